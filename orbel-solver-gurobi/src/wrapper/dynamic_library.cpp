@@ -1,0 +1,49 @@
+#include "dynamic_library.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace orbel::gurobi {
+namespace {
+
+LoaderMessage last_loader_message() {
+    const char* message = dlerror();
+    if (message == nullptr || *message == '\0') return std::nullopt;
+    return std::string(message);
+}
+
+}  // namespace
+
+Outcome<DynamicLibrary, LoaderMessage> DynamicLibrary::open(const char* path) {
+    dlerror();  // a stale message from an earlier call must not be reported as ours
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return fail(last_loader_message());
+    return DynamicLibrary(handle);
+}
+
+DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
+
+DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != nullptr) dlclose(handle_);
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+DynamicLibrary::~DynamicLibrary() {
+    if (handle_ != nullptr) dlclose(handle_);
+}
+
+Outcome<void*, LoaderMessage> DynamicLibrary::symbol(const char* name) const {
+    dlerror();
+    void* address = dlsym(handle_, name);
+    // A null address is of no use to a caller that will call through it, so it
+    // fails too, with whatever the loader said (possibly nothing).
+    if (address == nullptr) return fail(last_loader_message());
+    return address;
+}
+
+}  // namespace orbel::gurobi

@@ -1,0 +1,56 @@
+#include "gurobi_model.h"
+
+#include <utility>
+
+namespace orbel::gurobi {
+
+Outcome<GurobiModel, ModelCreationError> GurobiModel::create(std::shared_ptr<GurobiEnv> env,
+                                                             std::optional<std::string> name) {
+    // Moving the holder in here means it is released when this function returns.
+    const std::shared_ptr<GurobiEnv> holder = std::move(env);
+    auto model_name = nul_terminated(name ? std::move(*name) : std::string("model"));
+    if (!model_name) return fail(ModelCreationError(std::move(model_name).error()));
+
+    GRBmodel* model = nullptr;
+    const int code = holder->api()->GRBnewmodel(holder->handle(), &model, model_name.value().c_str(), 0,
+                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (code != 0) {
+        return fail(ModelCreationError("Failed to create Gurobi model: error code " + std::to_string(code)));
+    }
+    return GurobiModel(holder->api(), model);
+}
+
+GurobiModel::GurobiModel(GurobiModel&& other) noexcept
+    : api_(std::move(other.api_)),
+      model_(std::exchange(other.model_, nullptr)),
+      variables_(other.variables_),
+      constraints_(other.constraints_) {}
+
+GurobiModel& GurobiModel::operator=(GurobiModel&& other) noexcept {
+    if (this != &other) {
+        GurobiModel discarded(std::move(*this));
+        api_ = std::move(other.api_);
+        model_ = std::exchange(other.model_, nullptr);
+        variables_ = other.variables_;
+        constraints_ = other.constraints_;
+    }
+    return *this;
+}
+
+GurobiModel::~GurobiModel() {
+    if (model_ != nullptr) api_->GRBfreemodel(model_);
+}
+
+std::optional<InvalidArgument> GurobiModel::check_var_ids(const std::vector<VarId>& ids,
+                                                          const char* argument) const {
+    for (VarId id : ids) {
+        if (id >= variables_) {
+            return InvalidArgument{"argument '" + std::string(argument) + "': variable id " + std::to_string(id) +
+                                   " names no variable of this model (it has " + std::to_string(variables_) +
+                                   ")"};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace orbel::gurobi

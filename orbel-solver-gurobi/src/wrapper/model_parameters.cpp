@@ -1,0 +1,110 @@
+// Solver settings, applied to the model's own environment.
+#include <limits>
+
+#include "overloaded.h"
+#include "gurobi_model.h"
+
+namespace orbel::gurobi {
+namespace {
+
+constexpr const char* unsupported = "Unsupported attribute value type";
+
+bool fits_int(std::int64_t n) {
+    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
+}
+
+// One parameter call on one environment; every result code is examined.
+class ParameterSetter {
+public:
+    ParameterSetter(const GurobiApi& api, GRBenv* env, const std::string& name) : api_(api), env_(env), name_(name) {}
+
+    Outcome<Done, OperationError> integer(int value) const { return checked(api_.GRBsetintparam(env_, name_.c_str(), value)); }
+    Outcome<Done, OperationError> real(double value) const { return checked(api_.GRBsetdblparam(env_, name_.c_str(), value)); }
+    Outcome<Done, OperationError> text(const std::string& value) const {
+        if (auto nul = find_nul(value); nul != std::string::npos)
+            return fail(OperationError(InvalidArgument{"argument 'value': " + InteriorNul{nul, value}.render()}));
+        return checked(api_.GRBsetstrparam(env_, name_.c_str(), value.c_str()));
+    }
+
+    // A whole number goes to an integer parameter, or to a real-valued one as
+    // a double; which one the name is, the solver tells by answering a read.
+    Outcome<Done, OperationError> whole(std::int64_t value) const {
+        int int_probe = 0;
+        double real_probe = 0.0;
+        const bool is_int = api_.GRBgetintparam(env_, name_.c_str(), &int_probe) == 0;
+        if (!is_int && api_.GRBgetdblparam(env_, name_.c_str(), &real_probe) == 0)
+            return real(static_cast<double>(value));
+        if (!fits_int(value)) {
+            return fail(OperationError(InvalidArgument{"argument 'value': " + std::to_string(value) +
+                                                           " does not fit the 32-bit integer parameter '" + name_ + "'",
+                                                       InvalidArgument::Kind::Overflow}));
+        }
+        return integer(static_cast<int>(value));
+    }
+
+private:
+    Outcome<Done, OperationError> checked(int code) const {
+        if (code != 0)
+            return fail(OperationError(SolverError::with_code(("Failed to set parameter '" + name_ + "'").c_str(), code)));
+        return Done{};
+    }
+
+    const GurobiApi& api_;
+    GRBenv* env_;
+    const std::string& name_;
+};
+
+Failure<OperationError> unsupported_value() {
+    return fail(OperationError(InvalidArgument{unsupported, InvalidArgument::Kind::Type}));
+}
+
+}  // namespace
+
+Outcome<Done, OperationError> GurobiModel::set_optimizer_attribute(const OptimizerAttribute& key,
+                                                                   const AttributeValue& value) {
+    static const std::string output_flag = "OutputFlag";
+    static const std::string time_limit = "TimeLimit";
+    const std::string* name = &output_flag;
+    if (std::holds_alternative<TimeLimit>(key)) name = &time_limit;
+    if (auto* raw = std::get_if<RawParameter>(&key)) {
+        if (auto nul = find_nul(raw->name); nul != std::string::npos)
+            return fail(OperationError(InvalidArgument{"argument 'attr': " + InteriorNul{nul, raw->name}.render()}));
+        name = &raw->name;
+    }
+    // Parameters live on the model's own copy of the environment, not on the
+    // one that created it.
+    GRBenv* env = api_->GRBgetenv(model_);
+    if (env == nullptr) return fail(OperationError(SolverError::message("Failed to get the model's environment")));
+    const ParameterSetter set(*api_, env, *name);
+
+    return std::visit(
+        Overloaded{
+            [&](const Silent&) -> Outcome<Done, OperationError> {
+                // Silent means output off: OutputFlag is its negation.
+                return std::visit(Overloaded{
+                                      [&](bool b) { return set.integer(b ? 0 : 1); },
+                                      [&](std::int64_t n) { return set.integer(n != 0 ? 0 : 1); },
+                                      [&](double x) { return set.integer(x != 0.0 ? 0 : 1); },
+                                      [&](const Text&) -> Outcome<Done, OperationError> { return unsupported_value(); },
+                                  },
+                                  value);
+            },
+            [&](const TimeLimit&) -> Outcome<Done, OperationError> {
+                if (auto* x = std::get_if<double>(&value)) return set.real(*x);
+                if (auto* n = std::get_if<std::int64_t>(&value)) return set.real(static_cast<double>(*n));
+                return unsupported_value();
+            },
+            [&](const RawParameter&) -> Outcome<Done, OperationError> {
+                return std::visit(Overloaded{
+                                      [&](bool b) { return set.integer(b ? 1 : 0); },
+                                      [&](std::int64_t n) { return set.whole(n); },
+                                      [&](double x) { return set.real(x); },
+                                      [&](const Text& t) { return set.text(t.value); },
+                                  },
+                                  value);
+            },
+        },
+        key);
+}
+
+}  // namespace orbel::gurobi

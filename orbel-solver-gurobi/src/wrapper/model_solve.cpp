@@ -1,0 +1,50 @@
+// Update, optimisation and the two result readers.
+#include <limits>
+
+#include "gurobi_model.h"
+
+namespace orbel::gurobi {
+namespace {
+
+// Solver status codes that have a kind of their own; every other code is Other.
+TerminationStatus termination_status(int status) {
+    switch (status) {
+        case 2: return TerminationStatus::Optimal;
+        case 3: return TerminationStatus::Infeasible;
+        case 5: return TerminationStatus::Unbounded;
+        case 13: return TerminationStatus::Suboptimal;
+        default: return TerminationStatus::Other;
+    }
+}
+
+}  // namespace
+
+Outcome<Done, SolverError> GurobiModel::update() {
+    if (int code = api_->GRBupdatemodel(model_); code != 0)
+        return fail(SolverError::with_code("Failed to update model", code));
+    return Done{};
+}
+
+Outcome<TerminationStatus, SolverError> GurobiModel::optimize() {
+    if (int code = api_->GRBoptimize(model_); code != 0)
+        return fail(SolverError::with_code("Gurobi optimization failed", code));
+    int status = 0;
+    if (api_->GRBgetintattr(model_, "Status", &status) != 0) return fail(SolverError::message("Failed to get status"));
+    return termination_status(status);
+}
+
+std::optional<double> GurobiModel::variable_value(VarId id) const {
+    // An id past the last variable would otherwise be cut to some other column.
+    if (id >= variables_) return std::nullopt;
+    double value = 0.0;
+    if (api_->GRBgetdblattrelement(model_, "X", static_cast<int>(id), &value) != 0) return std::nullopt;
+    return value;
+}
+
+std::optional<double> GurobiModel::objective_value() const {
+    double value = 0.0;
+    if (api_->GRBgetdblattr(model_, "ObjVal", &value) != 0) return std::nullopt;
+    return value;
+}
+
+}  // namespace orbel::gurobi

@@ -1,0 +1,140 @@
+// Adding variables: one GRBaddvars call per batch.
+#include <charconv>
+#include <limits>
+
+#include "gurobi_model.h"
+
+namespace orbel::gurobi {
+namespace {
+
+constexpr std::uint64_t max_batch = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+
+InvalidArgument too_short(const char* argument, std::size_t length, std::uint64_t n) {
+    return {"argument '" + std::string(argument) + "': holds " + std::to_string(length) +
+            " entries but n is " + std::to_string(n)};
+}
+
+InvalidArgument holds_nul(const char* argument, const InteriorNul& nul) {
+    return {"argument '" + std::string(argument) + "': " + nul.render()};
+}
+
+// All names of a batch in one buffer, each NUL-terminated, plus the pointer
+// array the solver reads; two allocations whatever the batch size.
+class NameTable {
+public:
+    explicit NameTable(std::size_t count) { offsets_.reserve(count); }
+
+    void add(std::string_view name) {
+        offsets_.push_back(buffer_.size());
+        buffer_.append(name);
+        buffer_.push_back('\0');
+    }
+    template <class Integer>
+    void add(std::string_view prefix, Integer number) {
+        offsets_.push_back(buffer_.size());
+        buffer_.append(prefix);
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        buffer_.append(digits, end);
+        buffer_.push_back('\0');
+    }
+
+    // Valid until the table changes.
+    std::vector<char*> pointers() {
+        std::vector<char*> result;
+        result.reserve(offsets_.size());
+        for (std::size_t offset : offsets_) result.push_back(buffer_.data() + offset);
+        return result;
+    }
+
+private:
+    std::string buffer_;
+    std::vector<std::size_t> offsets_;
+};
+
+std::vector<double> bound_array(const std::optional<BoundValues>& bounds, std::uint64_t n, double absent) {
+    if (!bounds) return std::vector<double>(n, absent);
+    if (auto* all = std::get_if<double>(&*bounds)) return std::vector<double>(n, *all);
+    return std::get<std::vector<double>>(*bounds);
+}
+
+std::size_t bound_length(const std::optional<BoundValues>& bounds) {
+    if (!bounds) return std::numeric_limits<std::size_t>::max();
+    if (auto* each = std::get_if<std::vector<double>>(&*bounds)) return each->size();
+    return std::numeric_limits<std::size_t>::max();
+}
+
+}  // namespace
+
+Outcome<std::vector<VarId>, OperationError> GurobiModel::add_variables(
+    std::uint64_t n, std::optional<VariableNames> names, std::optional<std::vector<char32_t>> vtypes,
+    std::optional<BoundValues> lbs, std::optional<BoundValues> ubs) {
+    // The solver counts columns in a C int.
+    if (n > max_batch) {
+        return fail(OperationError(InvalidArgument{"argument 'n': " + std::to_string(n) +
+                                                   " exceeds the largest batch the solver accepts (" +
+                                                   std::to_string(max_batch) + ")"}));
+    }
+    // Every array the solver reads must hold n entries; longer ones are fine.
+    auto* name_list = names ? std::get_if<std::vector<std::string>>(&*names) : nullptr;
+    if (name_list && name_list->size() < n) return fail(OperationError(too_short("names", name_list->size(), n)));
+    if (vtypes && vtypes->size() < n) return fail(OperationError(too_short("vtypes", vtypes->size(), n)));
+    if (bound_length(lbs) < n) return fail(OperationError(too_short("lbs", bound_length(lbs), n)));
+    if (bound_length(ubs) < n) return fail(OperationError(too_short("ubs", bound_length(ubs), n)));
+
+    const VarId base = variables_;
+    NameTable table(name_list ? name_list->size() : n);
+    if (!names) {
+        for (std::uint64_t i = 0; i < n; ++i) table.add("x", base + i);
+    } else if (auto* prefix = std::get_if<NamePrefix>(&*names)) {
+        if (auto nul = find_nul(prefix->prefix); nul != std::string::npos) {
+            // Report the generated name, suffix included, as the solver would have seen it.
+            return fail(OperationError(holds_nul("name", InteriorNul{nul, prefix->prefix + "_0"})));
+        }
+        const std::string stem = prefix->prefix + "_";
+        for (std::uint64_t i = 0; i < n; ++i) table.add(stem, i);
+    } else {
+        for (const std::string& name : *name_list) {
+            if (auto nul = find_nul(name); nul != std::string::npos) {
+                return fail(OperationError(holds_nul("names", InteriorNul{nul, name})));
+            }
+            table.add(name);
+        }
+    }
+
+    std::vector<double> lower = bound_array(lbs, n, 0.0);
+    std::vector<double> upper = bound_array(ubs, n, std::numeric_limits<double>::infinity());
+    std::vector<char> types(n, 'C');
+    if (vtypes) {
+        // The solver takes one byte per variable: the low 8 bits of the character.
+        for (std::uint64_t i = 0; i < n; ++i) types[i] = static_cast<char>((*vtypes)[i] & 0xFF);
+    }
+    std::vector<char*> name_pointers = table.pointers();
+
+    const int code = api_->GRBaddvars(model_, static_cast<int>(n), 0, nullptr, nullptr, nullptr, nullptr,
+                                      lower.data(), upper.data(), types.data(), name_pointers.data());
+    // Handing out ids for columns the solver refused would misalign every later id.
+    if (code != 0) return fail(OperationError(SolverError::with_code("Failed to add variables", code)));
+
+    std::vector<VarId> ids(n);
+    for (std::uint64_t i = 0; i < n; ++i) ids[i] = base + i;
+    variables_ = base + n;
+    return ids;
+}
+
+Outcome<VarId, OperationError> GurobiModel::add_variable(std::optional<std::string> name,
+                                                         std::optional<char32_t> vtype, std::optional<double> lb,
+                                                         std::optional<double> ub) {
+    std::optional<VariableNames> names;
+    if (name) names = NamePrefix{std::move(*name)};
+    std::optional<std::vector<char32_t>> vtypes;
+    if (vtype) vtypes = std::vector<char32_t>{*vtype};
+    std::optional<BoundValues> lower, upper;
+    if (lb) lower = *lb;
+    if (ub) upper = *ub;
+    auto ids = add_variables(1, std::move(names), std::move(vtypes), std::move(lower), std::move(upper));
+    if (!ids) return fail(std::move(ids).error());
+    return ids.value().front();
+}
+
+}  // namespace orbel::gurobi

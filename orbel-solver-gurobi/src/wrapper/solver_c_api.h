@@ -1,0 +1,66 @@
+// Our own declarations of the solver C entry points that this project resolves
+// at run time. Handles are opaque; every function uses the C calling convention.
+// Shared by the wrapper (as function-pointer types) and by the fake solver used
+// in tests (as exported definitions).
+#ifndef ORBEL_SOLVER_GUROBI_SOLVER_C_API_H
+#define ORBEL_SOLVER_GUROBI_SOLVER_C_API_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _GRBenv GRBenv;
+typedef struct _GRBmodel GRBmodel;
+
+// X(name, return type, parameter list). The order is the order of resolution.
+#define ORBEL_SOLVER_ENTRY_POINTS(X)                                                              \
+    X(GRBversion, void, (int* major, int* minor, int* technical))                                \
+    X(GRBstartenv, int, (GRBenv * env))                                                          \
+    X(GRBloadenv, int, (GRBenv * *envP, const char* logfilename))                                \
+    X(GRBfreeenv, void, (GRBenv * env))                                                          \
+    X(GRBgetenv, GRBenv*, (GRBmodel * model))                                                    \
+    X(GRBnewmodel, int,                                                                          \
+      (GRBenv * env, GRBmodel * *modelP, const char* name, int numvars, double* obj, double* lb, \
+       double* ub, char* vtype, char** varnames))                                                \
+    X(GRBfreemodel, int, (GRBmodel * model))                                                     \
+    X(GRBaddvar, int,                                                                            \
+      (GRBmodel * model, int numnz, int* vind, double* vval, double obj, double lb, double ub,   \
+       char vtype, const char* varname))                                                         \
+    X(GRBaddvars, int,                                                                           \
+      (GRBmodel * model, int numvars, int numnz, int* vbeg, int* vind, double* vval,            \
+       double* obj, double* lb, double* ub, char* vtype, char** varnames))                      \
+    X(GRBaddconstr, int,                                                                         \
+      (GRBmodel * model, int numnz, int* cind, double* cval, char sense, double rhs,            \
+       const char* constrname))                                                                  \
+    X(GRBaddconstrs, int,                                                                        \
+      (GRBmodel * model, int numconstrs, int numnz, int* cbeg, int* cind, double* cval,         \
+       char* sense, double* rhs, char** constrnames))                                            \
+    X(GRBgetintattr, int, (GRBmodel * model, const char* attrname, int* valueP))                 \
+    X(GRBsetintattr, int, (GRBmodel * model, const char* attrname, int newvalue))                \
+    X(GRBgetdblattr, int, (GRBmodel * model, const char* attrname, double* valueP))              \
+    X(GRBsetdblattr, int, (GRBmodel * model, const char* attrname, double newvalue))             \
+    X(GRBgetdblattrarray, int,                                                                   \
+      (GRBmodel * model, const char* attrname, int first, int len, double* values))             \
+    X(GRBgetstrattr, int, (GRBmodel * model, const char* attrname, char** valueP))               \
+    X(GRBsetstrattr, int, (GRBmodel * model, const char* attrname, const char* newvalue))        \
+    X(GRBoptimize, int, (GRBmodel * model))                                                      \
+    X(GRBgetdblparam, int, (GRBenv * env, const char* paramname, double* valueP))                \
+    X(GRBgetintparam, int, (GRBenv * env, const char* paramname, int* valueP))                   \
+    X(GRBgetstrparam, int, (GRBenv * env, const char* paramname, char* valueP))                  \
+    X(GRBsetdblparam, int, (GRBenv * env, const char* paramname, double value))                  \
+    X(GRBsetintparam, int, (GRBenv * env, const char* paramname, int value))                     \
+    X(GRBsetstrparam, int, (GRBenv * env, const char* paramname, const char* value))             \
+    X(GRBsetparam, int, (GRBenv * env, const char* paramname, const char* value))                \
+    X(GRBupdatemodel, int, (GRBmodel * model))                                                   \
+    X(GRBgetdblattrelement, int,                                                                 \
+      (GRBmodel * model, const char* attrname, int element, double* valueP))                    \
+    X(GRBsetdblattrelement, int,                                                                 \
+      (GRBmodel * model, const char* attrname, int element, double newvalue))                   \
+    X(GRBsetdblattrarray, int,                                                                   \
+      (GRBmodel * model, const char* attrname, int first, int len, double* newvalues))
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,140 @@
+#include "convert.h"
+
+#include <limits>
+
+namespace velarix {
+namespace {
+
+std::string qualified_type_name(PyObject* object) {
+    PyRef name = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__"));
+    if (!name || !PyUnicode_Check(name.get())) {
+        PyErr_Clear();
+        return "object";
+    }
+    std::string out;
+    if (!raw::text(name.get(), out)) {
+        PyErr_Clear();
+        return "object";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string cast_error_message(PyObject* object, const char* target) {
+    return "'" + qualified_type_name(object) + "' object cannot be cast as '" + target + "'";
+}
+
+bool prefix_type_error(const char* argument) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) return false;
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    PyRef owned_type = PyRef::steal(type), original = PyRef::steal(value), owned_traceback = PyRef::steal(traceback);
+
+    PyRef message = PyRef::steal(original ? PyObject_Str(original.get()) : PyUnicode_FromString(""));
+    if (!message) return false;
+    PyRef prefixed = PyRef::steal(PyUnicode_FromFormat("argument '%s': %U", argument, message.get()));
+    if (!prefixed) return false;
+    PyRef replacement = PyRef::steal(PyObject_CallFunctionObjArgs(PyExc_TypeError, prefixed.get(), nullptr));
+    if (!replacement) return false;
+    if (original) {
+        if (PyObject* cause = PyException_GetCause(original.get())) PyException_SetCause(replacement.get(), cause);
+    }
+    PyErr_SetObject(PyExc_TypeError, replacement.get());
+    return false;
+}
+
+bool raw::text(PyObject* object, std::string& out) {
+    if (!PyUnicode_Check(object)) {
+        PyErr_SetString(PyExc_TypeError, cast_error_message(object, "str").c_str());
+        return false;
+    }
+    // Strict UTF-8: a lone surrogate raises the interpreter's UnicodeEncodeError.
+    PyRef bytes = PyRef::steal(PyUnicode_AsUTF8String(object));
+    if (!bytes) return false;
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(bytes.get(), &data, &size) != 0) return false;
+    out.assign(data, static_cast<std::size_t>(size));
+    return true;
+}
+
+bool raw::character(PyObject* object, char32_t& out) {
+    if (!PyUnicode_Check(object)) {
+        PyErr_SetString(PyExc_TypeError, cast_error_message(object, "str").c_str());
+        return false;
+    }
+    const Py_ssize_t length = PyUnicode_GetLength(object);
+    if (length < 0) return false;
+    if (length != 1) {
+        PyErr_SetString(PyExc_ValueError, "expected a string of length 1");
+        return false;
+    }
+    const Py_UCS4 code = PyUnicode_ReadChar(object, 0);
+    if (code == static_cast<Py_UCS4>(-1) && PyErr_Occurred()) return false;
+    out = static_cast<char32_t>(code);
+    return true;
+}
+
+namespace {
+
+// The object as an int: itself, or what its __index__ gives.
+PyRef as_index(PyObject* object) {
+    if (PyLong_Check(object)) return PyRef::borrow(object);
+    return PyRef::steal(PyNumber_Index(object));
+}
+
+}  // namespace
+
+bool raw::u64(PyObject* object, std::uint64_t& out) {
+    PyRef index = as_index(object);
+    if (!index) return false;
+    const unsigned long long value = PyLong_AsUnsignedLongLong(index.get());
+    if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return false;
+    out = value;
+    return true;
+}
+
+bool raw::i32(PyObject* object, std::int32_t& out) {
+    PyRef index = as_index(object);
+    if (!index) return false;
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
+    if (value == -1 && PyErr_Occurred()) return false;
+    if (overflow != 0 || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C int");
+        return false;
+    }
+    out = static_cast<std::int32_t>(value);
+    return true;
+}
+
+bool raw::f64(PyObject* object, double& out) {
+    const double value = PyFloat_AsDouble(object);
+    if (value == -1.0 && PyErr_Occurred()) return false;
+    out = value;
+    return true;
+}
+
+bool Converter::check_sequence(PyObject* object) const {
+    if (PyUnicode_Check(object)) {
+        PyErr_SetString(PyExc_TypeError, "a str cannot be converted into a list");
+        return fail();
+    }
+    if (!PySequence_Check(object)) {
+        PyErr_SetString(PyExc_TypeError, cast_error_message(object, "Sequence").c_str());
+        return fail();
+    }
+    return true;
+}
+
+std::size_t Converter::length_hint(PyObject* object) {
+    Py_ssize_t size = 0;
+    if (PyList_CheckExact(object)) size = PyList_Size(object);
+    if (PyTuple_CheckExact(object)) size = PyTuple_Size(object);
+    return size > 0 ? static_cast<std::size_t>(size) : 0;
+}
+
+}  // namespace velarix

@@ -1,0 +1,120 @@
+// Converting Python arguments to C++ values. Every converter returns false
+// with a Python exception set; a TypeError is re-raised behind the prefix
+// "argument '<name>': " and keeps its cause, other exception types pass as
+// the interpreter raised them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "py_ref.h"
+#include "python.h"
+
+namespace velarix {
+
+// Python objects behind the converters; each one sets an unprefixed error.
+namespace raw {
+bool text(PyObject* object, std::string& out);
+bool character(PyObject* object, char32_t& out);
+bool u64(PyObject* object, std::uint64_t& out);
+bool i32(PyObject* object, std::int32_t& out);
+bool f64(PyObject* object, double& out);
+}  // namespace raw
+
+// Replaces a pending TypeError with its prefixed twin; always false.
+bool prefix_type_error(const char* argument);
+
+// "'<qualified type name>' object cannot be cast as '<target>'"
+std::string cast_error_message(PyObject* object, const char* target);
+
+// One argument's conversions, named for the prefix of their errors.
+class Converter {
+public:
+    explicit Converter(const char* argument) noexcept : argument_(argument) {}
+
+    bool text(PyObject* object, std::string& out) const { return raw::text(object, out) || fail(); }
+    bool character(PyObject* object, char32_t& out) const { return raw::character(object, out) || fail(); }
+    bool u64(PyObject* object, std::uint64_t& out) const { return raw::u64(object, out) || fail(); }
+    bool i32(PyObject* object, std::int32_t& out) const { return raw::i32(object, out) || fail(); }
+    bool f64(PyObject* object, double& out) const { return raw::f64(object, out) || fail(); }
+
+    // Absent (null or None) leaves `out` empty.
+    template <class T, class Convert>
+    bool optional(PyObject* object, std::optional<T>& out, Convert convert) const {
+        if (object == nullptr || object == Py_None) return true;
+        T value{};
+        if (!convert(*this, object, value)) return false;
+        out = std::move(value);
+        return true;
+    }
+
+    // A sequence other than str, each element converted in iteration order.
+    template <class T, class Convert>
+    bool list(PyObject* object, std::vector<T>& out, Convert convert) const {
+        out.reserve(out.size() + length_hint(object));
+        return for_each_element(object, [&](PyObject* element) {
+            T value{};
+            if (!convert(*this, element, value)) return false;
+            out.push_back(std::move(value));
+            return true;
+        });
+    }
+
+    template <class T, class Convert>
+    bool optional_list(PyObject* object, std::optional<std::vector<T>>& out, Convert convert) const {
+        if (object == nullptr || object == Py_None) return true;
+        return list(object, out.emplace(), convert);
+    }
+
+    // Visits each element of a sequence (not a str); reserves nothing itself.
+    template <class Visit>
+    bool for_each_element(PyObject* object, Visit visit) const;
+
+    // The length of a list or tuple, else 0: another sequence's __len__ may
+    // say anything, and a reservation must not trust it.
+    static std::size_t length_hint(PyObject* object);
+
+    const char* argument() const noexcept { return argument_; }
+
+private:
+    bool fail() const { return prefix_type_error(argument_); }
+    bool check_sequence(PyObject* object) const;
+
+    const char* argument_;
+};
+
+template <class Visit>
+bool Converter::for_each_element(PyObject* object, Visit visit) const {
+    if (!check_sequence(object)) return false;
+    // Lists and tuples are read by index (what their iterators do too), and
+    // each element is held while it converts: a conversion hook may shrink the list.
+    if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
+        const bool is_list = PyList_CheckExact(object);
+        for (Py_ssize_t i = 0;; ++i) {
+            const Py_ssize_t size = is_list ? PyList_Size(object) : PyTuple_Size(object);
+            if (i >= size) return true;
+            PyRef element = PyRef::borrow(is_list ? PyList_GetItem(object, i) : PyTuple_GetItem(object, i));
+            if (!visit(element.get())) return false;
+        }
+    }
+    PyRef iterator = PyRef::steal(PyObject_GetIter(object));
+    if (!iterator) return fail();
+    while (PyRef element = PyRef::steal(PyIter_Next(iterator.get()))) {
+        if (!visit(element.get())) return false;
+    }
+    return PyErr_Occurred() == nullptr || fail();
+}
+
+}  // namespace velarix
+
+namespace velarix {
+
+// Element converters for Converter::list and Converter::optional.
+inline constexpr auto as_text = [](const Converter& c, PyObject* o, std::string& v) { return c.text(o, v); };
+inline constexpr auto as_character = [](const Converter& c, PyObject* o, char32_t& v) { return c.character(o, v); };
+inline constexpr auto as_u64 = [](const Converter& c, PyObject* o, std::uint64_t& v) { return c.u64(o, v); };
+inline constexpr auto as_f64 = [](const Converter& c, PyObject* o, double& v) { return c.f64(o, v); };
+
+}  // namespace velarix

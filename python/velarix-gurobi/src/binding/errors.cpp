@@ -1,0 +1,76 @@
+#include "errors.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <variant>
+
+#include "py_ref.h"
+
+namespace velarix {
+namespace {
+
+// Created on first use and kept for the life of the process.
+PyObject* fatal_exception_class() {
+    static PyObject* cls = nullptr;
+    if (cls == nullptr) {
+        cls = PyErr_NewExceptionWithDoc(
+            "velarix_gurobi.InternalFailure",
+            "An internal failure of velarix_gurobi. Derives from BaseException: it is not\n"
+            "meant to be handled like an ordinary error.",
+            PyExc_BaseException, nullptr);
+    }
+    return cls;
+}
+
+// Straight to the file descriptor: the notice must survive whatever Python
+// did to sys.stderr.
+void write_to_stderr(const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+}  // namespace
+
+PyObject* raise_internal_failure(std::string_view message, std::source_location where) {
+    std::string_view file = where.file_name();
+    file.remove_prefix(file.find_last_of('/') == std::string_view::npos ? 0 : file.find_last_of('/') + 1);
+    write_to_stderr("velarix_gurobi: internal failure at " + std::string(file) + ":" +
+                    std::to_string(where.line()) + ": " + std::string(message) + "\n");
+    PyObject* cls = fatal_exception_class();
+    if (cls == nullptr) return nullptr;  // its creation already set an exception
+    PyRef text = PyRef::steal(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+    if (!text) {
+        // Not UTF-8 (a path's bytes, say): keep what can be shown.
+        PyErr_Clear();
+        text = PyRef::steal(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
+        if (!text) return nullptr;
+    }
+    PyErr_SetObject(cls, text.get());
+    return nullptr;
+}
+
+PyObject* raise_operation_error(const orbel::gurobi::OperationError& error, std::string_view prefix) {
+    using orbel::gurobi::InvalidArgument;
+    if (auto* refused = std::get_if<InvalidArgument>(&error)) {
+        PyObject* type = PyExc_ValueError;
+        if (refused->kind == InvalidArgument::Kind::Type) type = PyExc_TypeError;
+        if (refused->kind == InvalidArgument::Kind::Overflow) type = PyExc_OverflowError;
+        PyErr_SetString(type, refused->message.c_str());
+        return nullptr;
+    }
+    const std::string message = std::string(prefix) + std::get<orbel::gurobi::SolverError>(error).render();
+    PyErr_SetString(PyExc_RuntimeError, message.c_str());
+    return nullptr;
+}
+
+}  // namespace velarix

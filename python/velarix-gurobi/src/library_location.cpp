@@ -1,0 +1,99 @@
+#include "library_location.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace velarix {
+namespace {
+
+using orbel::gurobi::fail;
+
+constexpr std::array<const char*, 2> fixed_install_paths = {
+    "/usr/local/gurobi1203/lib/libgurobi1203.so",
+    "/opt/gurobi1203/lib/libgurobi1203.so",
+};
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        unsigned code = length == 1 ? byte : byte & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not Unicode.
+        static constexpr unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+        i += length;
+    }
+    return true;
+}
+
+bool path_exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// `directory` joined with `name`: a separator is added unless one ends it
+// already, and an empty directory leaves the name relative.
+std::string join(const std::string& directory, std::string_view name) {
+    if (directory.empty()) return std::string(name);
+    if (directory.back() == '/') return directory + std::string(name);
+    return directory + "/" + std::string(name);
+}
+
+// The first entry, in listing order, that is named like a solver library.
+std::optional<std::string> first_library_in(const std::string& directory) {
+    struct stat info;
+    if (::stat(directory.c_str(), &info) != 0) return std::nullopt;
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.c_str()), ::closedir);
+    if (!listing) return std::nullopt;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string_view name = entry->d_name;
+        if (is_valid_utf8(name) && is_library_file_name(name)) return join(directory, name);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool is_library_file_name(std::string_view name) {
+    const bool has_digit = std::any_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return name.find("gurobi") != std::string_view::npos && name.ends_with("so") &&
+           name.find("_light") == std::string_view::npos && has_digit;
+}
+
+orbel::gurobi::Outcome<LibrarySource, std::string> locate_library(const std::vector<std::string>& package_roots) {
+    if (const char* home = std::getenv("GUROBI_HOME"); home != nullptr && is_valid_utf8(home)) {
+        return LibrarySource{LibrarySource::Kind::GurobiHome, home};
+    }
+    for (const char* path : fixed_install_paths) {
+        if (path_exists(path)) return LibrarySource{LibrarySource::Kind::FilePath, path};
+    }
+    // A `pip install gurobipy` puts the library in the package's .libs folder;
+    // found by path so that gurobipy itself is never imported.
+    for (const std::string& root : package_roots) {
+        if (auto library = first_library_in(join(join(root, "gurobipy"), ".libs"))) {
+            return LibrarySource{LibrarySource::Kind::FilePath, std::move(*library)};
+        }
+    }
+    return fail(std::string("Failed to load Gurobi library from any source"));
+}
+
+orbel::gurobi::Outcome<std::string, std::string> resolve_library_path(const LibrarySource& source) {
+    if (source.kind == LibrarySource::Kind::FilePath) return source.text;
+    if (auto library = first_library_in(join(source.text, "lib"))) return std::move(*library);
+    return fail("Gurobi library not found at expected path: " + source.text);
+}
+
+}  // namespace velarix

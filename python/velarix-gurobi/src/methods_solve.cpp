@@ -1,0 +1,130 @@
+// Model.update, optimize, get_var_value, get_objective_value and set_optimizer_attr.
+#include "binding/arguments.h"
+#include "binding/convert.h"
+#include "binding/errors.h"
+#include "model_object.h"
+
+namespace velarix {
+namespace {
+
+using namespace orbel::gurobi;
+
+PyObject* optional_float(const std::optional<double>& value) {
+    if (!value) Py_RETURN_NONE;
+    return PyFloat_FromDouble(*value);
+}
+
+bool is_numpy_bool(PyObject* value) {
+    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(value));
+    PyRef module = PyRef::steal(PyObject_GetAttrString(type, "__module__"));
+    PyRef name = PyRef::steal(PyObject_GetAttrString(type, "__name__"));
+    if (!module || !name) {
+        PyErr_Clear();
+        return false;
+    }
+    return PyUnicode_Check(module.get()) && PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
+           PyUnicode_Check(name.get()) &&
+           (PyUnicode_CompareWithASCIIString(name.get(), "bool_") == 0 ||
+            PyUnicode_CompareWithASCIIString(name.get(), "bool") == 0);
+}
+
+// bool, then a whole number that fits 64 bits, then anything with a float
+// value, then text; the first that takes wins and earlier failures leave no trace.
+std::optional<AttributeValue> attribute_value(PyObject* value) {
+    if (PyBool_Check(value)) return AttributeValue(value == Py_True);
+    if (is_numpy_bool(value)) {
+        const int truth = PyObject_IsTrue(value);
+        if (truth >= 0) return AttributeValue(truth == 1);
+        PyErr_Clear();
+    }
+    if (PyLong_Check(value) || PyIndex_Check(value)) {
+        PyRef index = PyRef::steal(PyNumber_Index(value));
+        if (index) {
+            int overflow = 0;
+            const long long whole = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
+            if (overflow == 0 && !(whole == -1 && PyErr_Occurred())) return AttributeValue(std::int64_t{whole});
+        }
+        PyErr_Clear();
+    }
+    double real = 0.0;
+    if (raw::f64(value, real)) return AttributeValue(real);
+    PyErr_Clear();
+    std::string text;
+    if (raw::text(value, text)) return AttributeValue(Text{std::move(text)});
+    PyErr_Clear();
+    return std::nullopt;
+}
+
+OptimizerAttribute attribute_key(std::string name) {
+    if (name == "Silent") return Silent{};
+    if (name == "TimeLimit") return TimeLimit{};
+    return RawParameter{std::move(name)};
+}
+
+}  // namespace
+
+PyObject* update(PyObject* self, PyObject*) {
+    return boundary([&]() -> PyObject* {
+        ModelObject& object = model_object(self);
+        ExclusiveAccess access(object.access);
+        if (!access) return nullptr;
+        auto done = object.model->update();
+        if (!done) return raise_operation_error(done.error());
+        Py_RETURN_NONE;
+    });
+}
+
+PyObject* optimize(PyObject* self, PyObject*) {
+    return boundary([&]() -> PyObject* {
+        ModelObject& object = model_object(self);
+        ExclusiveAccess access(object.access);
+        if (!access) return nullptr;
+        auto status = object.model->optimize();
+        if (!status) return raise_operation_error(status.error(), "Optimization error: ");
+        return PyLong_FromLong(static_cast<long>(status.value()));
+    });
+}
+
+PyObject* get_var_value(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return boundary([&]() -> PyObject* {
+        Arguments<1> a;
+        if (!a.parse("Model.get_var_value()", {"var_id"}, 1, args, kwargs)) return nullptr;
+        ModelObject& object = model_object(self);
+        SharedAccess access(object.access);
+        if (!access) return nullptr;
+        std::uint64_t id = 0;
+        if (!Converter("var_id").u64(a[0], id)) return nullptr;
+        return optional_float(object.model->variable_value(id));
+    });
+}
+
+PyObject* get_objective_value(PyObject* self, PyObject*) {
+    return boundary([&]() -> PyObject* {
+        ModelObject& object = model_object(self);
+        SharedAccess access(object.access);
+        if (!access) return nullptr;
+        return optional_float(object.model->objective_value());
+    });
+}
+
+PyObject* set_optimizer_attr(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return boundary([&]() -> PyObject* {
+        Arguments<2> a;
+        if (!a.parse("Model.set_optimizer_attr()", {"attr", "value"}, 2, args, kwargs)) return nullptr;
+        ModelObject& object = model_object(self);
+        ExclusiveAccess access(object.access);
+        if (!access) return nullptr;
+        std::string name;
+        if (!Converter("attr").text(a[0], name)) return nullptr;
+        auto value = attribute_value(a[1]);
+        if (!value) {
+            PyErr_SetString(PyExc_TypeError, "Unsupported attribute value type");
+            return nullptr;
+        }
+        auto done = object.model->set_optimizer_attribute(attribute_key(std::move(name)), *value);
+        if (!done) return raise_operation_error(done.error());
+        Py_RETURN_NONE;
+    });
+}
+
+}  // namespace velarix

@@ -1,0 +1,116 @@
+// Model(name=None, dll_path=None): find and load the solver library, start an
+// environment, create the solver model in it; and the reverse at destruction.
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "binding/arguments.h"
+#include "binding/convert.h"
+#include "binding/errors.h"
+#include "gurobi_api.h"
+#include "gurobi_env.h"
+#include "library_location.h"
+#include "model_object.h"
+#include "quoted_text.h"
+
+namespace velarix {
+namespace {
+
+using namespace orbel::gurobi;
+
+constexpr char notice[] =
+    "No DLL path provided, attempting to load Gurobi library from environment variables and common locations.\n";
+
+// A failed construction step: the step's error behind a fixed phrase.
+PyObject* step_failed(const std::string& rendering, std::source_location where = std::source_location::current()) {
+    return raise_internal_failure("construction step returned an error where a result was expected: " + rendering,
+                                  where);
+}
+
+// The process's own standard output, not sys.stdout: the notice goes out even
+// when Python code has redirected its streams.
+void print_notice() {
+    const char* data = notice;
+    std::size_t left = sizeof notice - 1;
+    while (left > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+// The interpreter's import path, where a pip-installed gurobipy would live.
+std::vector<std::string> import_path() {
+    std::vector<std::string> roots;
+    PyObject* path = PySys_GetObject("path");  // borrowed
+    if (path == nullptr || !PyList_Check(path)) return roots;
+    for (Py_ssize_t i = 0; i < PyList_Size(path); ++i) {
+        std::string root;
+        if (raw::text(PyList_GetItem(path, i), root)) {
+            roots.push_back(std::move(root));
+        } else {
+            PyErr_Clear();
+        }
+    }
+    return roots;
+}
+
+}  // namespace
+
+PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    return boundary([&]() -> PyObject* {
+        Arguments<2> a;
+        if (!a.parse("Model.__new__()", {"name", "dll_path"}, 0, args, kwargs)) return nullptr;
+        std::optional<std::string> name, dll_path;
+        if (!Converter("name").optional(a[0], name, as_text) || !Converter("dll_path").optional(a[1], dll_path, as_text))
+            return nullptr;
+
+        LibrarySource source{LibrarySource::Kind::FilePath, dll_path.value_or(std::string())};
+        if (!dll_path) {
+            print_notice();
+            auto located = locate_library(import_path());
+            if (!located) return raise_internal_failure("Failed to load Gurobi library: " + located.error());
+            source = std::move(located).value();
+        }
+        auto path = resolve_library_path(source);
+        if (!path) return step_failed(quoted(path.error()));
+
+        // Each step hands what it made to the next; a failure releases it all,
+        // newest first, as the owners go out of scope.
+        auto api = GurobiApi::load(path.value());
+        if (!api) return step_failed(api.error().render());
+        auto env = GurobiEnv::create(std::move(api).value());
+        if (!env) return step_failed(quoted(env.error()));
+        auto model = GurobiModel::create(std::move(env).value(), std::move(name));
+        if (!model) {
+            if (auto* text = std::get_if<std::string>(&model.error())) return step_failed(quoted(*text));
+            return step_failed(std::get<InteriorNul>(model.error()).render());
+        }
+
+        auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
+        PyObject* self = alloc(type, 0);
+        if (self == nullptr) return nullptr;  // the model is freed on the way out
+        ModelObject& object = model_object(self);
+        new (&object.access) AccessState();
+        new (&object.model) std::optional<GurobiModel>(std::move(model).value());
+        return self;
+    });
+}
+
+void destroy_model(PyObject* self) {
+    ModelObject& object = model_object(self);
+    // Frees the solver model, then the last library share unloads the library.
+    object.model.~optional();
+    object.access.~AccessState();
+    PyTypeObject* type = Py_TYPE(self);
+    auto free_slot = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
+    free_slot(self);
+    Py_DECREF(type);  // instances of a heap type hold a reference to it
+}
+
+}  // namespace velarix
