@@ -1,0 +1,106 @@
+"""Shared fixtures: the fake solver (built on first use) and the real one."""
+
+from __future__ import annotations
+
+import glob
+import importlib.util
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+from fake_solver import FakeSolver  # noqa: E402
+
+ROOT = HERE.parents[2]
+# A sanitizer run points this at its own build of the test support.
+BUILD_DIR = Path(os.environ.get("VELARIX_TEST_BUILD_DIR", ROOT / "build" / "test-support"))
+
+
+def build_test_support() -> Path:
+    """Configure and build the fake solver and the wrapper's own tests once."""
+    if not (BUILD_DIR / "CMakeCache.txt").exists():
+        subprocess.run(
+            ["cmake", "-S", str(ROOT), "-B", str(BUILD_DIR), "-DVELARIX_BUILD_MODULE=OFF",
+             "-DVELARIX_BUILD_TESTS=ON", "-DCMAKE_BUILD_TYPE=Debug"],
+            check=True, stdout=subprocess.DEVNULL,
+        )
+    subprocess.run(["cmake", "--build", str(BUILD_DIR), "-j2"], check=True, stdout=subprocess.DEVNULL)
+    return BUILD_DIR
+
+
+@pytest.fixture(scope="session")
+def support_dir() -> Path:
+    return build_test_support()
+
+
+@pytest.fixture(scope="session")
+def fake_dir(support_dir: Path) -> Path:
+    return support_dir / "fake-solver"
+
+
+@pytest.fixture(scope="session")
+def fake_path(fake_dir: Path) -> str:
+    return str(fake_dir / "libfakegurobi.so")
+
+
+@pytest.fixture
+def fake(fake_path: str) -> FakeSolver:
+    """The fake solver, reset: empty log, no injected codes, no attribute values."""
+    solver = FakeSolver(fake_path)
+    solver.reset()
+    yield solver
+    solver.reset()
+
+
+@pytest.fixture
+def model(fake: FakeSolver, fake_path: str):
+    """A Model on the fake solver, with the construction calls cleared from the log."""
+    import velarix_gurobi
+
+    m = velarix_gurobi.Model(dll_path=fake_path)
+    fake.clear_log()
+    return m
+
+
+def real_library_path() -> str | None:
+    """The Gurobi library that a pip-installed gurobipy carries, found without importing it."""
+    spec = importlib.util.find_spec("gurobipy")
+    if spec is None or not spec.submodule_search_locations:
+        return None
+    for location in spec.submodule_search_locations:
+        found = sorted(glob.glob(os.path.join(location, ".libs", "libgurobi*.so")))
+        if found:
+            return found[0]
+    return None
+
+
+@pytest.fixture(scope="session")
+def real_path() -> str:
+    path = real_library_path()
+    if path is None:
+        pytest.skip("gurobipy is not installed")
+    return path
+
+
+@pytest.fixture(scope="session")
+def real_solver(real_path: str) -> str:
+    """The real library's path, when its license lets this module start an environment.
+
+    The license bundled with the pip wheel serves gurobipy alone: the library
+    refuses any other program's environment (error 10009). A full license
+    (GRB_LICENSE_FILE) lets these tests run.
+    """
+    import velarix_gurobi
+
+    try:
+        velarix_gurobi.Model(dll_path=real_path)
+    except BaseException as error:  # the fatal construction failure derives from BaseException
+        if isinstance(error, (KeyboardInterrupt, SystemExit)):
+            raise
+        pytest.skip(f"the real solver does not start an environment for this module: {error}")
+    return real_path

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, then builds and installs the module.
+# Safe to run again; used by the other scripts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+python3 -m pip install --quiet --disable-pip-version-check \
+    "scikit-build-core>=0.10" "cmake>=3.26" ninja pytest hypothesis gurobipy
+python3 -m pip install --quiet --disable-pip-version-check --force-reinstall --no-deps .
