@@ -40,8 +40,10 @@ PyType_Slot model_slots[] = {
     {0, nullptr},
 };
 
+// A dotted name gives the class its __module__ without the interpreter's
+// DeprecationWarning for an undotted one (an import error under -W error).
 PyType_Spec model_spec = {
-    "Model",
+    "velarix_gurobi.Model",
     static_cast<int>(sizeof(ModelObject)),
     0,
     Py_TPFLAGS_DEFAULT,
@@ -55,9 +57,10 @@ PyObject* model_class() {
     if (type == nullptr) {
         PyRef created = PyRef::steal(PyType_FromSpec(&model_spec));
         if (!created) return nullptr;
-        // The type's own name stays plain "Model"; its module is named here.
-        PyRef module_name = PyRef::steal(PyUnicode_FromString("velarix_gurobi"));
-        if (!module_name || PyObject_SetAttrString(created.get(), "__module__", module_name.get()) != 0)
+        // Renaming sets the type's own name too, so that messages that quote
+        // it say plain "Model".
+        PyRef plain_name = PyRef::steal(PyUnicode_FromString("Model"));
+        if (!plain_name || PyObject_SetAttrString(created.get(), "__name__", plain_name.get()) != 0)
             return nullptr;
         type = created.release();
     }

@@ -58,6 +58,51 @@ def fake(fake_path: str) -> FakeSolver:
 
 
 @pytest.fixture
+def internal_failure():
+    """Calls a function that must raise the module's fatal exception; returns its message.
+
+    The exception must pass an `except Exception` clause: a test that sees it
+    caught there fails.
+    """
+
+    def call(function, *args, **kwargs) -> str:
+        try:
+            function(*args, **kwargs)
+        except Exception as error:
+            pytest.fail(f"expected the fatal exception, got an ordinary one: {error!r}")
+        except (KeyboardInterrupt, SystemExit):
+            raise
+        except BaseException as error:
+            assert type(error).__name__ == "InternalFailure", repr(error)
+            assert type(error).__module__ == "velarix_gurobi"
+            return str(error)
+        pytest.fail("expected the fatal exception, but the call returned")
+
+    return call
+
+
+@pytest.fixture
+def run_python():
+    """Runs Python code in a fresh interpreter that can import fake_solver.
+
+    For what only a new process shows: import-time effects, and which libraries
+    stay mapped once this process's own handle on them is closed.
+    """
+
+    def run(code: str, *args: str, env: dict[str, str] | None = None,
+            merged: bool = False) -> subprocess.CompletedProcess[str]:
+        environment = dict(os.environ if env is None else env)
+        environment["PYTHONPATH"] = os.pathsep.join(
+            part for part in (str(HERE), environment.get("PYTHONPATH", "")) if part)
+        return subprocess.run(
+            [sys.executable, "-c", code, *args], env=environment, text=True, timeout=120,
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT if merged else subprocess.PIPE,
+        )
+
+    return run
+
+
+@pytest.fixture
 def model(fake: FakeSolver, fake_path: str):
     """A Model on the fake solver, with the construction calls cleared from the log."""
     import velarix_gurobi

@@ -4,6 +4,7 @@
 // the interpreter raised them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,7 +54,11 @@ public:
     // A sequence other than str, each element converted in iteration order.
     template <class T, class Convert>
     bool list(PyObject* object, std::vector<T>& out, Convert convert) const {
-        out.reserve(out.size() + length_hint(object));
+        // `out` may collect many short lists (a batch's rows): growing it to the
+        // exact size each time would copy it once per list, so grow it at least
+        // geometrically.
+        const std::size_t wanted = out.size() + length_hint(object);
+        if (wanted > out.capacity()) out.reserve(std::max(wanted, 2 * out.capacity()));
         return for_each_element(object, [&](PyObject* element) {
             T value{};
             if (!convert(*this, element, value)) return false;

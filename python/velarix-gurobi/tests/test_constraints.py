@@ -1,0 +1,302 @@
+"""Adding linear constraints: one GRBaddconstr per row, every check before the first row."""
+
+from __future__ import annotations
+
+import math
+import re
+
+import pytest
+
+
+@pytest.fixture
+def model2(model, fake):
+    """A model with variables 0 and 1 and an empty log."""
+    assert model.add_variables(2) == [0, 1]
+    fake.clear_log()
+    return model
+
+
+def rows(fake) -> list[dict]:
+    return fake.calls("GRBaddconstr")
+
+
+def next_index(model) -> int:
+    """The index the next constraint gets (adds an empty row)."""
+    return model.add_constraint([], [], 0.0, "<", 0.0)
+
+
+def exactly(message: str) -> str:
+    return "^" + re.escape(message) + "$"
+
+
+# --- add_constraint -------------------------------------------------------------
+
+
+def test_add_constraint_moves_the_constant_to_the_right_hand_side(model2, fake):
+    assert model2.add_constraint([0, 1], [2.0, -1.0], 2.5, "<", 10.0) == 0
+    assert model2.add_constraint(vars=[1], coeffs=[1], constant=-1, sense=">", rhs=0) == 1
+
+    first, second = rows(fake)
+    assert fake.fns() == ["GRBaddconstr", "GRBaddconstr"]
+    assert first["numnz"] == 2
+    assert first["cind"] == [0, 1]
+    assert first["cval"] == [2.0, -1.0]
+    assert first["sense"] == "<"
+    assert first["rhs"] == 7.5
+    assert first["constrname"] == "c0"
+    assert (second["cind"], second["cval"], second["sense"], second["rhs"], second["constrname"]) == (
+        [1], [1.0], ">", 1.0, "c1"
+    )
+
+
+@pytest.mark.parametrize("rhs", [10.0, 0.1, -0.0, math.inf, -math.inf])
+def test_zero_constant_leaves_the_right_hand_side_as_given(model2, fake, rhs):
+    model2.add_constraint([0], [1.0], 0.0, "=", rhs)
+    (row,) = rows(fake)
+    assert row["sense"] == "="
+    assert row["rhs"] == rhs
+    assert math.copysign(1.0, row["rhs"]) == math.copysign(1.0, rhs)
+
+
+def test_row_without_terms_and_repeated_variable(model2, fake):
+    model2.add_constraint([], [], 1.0, ">", 3.0)
+    model2.add_constraint([1, 0, 1], [1.0, 2.0, 3.0], 0.0, "<", 1.0)
+    empty, repeated = rows(fake)
+    assert empty["numnz"] == 0
+    assert empty["rhs"] == 2.0
+    # Both terms of the repeated variable reach the solver, in order: summing them is its job.
+    assert repeated["numnz"] == 3
+    assert repeated["cind"] == [1, 0, 1]
+    assert repeated["cval"] == [1.0, 2.0, 3.0]
+
+
+def test_names_default_to_the_index_and_explicit_names_still_count(model2, fake):
+    assert model2.add_constraints([[0]] * 5, [[1.0]] * 5, [0.0] * 5, ["<"] * 5, [1.0] * 5) == [0, 1, 2, 3, 4]
+    assert model2.add_constraint([0], [1.0], 0.0, "<", 1.0) == 5
+    assert model2.add_constraint([0], [1.0], 0.0, "<", 1.0, name="cap") == 6
+    assert model2.add_constraint([0], [1.0], 0.0, "<", 1.0, None) == 7
+    assert model2.add_constraints([[0], [1]], [[1.0], [1.0]], [0.0, 0.0], ["<", "<"], [1.0, 1.0], ["p", "q"]) == [8, 9]
+    assert model2.add_constraints([[0]], [[1.0]], [0.0], ["="], [1.0]) == [10]
+    assert [r["constrname"] for r in rows(fake)] == ["c0", "c1", "c2", "c3", "c4", "c5", "cap", "c7", "p", "q", "c10"]
+
+
+@pytest.mark.parametrize(
+    "sense, rhs, error, message",
+    [
+        ("<=", 1.0, ValueError, exactly("expected a string of length 1")),
+        ("", 1.0, ValueError, exactly("expected a string of length 1")),
+        ("E", 1.0, ValueError, exactly("Invalid sense character")),
+        ("\u203c", 1.0, ValueError, exactly("Invalid sense character")),
+        # "<" in its low byte: the sense must be checked as a character, not a byte.
+        (chr(0x100 + ord("<")), 1.0, ValueError, exactly("Invalid sense character")),
+        # The sense is converted before rhs, so its error wins.
+        (5, "x", TypeError, exactly("argument 'sense': 'int' object cannot be cast as 'str'")),
+        ("<", "x", TypeError, "^argument 'rhs': "),
+    ],
+)
+def test_bad_sense_uses_no_index(model2, fake, sense, rhs, error, message):
+    with pytest.raises(error, match=message):
+        model2.add_constraint([0], [1.0], 0.0, sense, rhs)
+    assert rows(fake) == []
+    assert next_index(model2) == 0
+
+
+@pytest.mark.parametrize(
+    "args, error, message",
+    [
+        (
+            ([0, 5], [1.0, 1.0], 0.0, "<", 1.0),
+            ValueError,
+            "argument 'vars': variable id 5 names no variable of this model (it has 2)",
+        ),
+        (
+            ([2], [1.0], 0.0, "<", 1.0),
+            ValueError,
+            "argument 'vars': variable id 2 names no variable of this model (it has 2)",
+        ),
+        (([0, 1], [1.0], 0.0, "<", 1.0), ValueError, "argument 'coeffs': holds 1 entries but vars holds 2"),
+        (([0], [1.0, 2.0], 0.0, "<", 1.0), ValueError, "argument 'coeffs': holds 2 entries but vars holds 1"),
+        (
+            ([0], [1.0], 0.0, "<", 1.0, "a\0b"),
+            ValueError,
+            "argument 'name': interior NUL character at position 1 in the text of bytes 97, 0, 98",
+        ),
+        (("ab", [1.0], 0.0, "<", 1.0), TypeError, "argument 'vars': a str cannot be converted into a list"),
+        (
+            ([0.0], [1.0], 0.0, "<", 1.0),
+            TypeError,
+            "argument 'vars': 'float' object cannot be interpreted as an integer",
+        ),
+        (([0], {1.0}, 0.0, "<", 1.0), TypeError, "argument 'coeffs': 'set' object cannot be cast as 'Sequence'"),
+        (([0], [1.0], "0", "<", 1.0), TypeError, "argument 'constant': must be real number, not str"),
+        (([0], [1.0], 0.0, "<", 1.0, b"n"), TypeError, "argument 'name': 'bytes' object cannot be cast as 'str'"),
+        (([-1], [1.0], 0.0, "<", 1.0), OverflowError, None),
+    ],
+    ids=[
+        "id-5", "id-2", "coeffs-short", "coeffs-long", "name-nul",
+        "vars-str", "vars-float", "coeffs-set", "constant-str", "name-bytes", "vars-negative",
+    ],
+)
+def test_add_constraint_refusals_use_no_index(model2, fake, args, error, message):
+    with pytest.raises(error, match=None if message is None else exactly(message)):
+        model2.add_constraint(*args)
+    assert rows(fake) == []
+    assert next_index(model2) == 0
+
+
+# --- add_constraints ------------------------------------------------------------
+
+
+def test_add_constraints_adds_rows_in_order(model2, fake):
+    model2.add_constraint([0], [1.0], 0.0, "=", 0.0)
+    fake.clear_log()
+
+    assert model2.add_constraints([[0], [1]], [[1.0], [1.0]], [0.0, 0.0], ["<", ">"], [1.0, 2.0]) == [1, 2]
+    assert model2.add_constraints([[0, 1], []], ([3.0, 4.0], ()), [1.0, -2.0], ("=", "<"), range(2)) == [3, 4]
+    # An empty row may come with or without arrays: the solver reads none of them.
+    assert [(r["cind"] or [], r["cval"] or [], r["sense"], r["rhs"], r["constrname"]) for r in rows(fake)] == [
+        ([0], [1.0], "<", 1.0, "c1"),
+        ([1], [1.0], ">", 2.0, "c2"),
+        ([0, 1], [3.0, 4.0], "=", -1.0, "c3"),
+        ([], [], "<", 3.0, "c4"),
+    ]
+    assert rows(fake)[3]["numnz"] == 0
+
+
+@pytest.mark.parametrize("names", [None, []])
+def test_no_rows_make_no_call(model2, fake, names):
+    assert model2.add_constraints([], [], [], [], [], names) == []
+    assert fake.calls() == []
+    assert next_index(model2) == 0
+
+
+def test_names_longer_than_the_rows_are_accepted(model2, fake):
+    assert model2.add_constraints([[0]], [[1.0]], [0.0], ["<"], [1.0], ["only", "spare"]) == [0]
+    assert [r["constrname"] for r in rows(fake)] == ["only"]
+
+
+# Two good rows, broken in one place each.
+GOOD = {
+    "fs_vars": [[0], [0, 1]],
+    "fs_coeffs": [[1.0], [1.0, 2.0]],
+    "fs_consts": [0.0, 0.0],
+    "senses": ["<", ">"],
+    "rhss": [1.0, 2.0],
+}
+
+
+@pytest.mark.parametrize(
+    "change, error, message",
+    [
+        # A bad last row: no row may reach the solver.
+        (
+            {"fs_vars": [[0], [1, 2]]},
+            ValueError,
+            "argument 'fs_vars': variable id 2 names no variable of this model (it has 2)",
+        ),
+        ({"senses": ["<", "x"]}, ValueError, "Invalid sense character"),
+        ({"senses": "<>"}, TypeError, "argument 'senses': a str cannot be converted into a list"),
+        ({"senses": ["<", "<="]}, ValueError, "expected a string of length 1"),
+        (
+            {"fs_coeffs": [[1.0], [1.0]]},
+            ValueError,
+            "argument 'fs_coeffs': entry 1 holds 1 coefficients but fs_vars[1] holds 2 variables",
+        ),
+        (
+            {"fs_coeffs": [[1.0, 0.0], [1.0, 2.0]]},
+            ValueError,
+            "argument 'fs_coeffs': entry 0 holds 2 coefficients but fs_vars[0] holds 1 variables",
+        ),
+        ({"fs_coeffs": [[1.0]]}, ValueError, "argument 'fs_coeffs': holds 1 entries but fs_vars holds 2"),
+        (
+            {"fs_coeffs": [[1.0], [1.0, 2.0], [3.0]]},
+            ValueError,
+            "argument 'fs_coeffs': holds 3 entries but fs_vars holds 2",
+        ),
+        ({"fs_consts": [0.0]}, ValueError, "argument 'fs_consts': holds 1 entries but fs_vars holds 2"),
+        ({"fs_consts": [0.0] * 3}, ValueError, "argument 'fs_consts': holds 3 entries but fs_vars holds 2"),
+        ({"senses": ["<"]}, ValueError, "argument 'senses': holds 1 entries but fs_vars holds 2"),
+        ({"senses": ["<"] * 3}, ValueError, "argument 'senses': holds 3 entries but fs_vars holds 2"),
+        ({"rhss": []}, ValueError, "argument 'rhss': holds 0 entries but fs_vars holds 2"),
+        ({"rhss": [1.0] * 3}, ValueError, "argument 'rhss': holds 3 entries but fs_vars holds 2"),
+        ({"names": ["a"]}, ValueError, "argument 'names': holds 1 entries but 2 constraints are added"),
+        (
+            {"names": ["a", "b\0"]},
+            ValueError,
+            "argument 'names': interior NUL character at position 1 in the text of bytes 98, 0",
+        ),
+        (
+            {"names": ["a", "b", "\0"]},
+            ValueError,
+            "argument 'names': interior NUL character at position 0 in the text of bytes 0",
+        ),
+        ({"names": ["a", 2]}, TypeError, "argument 'names': 'int' object cannot be cast as 'str'"),
+        ({"fs_vars": [[0], 1]}, TypeError, "argument 'fs_vars': 'int' object cannot be cast as 'Sequence'"),
+        ({"fs_coeffs": ([1.0], [1.0, "2"])}, TypeError, "argument 'fs_coeffs': must be real number, not str"),
+        (
+            {"rhss": (x for x in [1.0, 2.0])},
+            TypeError,
+            "argument 'rhss': 'generator' object cannot be cast as 'Sequence'",
+        ),
+    ],
+    ids=lambda v: None if not isinstance(v, dict) else "-".join(v),
+)
+def test_add_constraints_refusals_add_no_row(model2, fake, change, error, message):
+    model2.add_constraint([0], [1.0], 0.0, "<", 1.0)
+    fake.clear_log()
+    with pytest.raises(error, match=exactly(message)):
+        model2.add_constraints(**{**GOOD, **change})
+    assert rows(fake) == []
+    assert next_index(model2) == 1
+
+
+# --- the solver refusing a row ----------------------------------------------------
+
+
+def test_solver_refusal_keeps_the_rows_before(model2, fake):
+    model2.add_constraint([0], [1.0], 0.0, "<", 1.0)
+    fake.clear_log()
+    fake.set_result("GRBaddconstr", 10003, after=1)
+
+    with pytest.raises(RuntimeError, match=exactly('Msg("Failed to add constraint: 10003")')):
+        model2.add_constraints([[0], [1], [0, 1]], [[1.0], [2.0], [3.0, 4.0]], [0.0] * 3, ["<"] * 3, [1.0] * 3)
+    # The third row is never tried once the second fails.
+    assert [(r["cind"], r["constrname"], r["result"]) for r in rows(fake)] == [([0], "c1", 0), ([1], "c2", 10003)]
+
+    fake.set_result("GRBaddconstr", 0)
+    fake.clear_log()
+    assert model2.add_constraint([1], [1.0], 0.0, ">", 0.0) == 2
+    assert rows(fake)[0]["constrname"] == "c2"
+
+
+def test_solver_refusing_a_single_row_uses_no_index(model2, fake):
+    fake.set_result("GRBaddconstr", 10003)
+    with pytest.raises(RuntimeError, match=exactly('Msg("Failed to add constraint: 10003")')):
+        model2.add_constraint([0], [1.0], 0.0, "<", 1.0)
+    fake.set_result("GRBaddconstr", 0)
+    assert next_index(model2) == 0
+
+
+# --- re-entry -----------------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "add",
+    [
+        lambda m, x: m.add_constraint([0], [x], 0.0, "<", 1.0),
+        lambda m, x: m.add_constraints([[0]], [[1.0]], [0.0], ["<"], [x]),
+    ],
+    ids=["add_constraint", "add_constraints"],
+)
+def test_conversion_hook_calling_back_is_refused(model2, fake, add):
+    class Reentrant:
+        def __float__(self):
+            model2.add_variable()
+            return 1.0
+
+    with pytest.raises(RuntimeError, match="^Already borrowed$"):
+        add(model2, Reentrant())
+    assert fake.calls() == []
+    # Still usable, and the refused call added neither a variable nor a row.
+    assert model2.add_variable() == 2
+    assert next_index(model2) == 0

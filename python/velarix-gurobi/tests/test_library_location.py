@@ -1,0 +1,172 @@
+"""Finding the solver library when no dll_path is given: GUROBI_HOME, fixed paths, a pip gurobipy."""
+
+from __future__ import annotations
+
+import os
+import sys
+
+import pytest
+
+from velarix_gurobi import Model
+
+PREFIX = "construction step returned an error where a result was expected: "
+NOTICE = ("No DLL path provided, attempting to load Gurobi library from environment variables"
+          " and common locations.\n")
+NOWHERE = "Failed to load Gurobi library: Failed to load Gurobi library from any source"
+# Where the module looks after GUROBI_HOME; fallback tests need them absent.
+FIXED_INSTALL_PATHS = ("/usr/local/gurobi1203/lib/libgurobi1203.so", "/opt/gurobi1203/lib/libgurobi1203.so")
+
+
+def not_found(value: str) -> str:
+    return f'{PREFIX}"Gurobi library not found at expected path: {value}"'
+
+
+@pytest.fixture
+def pip_root(tmp_path, monkeypatch, fake_path):
+    """An import-path root, first on sys.path, whose gurobipy/.libs holds the fake."""
+    libs = tmp_path / "site" / "gurobipy" / ".libs"
+    libs.mkdir(parents=True)
+    (libs / "libgurobi999.so").symlink_to(fake_path)
+    (libs / "libgurobi_light999.so").touch()
+    monkeypatch.setattr(sys, "path", [str(libs.parents[1]), *sys.path])
+    return libs.parents[1]
+
+
+@pytest.fixture
+def home(tmp_path, monkeypatch, pip_root):
+    """An empty GUROBI_HOME layout, set in the environment (a pip fallback waits behind it)."""
+    root = tmp_path / "home"
+    (root / "lib").mkdir(parents=True)
+    monkeypatch.setenv("GUROBI_HOME", str(root))
+    return root
+
+
+@pytest.fixture
+def no_fixed_install():
+    if any(os.path.exists(path) for path in FIXED_INSTALL_PATHS):
+        pytest.skip("a fixed-path solver install exists on this machine")
+
+
+@pytest.mark.parametrize(
+    "file_name, found",
+    [
+        ("libgurobi120.so", True),
+        ("gurobi120.so", True),
+        ("gurobi120so", True),
+        ("gurobi_light120.so", False),
+        ("libgurobi_light120.so", False),
+        ("gurobi.so", False),
+        ("Gurobi120.so", False),
+        ("gurobi120.SO", False),
+        ("libgurobi120.dll", False),
+        ("libgurobi120.so.1", False),
+    ],
+)
+def test_library_file_names_under_gurobi_home(home, fake, fake_path, internal_failure, file_name, found):
+    (home / "lib" / file_name).symlink_to(fake_path)
+    if found:
+        Model()
+        assert fake.fns()[0] == "GRBloadenv"
+    else:
+        assert internal_failure(Model) == not_found(str(home))
+        # GUROBI_HOME being set, the pip library behind it stays untouched.
+        assert fake.calls() == []
+
+
+def test_only_library_names_are_tried(home, fake, fake_path):
+    # Were one of these empty files taken for the library, loading it would fail.
+    for name in ("gurobi_light120.so", "gurobi.so", "Gurobi120.so", "gurobi120.SO", "libgurobi120.dll"):
+        (home / "lib" / name).touch()
+    (home / "lib" / "libgurobi120.so").symlink_to(fake_path)
+    Model()
+    assert fake.fns()[0] == "GRBloadenv"
+
+
+def test_first_library_in_listing_order_wins(home, fake, fake_path, internal_failure):
+    lib = home / "lib"
+    (lib / "libgurobi110.so").symlink_to(fake_path)
+    (lib / "libgurobi120.so").touch()
+    first = next(name for name in os.listdir(lib) if name in ("libgurobi110.so", "libgurobi120.so"))
+    if first == "libgurobi110.so":
+        Model()
+        assert fake.fns()[0] == "GRBloadenv"
+    else:
+        failure = internal_failure(Model)
+        assert failure.startswith(f'{PREFIX}DlOpen {{ source: "{lib}/libgurobi120.so')
+        assert fake.calls() == []
+
+
+@pytest.mark.parametrize("form", ["as is", "trailing slash", "empty, from the working directory"])
+def test_gurobi_home_forms_lead_to_its_lib_folder(
+    tmp_path, monkeypatch, pip_root, fake, fake_path, internal_failure, capfd, form
+):
+    root = tmp_path / "home"
+    (root / "lib").mkdir(parents=True)
+    value, library_path = {
+        "as is": (str(root), f"{root}/lib/libgurobi120.so"),
+        "trailing slash": (f"{root}/", f"{root}/lib/libgurobi120.so"),
+        "empty, from the working directory": ("", "lib/libgurobi120.so"),
+    }[form]
+    monkeypatch.setenv("GUROBI_HOME", value)
+    monkeypatch.chdir(root)
+
+    assert internal_failure(Model) == not_found(value)
+    library = root / "lib" / "libgurobi120.so"
+    library.touch()
+    # The path handed to the loader shows through its error.
+    assert internal_failure(Model).startswith(f'{PREFIX}DlOpen {{ source: "{library_path}:')
+    library.unlink()
+    library.symlink_to(fake_path)
+    model = Model()
+    assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
+    del model
+    assert capfd.readouterr().out == NOTICE * 3
+
+
+def test_not_found_message_quotes_gurobi_home_as_given(tmp_path, monkeypatch, pip_root, internal_failure):
+    odd = tmp_path / 'odd "home" \\ dir'
+    (odd / "lib").mkdir(parents=True)
+    monkeypatch.setenv("GUROBI_HOME", str(odd))
+    failure = internal_failure(Model)
+    assert failure == f'{PREFIX}"Gurobi library not found at expected path: {tmp_path}/odd \\"home\\" \\\\ dir"'
+
+
+def test_dll_path_ignores_gurobi_home_and_prints_nothing(tmp_path, monkeypatch, fake, fake_path, capfd):
+    monkeypatch.setenv("GUROBI_HOME", str(tmp_path / "nowhere"))
+    Model(dll_path=fake_path)
+    assert fake.fns()[0] == "GRBloadenv"
+    assert capfd.readouterr() == ("", "")
+
+
+@pytest.mark.usefixtures("no_fixed_install")
+@pytest.mark.parametrize("gurobi_home", [None, "\udcff"], ids=["unset", "not unicode"])
+def test_pip_gurobipy_library_is_the_fallback(monkeypatch, pip_root, fake, capfd, gurobi_home):
+    if gurobi_home is None:
+        monkeypatch.delenv("GUROBI_HOME", raising=False)
+    else:
+        monkeypatch.setenv("GUROBI_HOME", gurobi_home)  # undecodable bytes in the environment
+    imported_before = "gurobipy" in sys.modules
+    model = Model()
+    assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
+    del model
+    assert capfd.readouterr() == (NOTICE, "")
+    if not imported_before:
+        assert "gurobipy" not in sys.modules
+
+
+@pytest.mark.usefixtures("no_fixed_install")
+@pytest.mark.parametrize("layout", ["nothing", "package without .libs", ".libs without a library"])
+def test_nothing_found_anywhere(tmp_path, monkeypatch, internal_failure, capfd, layout):
+    package = tmp_path / "gurobipy"
+    if layout != "nothing":
+        package.mkdir()
+    if layout == ".libs without a library":
+        (package / ".libs").mkdir()
+        (package / ".libs" / "libgurobi_light999.so").touch()
+        (package / ".libs" / "gurobi.so").touch()
+    monkeypatch.delenv("GUROBI_HOME", raising=False)
+    monkeypatch.setattr(sys, "path", [str(tmp_path)])
+    assert internal_failure(Model) == NOWHERE
+    out, err = capfd.readouterr()
+    assert out == NOTICE
+    assert err.startswith("velarix_gurobi: internal failure at ") and err.endswith(f": {NOWHERE}\n")

@@ -1,0 +1,166 @@
+"""Replacing the objective: a reset of every coefficient, the terms, the constant, the sense."""
+
+from __future__ import annotations
+
+import re
+
+import pytest
+
+# What set_objective([0, 1], ...) calls, in order.
+TWO_TERM_CALLS = [
+    "GRBsetdblattrarray",
+    "GRBsetdblattrelement",
+    "GRBsetdblattrelement",
+    "GRBsetdblattr",
+    "GRBsetintattr",
+]
+
+
+@pytest.fixture
+def model2(model, fake):
+    """A model with variables 0 and 1 and an empty log."""
+    assert model.add_variables(2) == [0, 1]
+    fake.clear_log()
+    return model
+
+
+def summary(fake) -> list[tuple]:
+    """The objective calls as (entry point, attribute, element or first/len, value)."""
+    out = []
+    for call in fake.calls():
+        fn = call["fn"]
+        if fn == "GRBsetdblattrarray":
+            out.append((fn, call["attrname"], call["first"], call["len"], call["newvalues"] or []))
+        elif fn == "GRBsetdblattrelement":
+            out.append((fn, call["attrname"], call["element"], call["newvalue"]))
+        else:
+            out.append((fn, call["attrname"], call["newvalue"]))
+    return out
+
+
+def test_set_objective_resets_then_sets_terms_constant_and_sense(model2, fake):
+    assert model2.set_objective([0, 1], [3.0, 5.0], 4.0, 1) is None
+    assert summary(fake) == [
+        ("GRBsetdblattrarray", "Obj", 0, 2, [0.0, 0.0]),
+        ("GRBsetdblattrelement", "Obj", 0, 3.0),
+        ("GRBsetdblattrelement", "Obj", 1, 5.0),
+        ("GRBsetdblattr", "ObjCon", 4.0),
+        ("GRBsetintattr", "ModelSense", -1),
+    ]
+
+
+def test_reset_covers_every_variable_of_the_moment(model, fake):
+    model.set_objective([], [], 0.0, 0)
+    model.add_variables(3)
+    fake.clear_log()
+    model.set_objective(vars=[2], coeffs=[1], constant=0, sense=0)
+    assert summary(fake) == [
+        ("GRBsetdblattrarray", "Obj", 0, 3, [0.0, 0.0, 0.0]),
+        ("GRBsetdblattrelement", "Obj", 2, 1.0),
+        ("GRBsetdblattr", "ObjCon", 0.0),
+        ("GRBsetintattr", "ModelSense", 1),
+    ]
+
+
+def test_model_without_variables_resets_nothing(model, fake):
+    model.set_objective([], [], -2.5, 0)
+    assert summary(fake) == [
+        ("GRBsetdblattrarray", "Obj", 0, 0, []),
+        ("GRBsetdblattr", "ObjCon", -2.5),
+        ("GRBsetintattr", "ModelSense", 1),
+    ]
+
+
+def test_no_terms_make_no_element_calls(model2, fake):
+    model2.set_objective([], [], 0.0, 1)
+    assert fake.fns() == ["GRBsetdblattrarray", "GRBsetdblattr", "GRBsetintattr"]
+
+
+def test_repeated_variable_is_set_twice_in_order(model2, fake):
+    model2.set_objective([1, 0, 1], [2.0, 7.0, -1.0], 0.0, 0)
+    # Each call replaces the coefficient, so the solver ends with the last one.
+    assert [(c["element"], c["newvalue"]) for c in fake.calls("GRBsetdblattrelement")] == [
+        (1, 2.0),
+        (0, 7.0),
+        (1, -1.0),
+    ]
+
+
+class IndexLike:
+    def __init__(self, value: int) -> None:
+        self.value = value
+
+    def __index__(self) -> int:
+        return self.value
+
+
+@pytest.mark.parametrize(
+    "sense, model_sense",
+    [(1, -1), (True, -1), (IndexLike(1), -1), (0, 1), (-1, 1), (2, 1), (False, 1), (2**31 - 1, 1), (-(2**31), 1)],
+)
+def test_only_sense_one_maximises(model2, fake, sense, model_sense):
+    model2.set_objective([0], [1.0], 0.0, sense)
+    (call,) = fake.calls("GRBsetintattr")
+    assert (call["attrname"], call["newvalue"]) == ("ModelSense", model_sense)
+
+
+@pytest.mark.parametrize(
+    "args, error, message",
+    [
+        (([0], [1.0], 0.0, 1.0), TypeError, "^argument 'sense': "),
+        (([0], [1.0], 0.0, "1"), TypeError, "^argument 'sense': "),
+        (([0], [1.0], 0.0, 2**40), OverflowError, None),
+        (([0], [1.0], 0.0, 2**31), OverflowError, None),
+        (([0], [1.0], 0.0, -(2**31) - 1), OverflowError, None),
+        (
+            ([0, 2], [1.0, 1.0], 0.0, 1),
+            ValueError,
+            "^" + re.escape("argument 'vars': variable id 2 names no variable of this model (it has 2)") + "$",
+        ),
+        (([0, 1], [1.0], 0.0, 1), ValueError, "^argument 'coeffs': holds 1 entries but vars holds 2$"),
+        (([0], [1.0, 2.0], 0.0, 1), ValueError, "^argument 'coeffs': holds 2 entries but vars holds 1$"),
+        (([0], [1.0], None, 1), TypeError, "^argument 'constant': "),
+        (({0}, [1.0], 0.0, 1), TypeError, "^argument 'vars': 'set' object cannot be cast as 'Sequence'$"),
+    ],
+    ids=[
+        "sense-float", "sense-str", "sense-2**40", "sense-2**31", "sense-below-int32",
+        "unknown-var", "coeffs-short", "coeffs-long", "constant-none", "vars-set",
+    ],
+)
+def test_refusals_make_no_call(model2, fake, args, error, message):
+    with pytest.raises(error, match=message):
+        model2.set_objective(*args)
+    assert fake.calls() == []
+
+
+@pytest.mark.parametrize(
+    "entry, attribute, calls_made",
+    [
+        ("GRBsetdblattrarray", "Obj", 1),
+        ("GRBsetdblattrelement", "Obj", 2),
+        ("GRBsetdblattr", "ObjCon", 4),
+        ("GRBsetintattr", "ModelSense", 5),
+    ],
+)
+def test_solver_refusal_names_code_and_attribute(model2, fake, entry, attribute, calls_made):
+    fake.set_result(entry, 10003)
+    message = f'Msg("Failed to set objective attribute {attribute}: 10003")'
+    with pytest.raises(RuntimeError, match="^" + re.escape(message) + "$"):
+        model2.set_objective([0, 1], [3.0, 5.0], 4.0, 1)
+    # Nothing after the refused call is tried.
+    assert fake.fns() == TWO_TERM_CALLS[:calls_made]
+    assert fake.calls()[-1]["result"] == 10003
+
+
+def test_conversion_hook_calling_back_is_refused(model2, fake):
+    class Reentrant:
+        def __float__(self):
+            model2.add_variable()
+            return 1.0
+
+    with pytest.raises(RuntimeError, match="^Already borrowed$"):
+        model2.set_objective([0], [Reentrant()], 0.0, 1)
+    assert fake.calls() == []
+    assert model2.add_variable() == 2
+    model2.set_objective([2], [1.0], 0.0, 1)
+    assert fake.calls("GRBsetdblattrarray")[-1]["len"] == 3
