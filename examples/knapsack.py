@@ -72,7 +72,7 @@ def main(argv: list[str] | None = None) -> int:
         print(f"knapsack: no optimal solution (status {status})", file=sys.stderr)
         return EXIT_WRONG_ANSWER
 
-    packed = [item for item, x in zip(ITEMS, taken) if x > 0.5]
+    packed = [item for item, x in zip(ITEMS, taken) if x is not None and x > 0.5]
     for name, item_value, weight in packed:
         print(f"pack {name:8} value {item_value:4} weight {weight:3}")
     packed_value = sum(item_value for _, item_value, _ in packed)

@@ -183,6 +183,7 @@ FLAG_BOUNDS = {"FR", "MI", "PL", "BV"}
 
 def _apply_bound(tokens: list[str], columns: dict[str, Column], where: str) -> None:
     kind = tokens[0].upper()
+    value = 0.0  # only the value bounds read it
     if kind in VALUE_BOUNDS:
         # type [set name] column value
         if len(tokens) not in (3, 4):
@@ -192,7 +193,7 @@ def _apply_bound(tokens: list[str], columns: dict[str, Column], where: str) -> N
         # type [set name] column [value, which BV may carry and nobody needs]
         if len(tokens) not in (2, 3, 4):
             raise MpsError(f"{where}: a {kind} bound needs a column")
-        name, value = tokens[2 if len(tokens) >= 3 else 1], None
+        name = tokens[2 if len(tokens) >= 3 else 1]
     else:
         raise MpsError(f"{where}: unknown bound type {tokens[0]!r}")
     column = columns.get(name)

@@ -1,0 +1,192 @@
+"""Build linear and mixed-integer models from plain lists and solve them with Gurobi.
+
+The module holds one class, :class:`Model`. Each model loads the solver's C
+library itself (found at run time, never linked), so nothing else needs
+importing or configuring first.
+
+Rules that hold for every method:
+
+* Variable ids count from 0 in creation order, separately for each model;
+  constraint indices do the same. A call that is refused (any exception)
+  uses up no id and no index.
+* Numbers may be given as ``int``, ``float`` or anything with ``__float__`` /
+  ``__index__``; lists may be any sequence other than ``str``.
+* Errors in the arguments raise ``TypeError``, ``ValueError`` or
+  ``OverflowError`` before anything reaches the solver; a failure the solver
+  reports raises ``RuntimeError``.
+* A failed construction raises ``InternalFailure``, which derives from
+  ``BaseException`` and is not a module attribute: catch it with
+  ``except BaseException`` and check ``type(error).__name__``.
+"""
+
+from collections.abc import Sequence
+from typing import SupportsFloat, SupportsIndex, Union, final
+
+__all__ = ["Model"]
+
+# A real number: float and int, and whatever converts to one.
+_Real = Union[SupportsFloat, SupportsIndex]
+# What set_optimizer_attr accepts: bool, a whole number, a real number or text.
+_AttributeValue = Union[str, SupportsFloat, SupportsIndex]
+
+@final
+class Model:
+    """One solver model: variables, linear constraints and an objective.
+
+    Status codes that :meth:`optimize` returns: 0 Other, 1 Optimal,
+    2 Infeasible, 3 Unbounded, 4 Suboptimal.
+    """
+
+    def __new__(cls, name: str | None = None, dll_path: str | None = None) -> Model:
+        """Load the solver library, start an environment and create an empty model.
+
+        ``name`` names the solver model (default ``"model"``). ``dll_path`` is
+        the solver library's file; without it the library is looked for in
+        ``$GUROBI_HOME/lib``, then in two fixed install folders, then in a
+        pip-installed gurobipy (which is never imported), and a notice says so
+        on the process's standard output.
+
+        Raises ``TypeError`` for arguments that are not text, and
+        ``InternalFailure`` (a ``BaseException``) when the library cannot be
+        found or loaded, lacks an entry point, or refuses the environment or
+        the model (e.g. "Failed to load Gurobi environment: error code 10009"
+        without a license that serves this module), or when ``name`` holds a
+        NUL character.
+        """
+
+    def add_variable(
+        self,
+        name: str | None = None,
+        vtype: str | None = None,
+        lb: _Real | None = None,
+        ub: _Real | None = None,
+    ) -> int:
+        """Add one variable and return its id (the model's variable count before the call).
+
+        ``vtype`` is one character: ``"C"`` continuous (default), ``"B"``
+        binary, ``"I"`` integer, ``"S"`` semi-continuous, ``"N"``
+        semi-integer. Bounds default to 0 and +infinity. The solver sees the
+        name as ``"<name>_<id>"`` (default ``"x<id>"``).
+
+        Raises ``TypeError`` for a wrong argument type, ``ValueError`` when
+        ``vtype`` is not one character or ``name`` holds a NUL character, and
+        ``RuntimeError`` when the solver refuses the variable.
+        """
+
+    def add_variables(
+        self,
+        n: SupportsIndex,
+        names: Sequence[str] | None = None,
+        vtypes: Sequence[str] | None = None,
+        lbs: Sequence[_Real] | None = None,
+        ubs: Sequence[_Real] | None = None,
+    ) -> list[int]:
+        """Add ``n`` variables in one solver call and return their ids, consecutive from the next free id.
+
+        Each list, when given, needs at least ``n`` entries; the first ``n``
+        are used. Defaults: names ``"x<id>"``, type ``"C"``, bounds 0 and
+        +infinity. ``n`` may be 0 (returns ``[]``).
+
+        Raises ``OverflowError`` for a negative ``n``; ``ValueError`` when
+        ``n`` exceeds 2147483647, a list is shorter than ``n``, a type is not
+        one character or a name holds a NUL character; ``TypeError`` for a
+        wrong argument or element type; ``RuntimeError`` when the solver
+        refuses the variables (no ids are then used up).
+        """
+
+    def add_constraint(
+        self,
+        vars: Sequence[SupportsIndex],
+        coeffs: Sequence[_Real],
+        constant: _Real,
+        sense: str,
+        rhs: _Real,
+        name: str | None = None,
+    ) -> int:
+        """Add ``sum(coeffs[k] * x[vars[k]]) + constant <sense> rhs`` and return its index.
+
+        ``sense`` is ``"<"`` (at most), ``"="`` or ``">"`` (at least). The
+        solver receives ``rhs - constant`` as the right-hand side and the name
+        ``name`` (default ``"c<index>"``).
+
+        Raises ``ValueError`` for another sense, an id that names no variable
+        of this model, ``vars`` and ``coeffs`` of different lengths, or a NUL
+        character in ``name``; ``TypeError`` for a wrong argument type;
+        ``RuntimeError`` when the solver refuses the row.
+        """
+
+    def add_constraints(
+        self,
+        fs_vars: Sequence[Sequence[SupportsIndex]],
+        fs_coeffs: Sequence[Sequence[_Real]],
+        fs_consts: Sequence[_Real],
+        senses: Sequence[str],
+        rhss: Sequence[_Real],
+        names: Sequence[str] | None = None,
+    ) -> list[int]:
+        """Add one constraint per entry of ``fs_vars`` (as :meth:`add_constraint`) and return their indices.
+
+        Every list needs one entry per row (``names`` at least one), and
+        ``fs_coeffs[i]`` as many entries as ``fs_vars[i]``. All arguments are
+        checked before the first row reaches the solver.
+
+        Raises ``ValueError`` for a length mismatch, an invalid sense, an
+        unknown variable id or a NUL character in a name; ``TypeError`` for a
+        wrong argument type; ``RuntimeError`` when the solver refuses a row
+        (the rows added before it keep their indices).
+        """
+
+    def set_objective(
+        self,
+        vars: Sequence[SupportsIndex],
+        coeffs: Sequence[_Real],
+        constant: _Real,
+        sense: SupportsIndex,
+    ) -> None:
+        """Replace the objective with ``sum(coeffs[k] * x[vars[k]]) + constant``.
+
+        ``sense`` 1 maximises; any other 32-bit value minimises. A variable
+        listed twice keeps the last coefficient.
+
+        Raises ``ValueError`` for an unknown variable id or ``vars`` and
+        ``coeffs`` of different lengths, ``TypeError`` for a wrong argument
+        type (a ``float`` sense included), ``OverflowError`` for a sense
+        outside 32 bits, and ``RuntimeError`` when the solver refuses it.
+        """
+
+    def update(self) -> None:
+        """Apply the solver's pending changes. Raises ``RuntimeError`` when the solver reports an error."""
+
+    def optimize(self) -> int:
+        """Solve the model and return its status: 0 Other, 1 Optimal, 2 Infeasible, 3 Unbounded, 4 Suboptimal.
+
+        Raises ``RuntimeError`` when the solver fails or its status cannot be read.
+        """
+
+    def get_var_value(self, var_id: SupportsIndex) -> float | None:
+        """The value of variable ``var_id`` in the current solution.
+
+        ``None`` when there is no solution to read or the id names no
+        variable of this model. Raises ``OverflowError`` for a negative id and
+        ``TypeError`` for one that is not a whole number.
+        """
+
+    def get_objective_value(self) -> float | None:
+        """The objective value of the current solution, or ``None`` when there is none to read."""
+
+    def set_optimizer_attr(self, attr: str, value: _AttributeValue) -> None:
+        """Set a solver parameter on this model's environment.
+
+        ``"Silent"`` takes a bool or number (true silences the log);
+        ``"TimeLimit"`` takes seconds as an int or float. Any other name is
+        passed to the solver as a parameter name: text sets a string
+        parameter, a float a double parameter, a bool 1 or 0, and an int a
+        double parameter where the solver has one of that name, else an
+        integer parameter.
+
+        Raises ``TypeError`` for a value of another type (and for text given
+        to ``"Silent"`` or ``"TimeLimit"``, or a bool given to
+        ``"TimeLimit"``), ``OverflowError`` for an int outside 32 bits given to
+        an integer parameter, ``ValueError`` for a NUL character, and
+        ``RuntimeError`` when the solver refuses the parameter or value.
+        """
