@@ -19,10 +19,14 @@ InvalidArgument holds_nul(const char* argument, const InteriorNul& nul) {
 }
 
 // All names of a batch in one buffer, each NUL-terminated, plus the pointer
-// array the solver reads; two allocations whatever the batch size.
+// array the solver reads; one allocation each when `bytes` covers the names
+// and their terminators.
 class NameTable {
 public:
-    explicit NameTable(std::size_t count) { offsets_.reserve(count); }
+    NameTable(std::size_t count, std::size_t bytes) {
+        offsets_.reserve(count);
+        buffer_.reserve(bytes);
+    }
 
     void add(std::string_view name) {
         offsets_.push_back(buffer_.size());
@@ -52,10 +56,18 @@ private:
     std::vector<std::size_t> offsets_;
 };
 
-std::vector<double> bound_array(const std::optional<BoundValues>& bounds, std::uint64_t n, double absent) {
+// Bytes of the names "<prefix><first>" ... "<prefix><first + n - 1>" with their terminators.
+std::size_t numbered_name_bytes(std::size_t prefix_length, std::uint64_t first, std::uint64_t n) {
+    char digits[24];
+    const auto widest = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, first + n).ptr - digits);
+    return static_cast<std::size_t>(n) * (prefix_length + widest + 1);
+}
+
+// A list of bounds is handed over, not copied.
+std::vector<double> bound_array(std::optional<BoundValues> bounds, std::uint64_t n, double absent) {
     if (!bounds) return std::vector<double>(n, absent);
     if (auto* all = std::get_if<double>(&*bounds)) return std::vector<double>(n, *all);
-    return std::get<std::vector<double>>(*bounds);
+    return std::get<std::vector<double>>(std::move(*bounds));
 }
 
 std::size_t bound_length(const std::optional<BoundValues>& bounds) {
@@ -83,33 +95,38 @@ Outcome<std::vector<VarId>, OperationError> GurobiModel::add_variables(
     if (bound_length(ubs) < n) return fail(OperationError(too_short("ubs", bound_length(ubs), n)));
 
     const VarId base = variables_;
-    NameTable table(name_list ? name_list->size() : n);
+    std::optional<NameTable> table;
     if (!names) {
-        for (std::uint64_t i = 0; i < n; ++i) table.add("x", base + i);
+        table.emplace(n, numbered_name_bytes(1, base, n));
+        for (std::uint64_t i = 0; i < n; ++i) table->add("x", base + i);
     } else if (auto* prefix = std::get_if<NamePrefix>(&*names)) {
         if (auto nul = find_nul(prefix->prefix); nul != std::string::npos) {
             // Report the generated name, suffix included, as the solver would have seen it.
             return fail(OperationError(holds_nul("name", InteriorNul{nul, prefix->prefix + "_0"})));
         }
         const std::string stem = prefix->prefix + "_";
-        for (std::uint64_t i = 0; i < n; ++i) table.add(stem, i);
+        table.emplace(n, numbered_name_bytes(stem.size(), 0, n));
+        for (std::uint64_t i = 0; i < n; ++i) table->add(stem, i);
     } else {
+        std::size_t bytes = 0;
         for (const std::string& name : *name_list) {
             if (auto nul = find_nul(name); nul != std::string::npos) {
                 return fail(OperationError(holds_nul("names", InteriorNul{nul, name})));
             }
-            table.add(name);
+            bytes += name.size() + 1;
         }
+        table.emplace(name_list->size(), bytes);
+        for (const std::string& name : *name_list) table->add(name);
     }
 
-    std::vector<double> lower = bound_array(lbs, n, 0.0);
-    std::vector<double> upper = bound_array(ubs, n, std::numeric_limits<double>::infinity());
+    std::vector<double> lower = bound_array(std::move(lbs), n, 0.0);
+    std::vector<double> upper = bound_array(std::move(ubs), n, std::numeric_limits<double>::infinity());
     std::vector<char> types(n, 'C');
     if (vtypes) {
         // The solver takes one byte per variable: the low 8 bits of the character.
         for (std::uint64_t i = 0; i < n; ++i) types[i] = static_cast<char>((*vtypes)[i] & 0xFF);
     }
-    std::vector<char*> name_pointers = table.pointers();
+    std::vector<char*> name_pointers = table->pointers();
 
     const int code = api_->GRBaddvars(model_, static_cast<int>(n), 0, nullptr, nullptr, nullptr, nullptr,
                                       lower.data(), upper.data(), types.data(), name_pointers.data());

@@ -58,6 +58,7 @@ PyObject* index_list(const std::vector<std::uint64_t>& indices) {
 // fs_vars and fs_coeffs into one flat batch; each inner list is read once.
 bool convert_batch(PyObject* fs_vars, PyObject* fs_coeffs, AffineBatch& batch) {
     const Converter vars("fs_vars");
+    batch.starts.reserve(Converter::length_hint(fs_vars) + 1);
     if (!vars.for_each_element(fs_vars, [&](PyObject* row) {
             if (!vars.list(row, batch.vars, as_u64)) return false;
             batch.starts.push_back(batch.vars.size());
