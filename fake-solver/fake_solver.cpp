@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -133,11 +134,20 @@ struct State {
               bad_handles = 0;
 };
 
-// Never destroyed, so that entry points called during process exit still work.
+// Made on first use and kept while the library stays loaded, so that entry
+// points called during process exit still work. Unloading the library releases
+// it: a test that loads and unloads the fake must not strand its state.
+std::atomic<State*> the_state{nullptr};
+
 State& state() {
-    static State* s = new State;
-    return *s;
+    State* s = the_state.load(std::memory_order_acquire);
+    if (s != nullptr) return *s;
+    auto fresh = std::make_unique<State>();
+    if (the_state.compare_exchange_strong(s, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
+    return *s;  // another thread made it first
 }
+
+__attribute__((destructor)) void release_state() { delete the_state.exchange(nullptr); }
 
 GRBenv* live_env(State& s, const GRBenv* e) {
     if (auto it = s.envs.find(e); it != s.envs.end()) return it->second.get();

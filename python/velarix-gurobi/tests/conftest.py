@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import gc
 import glob
 import importlib.util
 import os
@@ -15,6 +16,9 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
 from fake_solver import FakeSolver  # noqa: E402
+
+# Prints the figures the reliability tests measured, as one line at the end of the run.
+pytest_plugins = ["reliability_figures"]
 
 ROOT = HERE.parents[2]
 # A sanitizer run points this at its own build of the test support.
@@ -52,6 +56,11 @@ def fake_path(fake_dir: Path) -> str:
 def fake(fake_path: str) -> FakeSolver:
     """The fake solver, reset: empty log, no injected codes, no attribute values."""
     solver = FakeSolver(fake_path)
+    # Models that earlier tests left in reference cycles (a caught exception's
+    # traceback holds the test's frame) would otherwise be freed by the collector
+    # in the middle of this test, changing its log and counters.
+    if solver.live_models() > 0:
+        gc.collect()
     solver.reset()
     yield solver
     solver.reset()

@@ -1,0 +1,139 @@
+"""Resources over long runs: solver objects, the loaded library, resident memory.
+
+The memory checks measure the plain build: the sanitizer run deselects them
+(marker `unsanitized`), since its allocator quarantines freed memory and
+LeakSanitizer checks for leaks there instead.
+"""
+
+from __future__ import annotations
+
+import _ctypes
+import os
+import re
+import shutil
+from pathlib import Path
+
+import pytest
+
+import reliability_figures
+import velarix_gurobi
+from fake_solver import FakeSolver
+
+PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
+MIB = 2**20
+
+
+def resident_bytes() -> int:
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * PAGE_SIZE
+
+
+def mapped(path: str | os.PathLike[str]) -> bool:
+    target = os.path.realpath(path)
+    with open("/proc/self/maps") as maps:
+        return any(line.rstrip("\n").endswith(" " + target) for line in maps)
+
+
+CONSTRUCTIONS = 10_000
+RELOADS = 300
+
+
+def test_ten_thousand_models_release_every_solver_object_and_the_library(fake_path: str, tmp_path: Path) -> None:
+    # A private copy: once the test drops its own handle, only a handle the
+    # module forgot could keep it loaded.
+    copy = tmp_path / "libfakegurobi-copy.so"
+    shutil.copyfile(fake_path, copy)
+    solver = FakeSolver(copy)
+    solver.reset()
+    solver.set_recording(False)
+
+    for i in range(CONSTRUCTIONS):
+        model = velarix_gurobi.Model(name=f"m{i}" if i % 2 else None, dll_path=str(copy))
+        if i % 100 == 0:
+            model.add_variables(3)
+            model.add_constraint([0, 2], [1.0, -1.0], 0.0, "<", 4.0)
+        del model
+
+    assert solver.envs_created() == solver.envs_freed() == CONSTRUCTIONS
+    assert solver.models_created() == solver.models_freed() == CONSTRUCTIONS
+    assert solver.live_envs() == solver.live_models() == 0
+    assert solver.bad_handles() == 0
+    assert mapped(copy)
+    _ctypes.dlclose(solver._lib._handle)
+    del solver
+    assert not mapped(copy)
+
+    # Now each model loads the library afresh and its destruction unloads it.
+    for _ in range(RELOADS):
+        velarix_gurobi.Model(dll_path=str(copy)).add_variable()
+        assert not mapped(copy)
+    reliability_figures.add("constructions", CONSTRUCTIONS + RELOADS)
+
+
+# Bound on resident growth over CALLS calls after a warm-up. Measured here: 0.0
+# MiB in each of three repetitions. The smallest heap block is 32 bytes, so a
+# leak in even one call of 32 exceeds 1 MiB; allocator noise stays far below.
+CALLS = 1_000_000
+CALL_GROWTH_BOUND = 1 * MIB
+
+
+@pytest.mark.unsanitized
+def test_a_million_calls_keep_resident_memory_flat(fake: FakeSolver, fake_path: str) -> None:
+    fake.set_recording(False)
+    fake.set_dbl_attr("ObjVal", 1.0)
+    fake.set_dbl_attr_element("X", 0, 2.0)
+    model = velarix_gurobi.Model(dll_path=fake_path)
+    model.add_variables(2)
+    add_variable, get_var_value, get_objective_value = model.add_variable, model.get_var_value, model.get_objective_value
+    set_optimizer_attr, add_constraint = model.set_optimizer_attr, model.add_constraint
+
+    def rounds(count: int) -> None:  # five calls a round
+        for _ in range(count):
+            add_variable()
+            get_var_value(0)
+            get_objective_value()
+            set_optimizer_attr("Threads", 1)
+            add_constraint([0, 1], [1.0, 2.0], 0.0, "<", 1.0)
+
+    rounds(CALLS // 50)  # warm-up: the interpreter's and the allocator's pools settle
+    before = resident_bytes()
+    rounds(CALLS // 5)
+    growth = resident_bytes() - before
+
+    assert growth <= CALL_GROWTH_BOUND, f"resident memory grew {growth / MIB:.1f} MiB over {CALLS} calls"
+    assert model.add_variable() == 2 + CALLS // 50 + CALLS // 5  # the calls all did their work
+    reliability_figures.set("rss growth", (max(growth, 0), CALLS))
+
+
+# The real library refuses this module's environment (error 10009) unless a full
+# license is present. An environment that failed to load is still ours to free:
+# one left behind costs about 110 KiB here, so 300 of them would add some 32 MiB.
+# Measured growth after the warm-up: 0 to 8 KiB.
+ATTEMPTS = 300
+REFUSED_ENVIRONMENT = re.compile(
+    r'construction step returned an error where a result was expected: '
+    r'"Failed to (load|start) Gurobi environment: error code -?[0-9]+"')
+ATTEMPT_GROWTH_BOUND = 4 * MIB
+
+
+@pytest.mark.unsanitized
+def test_real_solver_construction_attempts_keep_resident_memory_flat(real_path: str) -> None:
+    was_mapped = mapped(real_path)
+
+    def attempts(count: int) -> None:
+        for _ in range(count):
+            try:
+                velarix_gurobi.Model(dll_path=real_path)
+            except BaseException as error:  # the fatal construction failure derives from BaseException
+                if type(error).__name__ != "InternalFailure":
+                    raise
+                assert REFUSED_ENVIRONMENT.fullmatch(str(error)), error
+
+    attempts(30)
+    before = resident_bytes()
+    attempts(ATTEMPTS)
+    growth = resident_bytes() - before
+
+    assert growth <= ATTEMPT_GROWTH_BOUND, f"resident memory grew {growth / MIB:.1f} MiB over {ATTEMPTS} attempts"
+    if not was_mapped:  # nothing else in this process holds the library
+        assert not mapped(real_path)

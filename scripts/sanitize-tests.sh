@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The whole pytest suite against a sanitized build: the module, the fake solver
+# and the wrapper's own checks built with AddressSanitizer and UBSan, leaks
+# checked by LeakSanitizer in every process that runs our code. Any report fails
+# the run, whether or not a test noticed it.
+#
+# Builds into build/asan-module, build/asan-site and build/asan-support; the
+# normal installation of the module is left alone. Arguments go to pytest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+started=$(date +%s)
+
+# The interpreter itself, not a launcher script: the sanitizer runtime is
+# preloaded into the process that imports the module.
+PYTHON=$(python3 -c 'import sys; print(sys.executable)')
+CXX_COMPILER=${CXX:-g++}
+SITE=$ROOT/build/asan-site
+SUPPORT=$ROOT/build/asan-support
+REPORTS=$ROOT/build/asan-reports
+OPTIONS=$ROOT/build/asan-options
+
+echo "sanitize-tests: building the sanitized module"
+"$PYTHON" -m pip install --quiet --disable-pip-version-check --no-deps --no-build-isolation --upgrade \
+    --target "$SITE" -Cbuild-dir=build/asan-module -Ccmake.build-type=RelWithDebInfo \
+    -Ccmake.define.VELARIX_SANITIZE=ON .
+
+echo "sanitize-tests: building the sanitized fake solver and wrapper checks"
+cmake -S . -B "$SUPPORT" -DVELARIX_BUILD_MODULE=OFF -DVELARIX_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug \
+    -DVELARIX_SANITIZE=ON >/dev/null
+cmake --build "$SUPPORT" -j2 >/dev/null
+
+rm -rf "$REPORTS" "$OPTIONS"
+mkdir -p "$REPORTS" "$OPTIONS"
+
+# Leaks are checked in the processes that run our code: the interpreter (under
+# each name a test may start it by) and the wrapper's checks. Other programs
+# that tests or plugins start (git, cmake, ...) run with the runtime preloaded
+# but are not ours to leak-check.
+python_names=$("$PYTHON" -c '
+import os, sys
+names = {"python", "python3", "python%d.%d" % sys.version_info[:2]}
+names.add(os.path.basename(sys.executable))
+names.add(os.path.basename(os.path.realpath(sys.executable)))
+print("\n".join(sorted(names)))')
+for name in $python_names wrapper_tests; do
+    echo "detect_leaks=1" >"$OPTIONS/$name"
+done
+
+export LD_PRELOAD="$("$CXX_COMPILER" -print-file-name=libasan.so) $("$CXX_COMPILER" -print-file-name=libubsan.so)"
+export ASAN_OPTIONS="detect_leaks=0:include_if_exists=$OPTIONS/%b:log_path=$REPORTS/asan:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$REPORTS/ubsan"
+# Python objects through malloc, so that the sanitizer sees each one.
+export PYTHONMALLOC=malloc
+# sitecustomize.py there moves each interpreter's leak check to the start of its shutdown.
+export PYTHONPATH="$SITE:$ROOT/scripts/sanitizer-site${PYTHONPATH:+:$PYTHONPATH}"
+export VELARIX_TEST_BUILD_DIR=$SUPPORT
+
+"$PYTHON" -c '
+import sys, velarix_gurobi
+if not velarix_gurobi.__file__.startswith(sys.argv[1]):
+    sys.exit("sanitize-tests: imported " + velarix_gurobi.__file__ + ", not the sanitized build")
+' "$SITE"
+
+echo "sanitize-tests: running the suite"
+status=0
+"$PYTHON" -m pytest -q -m "not unsanitized and not packaging" "$@" || status=$?
+
+unset LD_PRELOAD
+reports=$(find "$REPORTS" -type f | sort)
+elapsed=$(($(date +%s) - started))
+if [ -n "$reports" ]; then
+    for report in $reports; do
+        echo "=== $report"
+        cat "$report"
+    done
+    echo "sanitize-tests: FAILED: $(echo "$reports" | wc -l) sanitizer report(s) (${elapsed}s)" >&2
+    exit 1
+fi
+if [ "$status" -ne 0 ]; then
+    echo "sanitize-tests: FAILED: pytest exited with $status (${elapsed}s)" >&2
+    exit "$status"
+fi
+echo "sanitize-tests: passed with no sanitizer report (${elapsed}s)"
