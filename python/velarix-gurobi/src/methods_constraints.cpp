@@ -44,17 +44,6 @@ bool convert_function(PyObject* vars, PyObject* coeffs, PyObject* constant, Affi
     return true;
 }
 
-PyObject* index_list(const std::vector<std::uint64_t>& indices) {
-    PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(indices.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        PyObject* index = PyLong_FromUnsignedLongLong(indices[i]);
-        if (index == nullptr) return nullptr;
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), index);  // steals `index`
-    }
-    return list.release();
-}
-
 // fs_vars and fs_coeffs into one flat batch; each inner list is read once.
 bool convert_batch(PyObject* fs_vars, PyObject* fs_coeffs, AffineBatch& batch) {
     const Converter vars("fs_vars");
@@ -148,7 +137,7 @@ PyObject* add_constraints(PyObject* self, PyObject* args, PyObject* kwargs) {
 
         auto indices = object.model->add_constraints(functions, sets, names);
         if (!indices) return raise_operation_error(indices.error());
-        return index_list(indices.value());
+        return int_list(indices.value());
     });
 }
 

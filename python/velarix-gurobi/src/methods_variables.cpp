@@ -9,17 +9,6 @@ namespace {
 
 using namespace orbel::gurobi;
 
-PyObject* id_list(const std::vector<VarId>& ids) {
-    PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(ids.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        PyObject* id = PyLong_FromUnsignedLongLong(ids[i]);
-        if (id == nullptr) return nullptr;
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), id);  // steals `id`
-    }
-    return list.release();
-}
-
 // An optional list of bounds, as the wrapper takes it.
 bool bound_list(const char* argument, PyObject* object, std::optional<BoundValues>& out) {
     if (object == nullptr || object == Py_None) return true;
@@ -71,7 +60,7 @@ PyObject* add_variables(PyObject* self, PyObject* args, PyObject* kwargs) {
         if (name_list) names = std::move(*name_list);
         auto ids = object.model->add_variables(n, std::move(names), std::move(vtypes), std::move(lbs), std::move(ubs));
         if (!ids) return raise_operation_error(ids.error());
-        return id_list(ids.value());
+        return int_list(ids.value());
     });
 }
 

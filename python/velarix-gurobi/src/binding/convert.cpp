@@ -25,6 +25,17 @@ std::string cast_error_message(PyObject* object, const char* target) {
     return "'" + qualified_type_name(object) + "' object cannot be cast as '" + target + "'";
 }
 
+PyObject* int_list(const std::vector<std::uint64_t>& values) {
+    PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        PyObject* value = PyLong_FromUnsignedLongLong(values[i]);
+        if (value == nullptr) return nullptr;
+        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), value);  // steals `value`
+    }
+    return list.release();
+}
+
 bool prefix_type_error(const char* argument) {
     if (!PyErr_ExceptionMatches(PyExc_TypeError)) return false;
     PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;

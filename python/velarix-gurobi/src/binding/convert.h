@@ -24,6 +24,9 @@ bool i32(PyObject* object, std::int32_t& out);
 bool f64(PyObject* object, double& out);
 }  // namespace raw
 
+// A new list of Python ints (identifiers or indices), or null with an exception set.
+PyObject* int_list(const std::vector<std::uint64_t>& values);
+
 // Replaces a pending TypeError with its prefixed twin; always false.
 bool prefix_type_error(const char* argument);
 
