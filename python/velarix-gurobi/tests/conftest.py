@@ -146,15 +146,19 @@ def real_solver(real_path: str) -> str:
     """The real library's path, when its license lets this module start an environment.
 
     The license bundled with the pip wheel serves gurobipy alone: the library
-    refuses any other program's environment (error 10009). A full license
-    (GRB_LICENSE_FILE) lets these tests run.
+    refuses to load any other program's environment (error 10009). A full
+    license (GRB_LICENSE_FILE) lets these tests run. Only that refusal skips:
+    a library that loads the environment and then fails a later step is a
+    fault of ours to see, not a missing license.
     """
     import velarix_gurobi
 
     try:
         velarix_gurobi.Model(dll_path=real_path)
     except BaseException as error:  # the fatal construction failure derives from BaseException
-        if isinstance(error, (KeyboardInterrupt, SystemExit)):
+        if type(error).__name__ != "InternalFailure":
             raise
-        pytest.skip(f"the real solver does not start an environment for this module: {error}")
+        if "Failed to load Gurobi environment" not in str(error):
+            pytest.fail(f"the real solver loaded an environment but construction failed: {error}")
+        pytest.skip(f"the real solver does not load an environment for this module: {error}")
     return real_path
