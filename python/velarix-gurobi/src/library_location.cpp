@@ -74,6 +74,11 @@ bool is_library_file_name(std::string_view name) {
 }
 
 orbel::gurobi::Outcome<LibrarySource, std::string> locate_library(const std::vector<std::string>& package_roots) {
+    // A library named outright wins over every search, so that a deployment (or
+    // CI) can switch solver libraries without touching code. Empty means unset.
+    if (const char* chosen = std::getenv(library_variable); chosen != nullptr && *chosen != '\0' && is_valid_utf8(chosen)) {
+        return LibrarySource{LibrarySource::Kind::FilePath, chosen};
+    }
     if (const char* home = std::getenv("GUROBI_HOME"); home != nullptr && is_valid_utf8(home)) {
         return LibrarySource{LibrarySource::Kind::GurobiHome, home};
     }

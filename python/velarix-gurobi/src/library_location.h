@@ -1,4 +1,5 @@
-// Where the solver library is: a path the caller gave, the `lib` folder under
+// Where the solver library is: a path the caller gave, a file named by
+// VELARIX_GUROBI_LIBRARY, the `lib` folder under
 // GUROBI_HOME, a fixed install path, or the library that a pip-installed
 // gurobipy carries. Searched afresh at every construction; nothing is cached.
 #pragma once
@@ -17,7 +18,11 @@ struct LibrarySource {
     std::string text;  // the GUROBI_HOME value as read, or the library file's path
 };
 
-// GUROBI_HOME when set (even empty), else the first fixed install path that
+// The environment variable that names a solver library file to load, checked
+// before GUROBI_HOME.
+inline constexpr char library_variable[] = "VELARIX_GUROBI_LIBRARY";
+
+// VELARIX_GUROBI_LIBRARY when set and not empty, else GUROBI_HOME when set (even empty), else the first fixed install path that
 // exists, else a gurobipy package's library found under one of
 // `package_roots` (the interpreter's import path), else an error text.
 orbel::gurobi::Outcome<LibrarySource, std::string> locate_library(const std::vector<std::string>& package_roots);

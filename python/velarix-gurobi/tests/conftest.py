@@ -37,6 +37,12 @@ def build_test_support() -> Path:
     return BUILD_DIR
 
 
+@pytest.fixture(autouse=True)
+def no_library_variable(monkeypatch):
+    """A run may name its solver library in VELARIX_GUROBI_LIBRARY; tests start without it."""
+    monkeypatch.delenv("VELARIX_GUROBI_LIBRARY", raising=False)
+
+
 @pytest.fixture(scope="session")
 def support_dir() -> Path:
     return build_test_support()

@@ -170,3 +170,23 @@ def test_nothing_found_anywhere(tmp_path, monkeypatch, internal_failure, capfd, 
     out, err = capfd.readouterr()
     assert out == NOTICE
     assert err.startswith("velarix_gurobi: internal failure at ") and err.endswith(f": {NOWHERE}\n")
+
+
+def test_library_variable_comes_before_every_search(home, monkeypatch, tmp_path, fake, fake_path, internal_failure,
+                                                    capfd):
+    # GUROBI_HOME holds a library too: the variable must win over it.
+    (home / "lib" / "libgurobi120.so").touch()
+    monkeypatch.setenv("VELARIX_GUROBI_LIBRARY", fake_path)
+    model = Model()
+    assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
+    del model
+    assert capfd.readouterr().out == NOTICE
+
+    # A file that is not there is an error of its own, not a reason to search on.
+    missing = tmp_path / "missing.so"
+    monkeypatch.setenv("VELARIX_GUROBI_LIBRARY", str(missing))
+    assert internal_failure(Model).startswith(f'{PREFIX}DlOpen {{ source: "{missing}:')
+
+    # Empty counts as unset: the search goes on to GUROBI_HOME.
+    monkeypatch.setenv("VELARIX_GUROBI_LIBRARY", "")
+    assert internal_failure(Model).startswith(f'{PREFIX}DlOpen {{ source: "{home}/lib/libgurobi120.so:')
