@@ -73,13 +73,16 @@ public:
         return run == kHighsStatusError && status == kHighsModelStatusNotset ? kHighsModelStatusSolveError : status;
     }
 
-    void read_result(int highs_status, bool is_mip) {
+    void read_result(const Parameters& params, int highs_status, bool is_mip) {
         Result& r = m_.result_;
         r.was_mip = is_mip;
         HighsInt primal_status = kHighsSolutionStatusNone;
         api_.Highs_getIntInfoValue(h_, "primal_solution_status", &primal_status);
         const bool feasible = primal_status == kHighsSolutionStatusFeasible;
-        r.status = gurobi_status(highs_status, is_mip, feasible);
+        int64_t nodes = 0;
+        if (is_mip) api_.Highs_getInt64InfoValue(h_, "mip_node_count", &nodes);
+        r.node_count = static_cast<double>(nodes);
+        r.status = gurobi_status(highs_status, feasible, r.node_count >= params.number(Param::NodeLimit));
         const double sense = m_.model_sense_;
         const std::size_t cols = m_.flushed_cols_;
 
@@ -112,9 +115,6 @@ public:
             r.obj_bound = r.status == kInfeasible ? sense * kInf : bound;
             r.obj_bound_available = solved || r.status == kInfeasible;
             r.mip_gap = r.sol_count > 0 && std::isfinite(gap) ? gap : kInf;
-            int64_t nodes = 0;
-            api_.Highs_getInt64InfoValue(h_, "mip_node_count", &nodes);
-            r.node_count = static_cast<double>(nodes);
         } else if (r.status == kOptimal) {
             r.obj_bound = r.obj_val;
             r.obj_bound_available = true;
@@ -161,7 +161,7 @@ int Model::optimize() {
     if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
         (mip || params_.number(Param::DualReductions) == 0.0))
         highs_status = solve.run(params_, mip, true);
-    solve.read_result(highs_status, mip);
+    solve.read_result(params_, highs_status, mip);
     solve.remove_mirrors();
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return kOk;
