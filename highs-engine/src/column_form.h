@@ -52,9 +52,10 @@ inline void store_bounds(char vtype, double& lb, double& ub) {
         ub = std::min(ub, 1.0);
     }
     if (is_integer_type(vtype)) {
-        constexpr double kRoundingTolerance = 1e-6;
-        if (std::isfinite(lb)) lb = std::ceil(lb - kRoundingTolerance);
-        if (std::isfinite(ub)) ub = std::floor(ub + kRoundingTolerance);
+        // Gurobi keeps 2.00001 as 2 and makes 2.00002 into 3.
+        constexpr double kRoundingTolerance = 1.0001e-5;
+        if (std::isfinite(lb)) lb = lb - std::floor(lb) <= kRoundingTolerance ? std::floor(lb) : std::ceil(lb);
+        if (std::isfinite(ub)) ub = std::ceil(ub) - ub <= kRoundingTolerance ? std::ceil(ub) : std::floor(ub);
     }
 }
 
