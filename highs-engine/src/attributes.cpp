@@ -167,12 +167,12 @@ int Model::set_dbl_array(const char* name, int first, int len, const double* val
     if (int rc = range_check(first, len, obj_.size()); rc != kOk) return rc;
     if (len > 0 && values == nullptr) return kNullArgument;
     for (int i = 0; i < len; ++i) {
-        if (std::isnan(values[i]) || (is(a, "Obj") && std::isinf(values[i]))) return kInvalidArgument;
+        if (std::isnan(values[i])) return kInvalidArgument;
     }
     for (int i = 0; i < len; ++i) {
         const std::size_t j = static_cast<std::size_t>(first) + i;
         if (is(a, "Obj")) {
-            obj_[j] = values[i];
+            obj_[j] = gurobi_objective(values[i]);
         } else {
             (is(a, "LB") ? lb_[j] : ub_[j]) = values[i];
             store_bounds(vtype_[j], lb_[j], ub_[j]);

@@ -59,6 +59,12 @@ inline void store_bounds(char vtype, double& lb, double& ub) {
     }
 }
 
+// Gurobi stores objective coefficients at or beyond 1e100 as infinite.
+inline double gurobi_objective(double c) {
+    if (std::fabs(c) < kGurobiInfinity) return c;
+    return c > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+}
+
 }  // namespace velarix::highs
 
 #endif

@@ -117,6 +117,8 @@ CASES = {
     "x <= 1e100": Case([(0, 10, "C", 1)], [([0], [1], "<", 1e100)], -1),
     "only a constant": Case([], constant=4.5),
     "infinite constant": Case([(0, 1, "C", 1)], constant=INF, sense=-1),
+    "infinite objective coefficient": Case([(0, 1, "C", INF), (0, 1, "C", 1)]),
+    "objective coefficient 1e100": Case([(0, 1, "C", 1e100), (0, 1, "C", 1)], sense=-1),
     "binary bounds": Case([(-1, 2, "B", 1), (0.5, 0.7, "B", 1)], sense=-1, params={"DualReductions": 0}),
     "integer rounding": Case([(2.00001, 3.99999, "I", 1), (1.5, 2.00002, "I", 1)], sense=-1),
     "semi, range holds 0": Case([(-3, 5, "S", 1)]),
