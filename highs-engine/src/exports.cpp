@@ -35,9 +35,11 @@ struct Registry {
     std::unordered_map<const GRBenv*, GRBmodel*> model_envs;
 };
 
+// Never destroyed: models still alive when the process exits must not be torn
+// down by static destructors, which may run after HiGHS's own.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* const r = std::make_unique<Registry>().release();
+    return *r;
 }
 
 GRBenv* live_env(const GRBenv* env) {
