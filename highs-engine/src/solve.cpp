@@ -24,7 +24,8 @@ void interrupt_check(int, const char*, const HighsCallbackDataOut*, HighsCallbac
 
 }  // namespace
 
-// The mirror columns of one solve, removed again when it ends.
+// One solve on the model's HiGHS instance: the mirror columns it needs (removed
+// again when it ends), the run, and the result read back.
 class Solve {
 public:
     explicit Solve(Model& m) : m_(m), h_(m.highs_.get()), api_(m.api_) {}
