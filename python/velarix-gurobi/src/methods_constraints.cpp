@@ -1,6 +1,6 @@
 // Model.add_constraint, Model.add_constraints and Model.set_objective.
 #include "binding/convert.h"
-#include "binding/errors.h"
+#include "messages.h"
 #include "model_methods.h"
 
 namespace velarix {
@@ -15,8 +15,7 @@ bool value_error(const std::string& message) {
 
 bool same_length(const char* argument, std::size_t length, const char* other, std::size_t other_length) {
     if (length == other_length) return true;
-    return value_error("argument '" + std::string(argument) + "': holds " + std::to_string(length) +
-                       " entries but " + other + " holds " + std::to_string(other_length));
+    return value_error(length_mismatch(argument, length, std::string(other) + " holds " + std::to_string(other_length)));
 }
 
 std::optional<ConstraintSense> sense_of(char32_t character) {
@@ -87,7 +86,7 @@ PyObject* add_constraint(GurobiModel& model, const Arguments<6>& a) {
     if (!kind) return invalid_sense(), nullptr;
 
     auto index = model.add_constraint(function, {*kind, rhs}, std::move(name));
-    if (!index) return raise_operation_error(index.error());
+    if (!index) return raise_operation_error(index.error(), {{Input::TermVariables, a.name(0)}, {Input::RowNames, a.name(5)}});
     return PyLong_FromUnsignedLongLong(index.value());
 }
 
@@ -121,7 +120,9 @@ PyObject* add_constraints(GurobiModel& model, const Arguments<6>& a) {
     functions.constants = std::move(constants);
 
     auto indices = model.add_constraints(functions, sets, names);
-    if (!indices) return raise_operation_error(indices.error());
+    if (!indices) {
+        return raise_operation_error(indices.error(), {{Input::TermVariables, a.name(0)}, {Input::RowNames, a.name(5)}});
+    }
     return int_list(indices.value());
 }
 
@@ -132,7 +133,7 @@ PyObject* set_objective(GurobiModel& model, const Arguments<4>& a) {
 
     // Only 1 maximises; every other value minimises.
     auto done = model.set_objective(function, sense == 1);
-    if (!done) return raise_operation_error(done.error());
+    if (!done) return raise_operation_error(done.error(), {{Input::TermVariables, a.name(0)}});
     Py_RETURN_NONE;
 }
 

@@ -12,6 +12,7 @@
 #include "library_location.h"
 #include "model_methods.h"
 #include "model_object.h"
+#include "messages.h"
 #include "quoted_text.h"
 
 namespace velarix {
@@ -83,13 +84,13 @@ PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) 
         // Each step hands what it made to the next; a failure releases it all,
         // newest first, as the owners go out of scope.
         auto api = GurobiApi::load(path.value());
-        if (!api) return step_failed(api.error().render());
+        if (!api) return step_failed(render(api.error()));
         auto env = GurobiEnv::create(std::move(api).value());
         if (!env) return step_failed(quoted(env.error()));
         auto model = GurobiModel::create(std::move(env).value(), std::move(name));
         if (!model) {
             if (auto* text = std::get_if<std::string>(&model.error())) return step_failed(quoted(*text));
-            return step_failed(std::get<InteriorNul>(model.error()).render());
+            return step_failed(render(std::get<InteriorNul>(model.error())));
         }
 
         auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <variant>
 
 #include "py_ref.h"
 
@@ -56,20 +55,6 @@ PyObject* raise_internal_failure(std::string_view message, std::source_location 
         if (!text) return nullptr;
     }
     PyErr_SetObject(cls, text.get());
-    return nullptr;
-}
-
-PyObject* raise_operation_error(const orbel::gurobi::OperationError& error, std::string_view prefix) {
-    using orbel::gurobi::InvalidArgument;
-    if (auto* refused = std::get_if<InvalidArgument>(&error)) {
-        PyObject* type = PyExc_ValueError;
-        if (refused->kind == InvalidArgument::Kind::Type) type = PyExc_TypeError;
-        if (refused->kind == InvalidArgument::Kind::Overflow) type = PyExc_OverflowError;
-        PyErr_SetString(type, refused->message.c_str());
-        return nullptr;
-    }
-    const std::string message = std::string(prefix) + std::get<orbel::gurobi::SolverError>(error).render();
-    PyErr_SetString(PyExc_RuntimeError, message.c_str());
     return nullptr;
 }
 
