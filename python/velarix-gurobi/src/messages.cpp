@@ -86,6 +86,13 @@ std::string length_mismatch(std::string_view argument, std::size_t length, std::
            std::string(needed);
 }
 
+bool same_length(const char* argument, std::size_t length, const char* other, std::size_t other_length) {
+    if (length == other_length) return true;
+    const std::string message = length_mismatch(argument, length, std::string(other) + " holds " + std::to_string(other_length));
+    PyErr_SetString(PyExc_ValueError, message.c_str());
+    return false;
+}
+
 PyObject* raise_operation_error(const OperationError& error, InputNames names, std::string_view prefix) {
     if (const auto* refusal = std::get_if<Refusal>(&error)) {
         const char* argument = name_of(refusal->input, names);

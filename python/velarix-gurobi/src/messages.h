@@ -26,6 +26,10 @@ std::string render(const orbel::gurobi::InteriorNul& nul);
 // check, the binding's own and the wrapper's, speaks with this one voice.
 std::string length_mismatch(std::string_view argument, std::size_t length, std::string_view needed);
 
+// False with that ValueError set when `length` is not `other_length`, the
+// length of argument `other`; true otherwise.
+bool same_length(const char* argument, std::size_t length, const char* other, std::size_t other_length);
+
 // The Python argument that carries each wrapper input, for the method at hand.
 using InputNames = std::initializer_list<std::pair<orbel::gurobi::Input, const char*>>;
 

@@ -1,5 +1,6 @@
-// Model.add_constraint, Model.add_constraints and Model.set_objective.
+// Model.add_constraint and Model.add_constraints.
 #include "binding/convert.h"
+#include "function_arguments.h"
 #include "messages.h"
 #include "model_methods.h"
 
@@ -13,11 +14,6 @@ bool value_error(const std::string& message) {
     return false;
 }
 
-bool same_length(const char* argument, std::size_t length, const char* other, std::size_t other_length) {
-    if (length == other_length) return true;
-    return value_error(length_mismatch(argument, length, std::string(other) + " holds " + std::to_string(other_length)));
-}
-
 std::optional<ConstraintSense> sense_of(char32_t character) {
     switch (character) {
         case U'<': return ConstraintSense::LessThan;
@@ -28,21 +24,6 @@ std::optional<ConstraintSense> sense_of(char32_t character) {
 }
 
 bool invalid_sense() { return value_error("Invalid sense character"); }
-
-// `vars`, `coeffs` and `constant` (the first three parameters) of one
-// function, paired term by term.
-template <std::size_t N>
-bool convert_function(const Arguments<N>& a, AffineFunction& out) {
-    std::vector<VarId> ids;
-    std::vector<double> values;
-    const Converter vars = a.converter(0), coeffs = a.converter(1);
-    if (!vars.list(a[0], ids, as_u64) || !coeffs.list(a[1], values, as_f64) || !a.converter(2).f64(a[2], out.constant))
-        return false;
-    if (!same_length(coeffs.argument(), values.size(), vars.argument(), ids.size())) return false;
-    out.terms.reserve(ids.size());
-    for (std::size_t k = 0; k < ids.size(); ++k) out.terms.push_back({ids[k], values[k]});
-    return true;
-}
 
 // fs_vars and fs_coeffs into one flat batch; each inner list is read once.
 bool convert_batch(const Converter& vars, PyObject* fs_vars, const Converter& coeffs, PyObject* fs_coeffs,
@@ -124,17 +105,6 @@ PyObject* add_constraints(GurobiModel& model, const Arguments<6>& a) {
         return raise_operation_error(indices.error(), {{Input::TermVariables, a.name(0)}, {Input::RowNames, a.name(5)}});
     }
     return int_list(indices.value());
-}
-
-PyObject* set_objective(GurobiModel& model, const Arguments<4>& a) {
-    AffineFunction function;
-    std::int32_t sense = 0;
-    if (!convert_function(a, function) || !a.converter(3).i32(a[3], sense)) return nullptr;
-
-    // Only 1 maximises; every other value minimises.
-    auto done = model.set_objective(function, sense == 1);
-    if (!done) return raise_operation_error(done.error(), {{Input::TermVariables, a.name(0)}});
-    Py_RETURN_NONE;
 }
 
 }  // namespace velarix

@@ -1,7 +1,9 @@
 // Per-object access state: shared by any number of readers, or held by one
-// writer. It guards against re-entry from Python code that runs while a
-// method converts its arguments (a __float__ or __iter__ that calls back into
-// the same Model); the interpreter lock already serialises threads.
+// writer, in one word that changes only by compare-and-swap (released by an
+// atomic store or decrement). That keeps it right without any lock of ours,
+// whichever thread calls. What it catches is re-entry: Python code that runs
+// while a method converts its arguments (a __float__ or __iter__) and calls
+// back into the same Model.
 #pragma once
 
 #include <atomic>

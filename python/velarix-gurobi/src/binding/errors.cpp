@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 
+#include "process_output.h"
 #include "py_ref.h"
 
 namespace velarix {
@@ -22,28 +22,12 @@ PyObject* fatal_exception_class() {
     return cls;
 }
 
-// Straight to the file descriptor: the notice must survive whatever Python
-// did to sys.stderr.
-void write_to_stderr(const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-}
-
 }  // namespace
 
 PyObject* raise_internal_failure(std::string_view message, std::source_location where) {
     std::string_view file = where.file_name();
     file.remove_prefix(file.find_last_of('/') == std::string_view::npos ? 0 : file.find_last_of('/') + 1);
-    write_to_stderr("velarix_gurobi: internal failure at " + std::string(file) + ":" +
+    write_to_descriptor(STDERR_FILENO, "velarix_gurobi: internal failure at " + std::string(file) + ":" +
                     std::to_string(where.line()) + ": " + std::string(message) + "\n");
     PyObject* cls = fatal_exception_class();
     if (cls == nullptr) return nullptr;  // its creation already set an exception
