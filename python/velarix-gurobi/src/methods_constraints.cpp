@@ -1,5 +1,6 @@
 // Model.add_constraint, Model.add_constraints and Model.set_objective.
 #include "binding/arguments.h"
+#include "binding/buffer.h"
 #include "binding/convert.h"
 #include "binding/errors.h"
 #include "model_object.h"
@@ -35,7 +36,7 @@ bool invalid_sense() { return value_error("Invalid sense character"); }
 bool convert_function(PyObject* vars, PyObject* coeffs, PyObject* constant, AffineFunction& out) {
     std::vector<VarId> ids;
     std::vector<double> values;
-    if (!Converter("vars").list(vars, ids, as_u64) || !Converter("coeffs").list(coeffs, values, as_f64) ||
+    if (!Converter("vars").id_list(vars, ids) || !Converter("coeffs").real_list(coeffs, values) ||
         !Converter("constant").f64(constant, out.constant))
         return false;
     if (!same_length("coeffs", values.size(), "vars", ids.size())) return false;
@@ -44,30 +45,67 @@ bool convert_function(PyObject* vars, PyObject* coeffs, PyObject* constant, Affi
     return true;
 }
 
+std::string row_length_error(std::size_t row, std::size_t got, std::size_t expected) {
+    return "argument 'fs_coeffs': entry " + std::to_string(row) + " holds " + std::to_string(got) +
+           " coefficients but fs_vars[" + std::to_string(row) + "] holds " + std::to_string(expected) + " variables";
+}
+
+// fs_vars as one 2-D buffer of ids: `rows` rows of equal length.
+buffer::Read read_id_rows(PyObject* fs_vars, AffineBatch& batch) {
+    buffer::Shape shape;
+    const auto read = buffer::append_ids(Converter("fs_vars"), fs_vars, 2, batch.vars, shape);
+    if (read != buffer::Read::Appended) return read;
+    batch.starts.reserve(shape.rows + 1);
+    for (std::size_t row = 1; row <= shape.rows; ++row) batch.starts.push_back(row * shape.columns);
+    return read;
+}
+
+// fs_coeffs as one 2-D buffer of reals, taken only when it fits the rows
+// exactly; any mismatch is left to the element path, which names it.
+buffer::Read read_real_rows(PyObject* fs_coeffs, AffineBatch& batch) {
+    const std::size_t rows = batch.starts.size() - 1;
+    buffer::Shape shape;
+    const auto read = buffer::append_reals(fs_coeffs, 2, batch.coeffs, shape);
+    if (read != buffer::Read::Appended) return read;
+    bool fits = shape.rows == rows;
+    for (std::size_t row = 0; fits && row < rows; ++row)
+        fits = batch.starts[row + 1] - batch.starts[row] == shape.columns;
+    if (fits) return read;
+    batch.coeffs.clear();
+    return buffer::Read::NotApplicable;
+}
+
 // fs_vars and fs_coeffs into one flat batch; each inner list is read once.
 bool convert_batch(PyObject* fs_vars, PyObject* fs_coeffs, AffineBatch& batch) {
     const Converter vars("fs_vars");
-    batch.starts.reserve(Converter::length_hint(fs_vars) + 1);
-    if (!vars.for_each_element(fs_vars, [&](PyObject* row) {
-            if (!vars.list(row, batch.vars, as_u64)) return false;
-            batch.starts.push_back(batch.vars.size());
-            return true;
-        }))
-        return false;
+    switch (read_id_rows(fs_vars, batch)) {
+        case buffer::Read::Failed: return false;
+        case buffer::Read::Appended: break;
+        case buffer::Read::NotApplicable:
+            batch.starts.reserve(Converter::length_hint(fs_vars) + 1);
+            if (!vars.for_each_element(fs_vars, [&](PyObject* row) {
+                    if (!vars.id_list(row, batch.vars)) return false;
+                    batch.starts.push_back(batch.vars.size());
+                    return true;
+                }))
+                return false;
+    }
     const std::size_t rows = batch.starts.size() - 1;
+    switch (read_real_rows(fs_coeffs, batch)) {
+        case buffer::Read::Failed: return false;
+        case buffer::Read::Appended: return true;
+        case buffer::Read::NotApplicable: break;
+    }
     batch.coeffs.reserve(batch.vars.size());
     std::size_t seen = 0;
     const Converter coeffs("fs_coeffs");
     if (!coeffs.for_each_element(fs_coeffs, [&](PyObject* values) {
             const std::size_t row = seen++;
             if (row >= rows) return true;  // the count is refused below, with both lengths
-            if (!coeffs.list(values, batch.coeffs, as_f64)) return false;
+            if (!coeffs.real_list(values, batch.coeffs)) return false;
             const std::size_t expected = batch.starts[row + 1] - batch.starts[row];
             const std::size_t got = batch.coeffs.size() - batch.starts[row];
-            if (got == expected) return true;
-            return value_error("argument 'fs_coeffs': entry " + std::to_string(row) + " holds " + std::to_string(got) +
-                               " coefficients but fs_vars[" + std::to_string(row) + "] holds " +
-                               std::to_string(expected) + " variables");
+            return got == expected || value_error(row_length_error(row, got, expected));
         }))
         return false;
     return same_length("fs_coeffs", seen, "fs_vars", rows);
@@ -118,10 +156,10 @@ PyObject* add_constraints(PyObject* self, PyObject* args, PyObject* kwargs) {
         std::optional<std::vector<std::string>> names;
         if (!convert_batch(a[0], a[1], functions)) return nullptr;
         const std::size_t rows = functions.starts.size() - 1;
-        if (!Converter("fs_consts").list(a[2], constants, as_f64) ||
+        if (!Converter("fs_consts").real_list(a[2], constants) ||
             !same_length("fs_consts", constants.size(), "fs_vars", rows) ||
             !Converter("senses").list(a[3], senses, as_character) ||
-            !same_length("senses", senses.size(), "fs_vars", rows) || !Converter("rhss").list(a[4], rhss, as_f64) ||
+            !same_length("senses", senses.size(), "fs_vars", rows) || !Converter("rhss").real_list(a[4], rhss) ||
             !same_length("rhss", rhss.size(), "fs_vars", rows) ||
             !Converter("names").optional_list(a[5], names, as_text))
             return nullptr;

@@ -2,7 +2,9 @@
 #include "binding/arguments.h"
 #include "binding/convert.h"
 #include "binding/errors.h"
+#include "binding/released_gil.h"
 #include "model_object.h"
+#include "solve_interrupt.h"
 
 namespace velarix {
 namespace {
@@ -68,7 +70,7 @@ PyObject* update(PyObject* self, PyObject*) {
         ModelObject& object = model_object(self);
         ExclusiveAccess access(object.access);
         if (!access) return nullptr;
-        auto done = object.model->update();
+        auto done = without_gil([&] { return object.model->update(); });
         if (!done) return raise_operation_error(done.error());
         Py_RETURN_NONE;
     });
@@ -79,7 +81,13 @@ PyObject* optimize(PyObject* self, PyObject*) {
         ModelObject& object = model_object(self);
         ExclusiveAccess access(object.access);
         if (!access) return nullptr;
-        auto status = object.model->optimize();
+        // The solver runs without the interpreter lock. Safe: the exclusive access
+        // taken above turns away every other thread's call on this Model ("Already
+        // borrowed"), the caller's reference keeps the object alive, and the
+        // wrapper touches no Python object. Other models are separate solver
+        // models with their own library share.
+        const SolveInterrupt interrupt(*object.model);
+        auto status = without_gil([&] { return object.model->optimize(); });
         if (!status) return raise_operation_error(status.error(), "Optimization error: ");
         return PyLong_FromLong(static_cast<long>(status.value()));
     });

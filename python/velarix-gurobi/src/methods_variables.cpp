@@ -12,7 +12,7 @@ using namespace orbel::gurobi;
 // An optional list of bounds, as the wrapper takes it.
 bool bound_list(const char* argument, PyObject* object, std::optional<BoundValues>& out) {
     if (object == nullptr || object == Py_None) return true;
-    return Converter(argument).list(object, std::get<std::vector<double>>(out.emplace(std::vector<double>{})), as_f64);
+    return Converter(argument).real_list(object, std::get<std::vector<double>>(out.emplace(std::vector<double>{})));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "buffer.h"
+
 namespace velarix {
 namespace {
 
@@ -99,6 +101,12 @@ PyRef as_index(PyObject* object) {
 }  // namespace
 
 bool raw::u64(PyObject* object, std::uint64_t& out) {
+    if (PyLong_CheckExact(object)) {
+        const unsigned long long value = PyLong_AsUnsignedLongLong(object);
+        if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return false;
+        out = value;
+        return true;
+    }
     PyRef index = as_index(object);
     if (!index) return false;
     const unsigned long long value = PyLong_AsUnsignedLongLong(index.get());
@@ -127,6 +135,26 @@ bool raw::f64(PyObject* object, double& out) {
     if (value == -1.0 && PyErr_Occurred()) return false;
     out = value;
     return true;
+}
+
+bool Converter::id_list(PyObject* object, std::vector<std::uint64_t>& out) const {
+    buffer::Shape shape;
+    switch (buffer::append_ids(*this, object, 1, out, shape)) {
+        case buffer::Read::Appended: return true;
+        case buffer::Read::Failed: return false;
+        case buffer::Read::NotApplicable: break;
+    }
+    return list(object, out, as_u64);
+}
+
+bool Converter::real_list(PyObject* object, std::vector<double>& out) const {
+    buffer::Shape shape;
+    switch (buffer::append_reals(object, 1, out, shape)) {
+        case buffer::Read::Appended: return true;
+        case buffer::Read::Failed: return false;
+        case buffer::Read::NotApplicable: break;
+    }
+    return list(object, out, as_f64);
 }
 
 bool Converter::check_sequence(PyObject* object) const {

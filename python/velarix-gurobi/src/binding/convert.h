@@ -70,6 +70,11 @@ public:
         });
     }
 
+    // As list(), but a contiguous buffer of ids ('i', 'l' or 'q') or of reals
+    // ('d') is copied whole, with no Python object per element.
+    bool id_list(PyObject* object, std::vector<std::uint64_t>& out) const;
+    bool real_list(PyObject* object, std::vector<double>& out) const;
+
     template <class T, class Convert>
     bool optional_list(PyObject* object, std::optional<std::vector<T>>& out, Convert convert) const {
         if (object == nullptr || object == Py_None) return true;
@@ -93,20 +98,40 @@ private:
     const char* argument_;
 };
 
+// True for the exact types whose conversion runs no Python code, so that
+// reading them cannot change the sequence they come from.
+inline bool runs_no_python_code(PyObject* element) {
+    return PyLong_CheckExact(element) || PyFloat_CheckExact(element) || PyUnicode_CheckExact(element);
+}
+
 template <class Visit>
 bool Converter::for_each_element(PyObject* object, Visit visit) const {
-    if (!check_sequence(object)) return false;
-    // Lists and tuples are read by index (what their iterators do too), and
-    // each element is held while it converts: a conversion hook may shrink the list.
-    if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
-        const bool is_list = PyList_CheckExact(object);
-        for (Py_ssize_t i = 0;; ++i) {
-            const Py_ssize_t size = is_list ? PyList_Size(object) : PyTuple_Size(object);
-            if (i >= size) return true;
-            PyRef element = PyRef::borrow(is_list ? PyList_GetItem(object, i) : PyTuple_GetItem(object, i));
-            if (!visit(element.get())) return false;
+    // Lists and tuples are read by index (what their iterators do too).
+    if (PyList_CheckExact(object)) {
+        // A conversion hook may shrink or grow the list: elements that may run
+        // one are held while they convert, and the length is read again after.
+        Py_ssize_t size = PyList_Size(object);
+        for (Py_ssize_t i = 0; i < size; ++i) {
+            PyObject* element = PyList_GetItem(object, i);
+            if (runs_no_python_code(element)) {
+                if (!visit(element)) return false;
+                continue;
+            }
+            PyRef held = PyRef::borrow(element);
+            if (!visit(held.get())) return false;
+            size = PyList_Size(object);
         }
+        return true;
     }
+    if (PyTuple_CheckExact(object)) {
+        // Immutable, and it holds its elements for as long as the caller holds it.
+        const Py_ssize_t size = PyTuple_Size(object);
+        for (Py_ssize_t i = 0; i < size; ++i) {
+            if (!visit(PyTuple_GetItem(object, i))) return false;
+        }
+        return true;
+    }
+    if (!check_sequence(object)) return false;
     PyRef iterator = PyRef::steal(PyObject_GetIter(object));
     if (!iterator) return fail();
     while (PyRef element = PyRef::steal(PyIter_Next(iterator.get()))) {
