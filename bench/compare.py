@@ -300,11 +300,17 @@ def main() -> None:
     options = parse()
     started = time.perf_counter()
     engine, highs = engine_library(), highs_library()
+    if engine and highs and not os.environ.get("VELARIX_HIGHS_LIBRARY"):
+        # The engine looks for highsbox beside its own package; in a virtualenv
+        # over the system's site-packages it may sit elsewhere. Measure the
+        # same libhighs.so that the peers' floor uses.
+        os.environ["VELARIX_HIGHS_LIBRARY"] = highs
     print(f"python: {sys.version.split()[0]}; sizes {options.sizes}; batches of {options.batch:,}; "
           f"best of up to {options.repeat} runs")
     print(f"no-op library: {options.fake} (the fake solver, release build, call recording off)")
     print(f"HiGHS engine: {engine or 'n/a, velarix_gurobi_highs is not installed'}")
-    print(f"HiGHS for the peers' floor: {highs or 'n/a, highsbox is not installed'}")
+    print(f"HiGHS's own library: {highs or 'n/a, highsbox is not installed'}")
+    print(f"the engine's HiGHS (VELARIX_HIGHS_LIBRARY): {os.environ.get('VELARIX_HIGHS_LIBRARY', 'its own search')}")
     with tempfile.TemporaryDirectory() as scratch:
         row_calls, same = matching_row_calls(options, Path(scratch))
     print(f"C++ floor's solver calls: {same}")
