@@ -198,6 +198,10 @@ def targets(rows: list[Row], extra: dict[str, Any], options: argparse.Namespace)
     threads = extra.get("threads", {})
     if threads.get("ratio") is not None and threads.get("gil_released"):
         check("two models: two threads / one after the other <= 0.6", threads["ratio"], 0.6)
+        if threads["sequential_cores"] < 0.8:
+            # Other jobs took the cores: two threads had nothing to run on.
+            what, value, _ = out.pop()
+            out.append((what, value, f"not judged: the process got {threads['sequential_cores']:.2f} cores"))
     else:
         out.append(("two models: two threads / one after the other <= 0.6", "n/a", threads_reason(threads)))
     for path in ("lists", "numpy"):
@@ -229,9 +233,11 @@ def print_extra(extra: dict[str, Any]) -> None:
     threads = extra.get("threads", {})
     print("two models solved on the HiGHS engine:")
     if "parallel" in threads:
-        print(f"  LP of size {threads['size']}: one solve {threads['single']:.2f} s, one after the other "
-              f"{threads['sequential']:.2f} s, in two threads {threads['parallel']:.2f} s "
-              f"({threads['ratio']:.2f}x)")
+        print(f"  LP of size {threads['size']}: one solve {threads['single']:.2f} s; one after the other "
+              f"{threads['sequential']:.2f} s with {threads['sequential_cores']:.2f} cores busy; in two threads "
+              f"{threads['parallel']:.2f} s with {threads['cores_used']:.2f} cores busy ({threads['ratio']:.2f}x)")
+        print("  (cores busy: the process's CPU time over the wall time; two threads on two free cores keep "
+              "about 2 busy)")
     if not threads.get("gil_released"):
         print(f"  n/a: {threads_reason(threads)}")
 
@@ -240,6 +246,7 @@ def draw_chart(rows: list[Row], options: argparse.Namespace, path: Path) -> None
     import matplotlib
 
     matplotlib.use("Agg")
+    import matplotlib.patches
     import matplotlib.pyplot as plt
 
     colours = {"velarix": "#1f77b4", "floor": "#7f7f7f", "peer": "#ff7f0e"}
@@ -247,20 +254,26 @@ def draw_chart(rows: list[Row], options: argparse.Namespace, path: Path) -> None
     figure, axes = plt.subplots(1, len(options.sizes), figsize=(5.2 * len(options.sizes), 0.32 * len(shown) + 1.6),
                                 sharey=True, squeeze=False)
     for axis, n in zip(axes[0], options.sizes):
-        values = [row.seconds(n) or 0.0 for row in shown]
+        values = [row.seconds(n) for row in shown]
         positions = range(len(shown))
-        axis.barh(positions, values, color=[colours[row.group] for row in shown])
-        for position, value in zip(positions, values):
-            axis.text(value * 1.08 if value else 1e-3, position, f"{value:.3g}" if value else "n/a",
-                      va="center", fontsize=7)
+        axis.barh(positions, [value or 0.0 for value in values], color=[colours[row.group] for row in shown])
         axis.set_xscale("log")
+        left = min(value for value in values if value) / 2 if any(values) else 1e-3
+        axis.set_xlim(left=left)
+        for position, value in zip(positions, values):
+            axis.text(value * 1.08 if value else left * 1.1, position, f"{value:.3g}" if value else "n/a",
+                      va="center", fontsize=7)
         axis.set_title(f"n = {n:,}", fontsize=10)
         axis.set_xlabel("seconds (log scale, shorter is faster)", fontsize=8)
         axis.tick_params(labelsize=8)
-        axis.invert_yaxis()
+    # The axes share y: inverting one inverts all, and top-down reads as the table.
+    axes[0][0].invert_yaxis()
+    handles = [matplotlib.patches.Patch(color=colour, label=label) for label, colour in
+               (("velarix_gurobi", colours["velarix"]), ("floors", colours["floor"]), ("peers", colours["peer"]))]
+    figure.legend(handles=handles, fontsize=8, loc="lower center", ncol=3, frameon=False)
     axes[0][0].set_yticks(range(len(shown)), [row.label for row in shown])
     figure.suptitle("Building n variables and n three-term rows, up to handing them to the solver", fontsize=10)
-    figure.tight_layout()
+    figure.tight_layout(rect=(0, 0.04, 1, 1))
     figure.savefig(path, dpi=90)
     print(f"\nchart: {path}")
 

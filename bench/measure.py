@@ -397,6 +397,7 @@ def two_threads(data: ModelArrays, options: argparse.Namespace) -> Result:
 
     def model() -> Any:
         m = library.model()
+        m.set_optimizer_attr("Threads", 1)  # one core per solve: the figure is about running two at once
         x = m.add_variables(size, ubs=[10.0] * size)
         m.add_constraints(cols, coeffs, [0.0] * size, [">"] * size, [1.0] * size)
         m.set_objective(x, cost, 0.0, 0)
@@ -408,11 +409,12 @@ def two_threads(data: ModelArrays, options: argparse.Namespace) -> Result:
 
     statuses: list[int] = []
     first, second = model(), model()
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     solve(first, statuses)
     single = time.perf_counter() - start
     solve(second, statuses)
     sequential = time.perf_counter() - start
+    sequential_cores = (time.process_time() - cpu) / sequential
 
     # Whether another Python thread runs while a solve is in progress.
     ticks = 0
@@ -432,20 +434,23 @@ def two_threads(data: ModelArrays, options: argparse.Namespace) -> Result:
 
     pair = [model(), model()]
     workers = [threading.Thread(target=solve, args=(m, statuses)) for m in pair]
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     for worker in workers:
         worker.start()
     for worker in workers:
         worker.join()
     parallel = time.perf_counter() - start
+    # Near 2 when both solves ran at once on free cores; near 1 on a busy machine.
+    cores_used = (time.process_time() - cpu) / parallel
     if statuses != [1] * 5:
         raise SystemExit(f"measure.py: the thread models solved with statuses {statuses}, not all optimal")
     # A thread that ran freely would tick about once a millisecond during the solve.
     gil_released = ticks > 0.25 * single * 1000
-    print(f"one solve {single:.3f} s; sequential {sequential:.3f} s; two threads {parallel:.3f} s; "
-          f"probe thread ticked {ticks} times during a solve")
+    print(f"one solve {single:.3f} s; sequential {sequential:.3f} s ({sequential_cores:.2f} cores busy); "
+          f"two threads {parallel:.3f} s ({cores_used:.2f} cores busy); probe thread ticked {ticks} times during a solve")
     return {"single": single, "sequential": sequential, "parallel": parallel, "ratio": parallel / sequential,
-            "gil_released": gil_released, "ticks": ticks, "size": size}
+            "gil_released": gil_released, "ticks": ticks, "size": size, "cores_used": cores_used,
+            "sequential_cores": sequential_cores}
 
 
 CASES: dict[str, Callable[[ModelArrays, argparse.Namespace], Result]] = {
