@@ -179,3 +179,20 @@ def test_finding_highs(library: str | None, code: int) -> None:
     loaded, empty, handle = done.stdout.split()
     assert (int(loaded), int(empty)) == (code, code)
     assert (handle == "None") == (code != 0)
+
+
+def test_exit_with_live_models() -> None:
+    # Models and environments left alive at exit are not torn down after HiGHS is gone.
+    script = """
+import ctypes as C, sys
+sys.path.insert(0, {here!r})
+from engine_driver import Env, Model, load, ok
+lib = load()
+e = C.c_void_p(); ok(lib.GRBloadenv(C.byref(e), None))
+models = [Model(lib, Env(lib, e)) for _ in range(3)]
+for m in models:
+    ok(m.add_vars(1, ub=[1], vtype="I")); m.set_objective([1], sense=-1); assert m.optimize() == 2
+print("solved")
+""".format(here=str(Path(__file__).parent))
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stdout.strip(), done.stderr) == (0, "solved", "")

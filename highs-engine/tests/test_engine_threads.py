@@ -9,7 +9,7 @@ import time
 from collections.abc import Iterator
 
 import pytest
-from engine_driver import Env, Model, ok
+from engine_driver import Env, Model, ok, open_env
 
 
 def hard_mip(model: Model) -> None:
@@ -35,10 +35,8 @@ def start(model: Model) -> threading.Thread:
 
 @pytest.fixture
 def second_env(lib: C.CDLL) -> Iterator[Env]:
-    handle = C.c_void_p()
-    ok(lib.GRBloadenv(C.byref(handle), None))
-    yield Env(lib, handle)
-    lib.GRBfreeenv(handle)
+    with open_env(lib) as e:
+        yield e
 
 
 def test_terminate_stops_a_running_solve(model: Model) -> None:
@@ -102,18 +100,15 @@ def test_many_threads_each_with_its_own_environment(lib: C.CDLL) -> None:
     results: dict[int, float] = {}
 
     def work(k: int) -> None:
-        handle = C.c_void_p()
-        ok(lib.GRBloadenv(C.byref(handle), None))
-        env = Env(lib, handle)
-        for _ in range(5):
-            m = Model(lib, env)
-            ok(m.add_vars(2, ub=[k, k], vtype="CI"))
-            m.set_objective([1, 2], sense=-1)
-            ok(m.add_constr([0, 1], [1, 1], "<", k + 0.5))
-            m.optimize()
-            results[k] = m.dbl_attr("ObjVal")
-            m.free()
-        lib.GRBfreeenv(handle)
+        with open_env(lib) as env:
+            for _ in range(5):
+                m = Model(lib, env)
+                ok(m.add_vars(2, ub=[k, k], vtype="CI"))
+                m.set_objective([1, 2], sense=-1)
+                ok(m.add_constr([0, 1], [1, 1], "<", k + 0.5))
+                m.optimize()
+                results[k] = m.dbl_attr("ObjVal")
+                m.free()
 
     threads = [threading.Thread(target=work, args=(k,)) for k in range(1, 9)]
     for t in threads:
