@@ -1,0 +1,31 @@
+#include "status.h"
+
+#include "highs_library.h"
+
+namespace velarix::highs {
+
+int gurobi_status(int highs_status, bool has_solution, bool node_limit_reached) {
+    switch (highs_status) {
+        case kHighsModelStatusNotset: return kLoaded;
+        case kHighsModelStatusModelEmpty:
+        case kHighsModelStatusOptimal: return kOptimal;
+        case kHighsModelStatusInfeasible: return kInfeasible;
+        case kHighsModelStatusUnboundedOrInfeasible: return kInfOrUnbd;
+        case kHighsModelStatusUnbounded: return kUnbounded;
+        case kHighsModelStatusObjectiveBound: return kCutoff;
+        case kHighsModelStatusObjectiveTarget: return kUserObjLimit;
+        case kHighsModelStatusTimeLimit: return kTimeLimit;
+        case kHighsModelStatusIterationLimit: return kIterationLimit;
+        case kHighsModelStatusSolutionLimit: return node_limit_reached ? kNodeLimit : kSolutionLimit;
+        case kHighsModelStatusInterrupt: return kInterrupted;
+        case kHighsModelStatusUnknown: return has_solution ? kSuboptimal : kNumeric;
+        default: return kNumeric;  // load, model, presolve, solve and postsolve errors
+    }
+}
+
+bool is_limit_status(int status) {
+    return status == kIterationLimit || status == kNodeLimit || status == kTimeLimit || status == kSolutionLimit ||
+           status == kInterrupted;
+}
+
+}  // namespace velarix::highs

@@ -1,0 +1,32 @@
+"""Fixtures: the installed engine library, an environment and a model."""
+
+from __future__ import annotations
+
+import ctypes as C
+import sys
+from collections.abc import Iterator
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from engine_driver import Env, Model, load, open_env  # noqa: E402
+
+
+@pytest.fixture(scope="session")
+def lib() -> C.CDLL:
+    return load()
+
+
+@pytest.fixture
+def env(lib: C.CDLL) -> Iterator[Env]:
+    with open_env(lib) as e:
+        yield e
+
+
+@pytest.fixture
+def model(lib: C.CDLL, env: Env) -> Iterator[Model]:
+    m = Model(lib, env)
+    yield m
+    m.free()
