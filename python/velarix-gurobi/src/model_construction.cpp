@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <new>
 
-#include "binding/arguments.h"
 #include "binding/convert.h"
 #include "binding/errors.h"
 #include "gurobi_api.h"
 #include "gurobi_env.h"
 #include "library_location.h"
+#include "model_methods.h"
 #include "model_object.h"
 #include "quoted_text.h"
 
@@ -64,10 +64,10 @@ std::vector<std::string> import_path() {
 
 PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return boundary([&]() -> PyObject* {
-        Arguments<2> a;
-        if (!a.parse("Model.__new__()", {"name", "dll_path"}, 0, args, kwargs)) return nullptr;
+        Arguments<2> a(model_new_spec);
+        if (!a.parse(model_class_name, args, kwargs)) return nullptr;
         std::optional<std::string> name, dll_path;
-        if (!Converter("name").optional(a[0], name, as_text) || !Converter("dll_path").optional(a[1], dll_path, as_text))
+        if (!a.converter(0).optional(a[0], name, as_text) || !a.converter(1).optional(a[1], dll_path, as_text))
             return nullptr;
 
         LibrarySource source{LibrarySource::Kind::FilePath, dll_path.value_or(std::string())};

@@ -39,7 +39,7 @@ std::string utf8_of(PyObject* text) {
 }  // namespace
 
 bool parse_arguments(const Signature& signature, PyObject* args, PyObject* kwargs, std::span<PyObject*> values) {
-    const std::string function = signature.function;
+    const std::string function = std::string(signature.owner) + "." + signature.function + "()";
     const std::size_t count = signature.names.size();
     const Py_ssize_t given = args != nullptr ? PyTuple_Size(args) : 0;
     if (given < 0) return false;
