@@ -238,6 +238,8 @@ def print_extra(extra: dict[str, Any]) -> None:
               f"{threads['parallel']:.2f} s with {threads['cores_used']:.2f} cores busy ({threads['ratio']:.2f}x)")
         print("  (cores busy: the process's CPU time over the wall time; two threads on two free cores keep "
               "about 2 busy)")
+        print(f"  built and solved: one after the other {threads['built_sequential']:.2f} s, in a pool of two "
+              f"processes {threads['processes']:.2f} s ({threads['process_ratio']:.2f}x)")
     if not threads.get("gil_released"):
         print(f"  n/a: {threads_reason(threads)}")
 

@@ -21,12 +21,14 @@ import argparse
 import ctypes
 import gc
 import json
+import multiprocessing
 import os
 import resource
 import sys
 import threading
 import time
 from collections.abc import Callable
+from concurrent.futures import ProcessPoolExecutor
 from pathlib import Path
 from typing import Any
 
@@ -389,20 +391,35 @@ def threads_lp(size: int) -> tuple[list[list[int]], list[list[float]], list[floa
     return cols.tolist(), rng.uniform(1, 10, size=(size, 8)).tolist(), rng.uniform(1, 10, size=size).tolist()
 
 
+def lp_model(path: str, size: int) -> Any:
+    """The covering LP of threads_lp, built on the library at `path`, one core per solve."""
+    import velarix_gurobi
+
+    cols, coeffs, cost = threads_lp(size)
+    m = velarix_gurobi.Model(name="lp", dll_path=path)
+    m.set_optimizer_attr("Silent", True)
+    m.set_optimizer_attr("Threads", 1)  # the figure is about running two solves at once
+    x = m.add_variables(size, ubs=[10.0] * size)
+    m.add_constraints(cols, coeffs, [0.0] * size, [">"] * size, [1.0] * size)
+    m.set_objective(x, cost, 0.0, 0)
+    m.update()
+    return m
+
+
+def build_and_solve(path: str, size: int) -> int:
+    """One task of the process pool: its own model, built and solved in the worker."""
+    return int(lp_model(path, size).optimize())
+
+
 def two_threads(data: ModelArrays, options: argparse.Namespace) -> Result:
-    """Two models solved one after the other, then two more in two threads."""
+    """Two models solved one after the other, then two more in two threads;
+    then two built and solved one after the other, and two in a pool of two
+    processes."""
     library = Library(options.engine, options.fake)
     size = options.thread_size
-    cols, coeffs, cost = threads_lp(size)
 
     def model() -> Any:
-        m = library.model()
-        m.set_optimizer_attr("Threads", 1)  # one core per solve: the figure is about running two at once
-        x = m.add_variables(size, ubs=[10.0] * size)
-        m.add_constraints(cols, coeffs, [0.0] * size, [">"] * size, [1.0] * size)
-        m.set_objective(x, cost, 0.0, 0)
-        m.update()
-        return m
+        return lp_model(library.path, size)
 
     def solve(m: Any, statuses: list[int]) -> None:
         statuses.append(m.optimize())
@@ -442,15 +459,27 @@ def two_threads(data: ModelArrays, options: argparse.Namespace) -> Result:
     parallel = time.perf_counter() - start
     # Near 2 when both solves ran at once on free cores; near 1 on a busy machine.
     cores_used = (time.process_time() - cpu) / parallel
-    if statuses != [1] * 5:
-        raise SystemExit(f"measure.py: the thread models solved with statuses {statuses}, not all optimal")
+
+    start = time.perf_counter()
+    statuses += [build_and_solve(library.path, size) for _ in range(2)]
+    built_sequential = time.perf_counter() - start
+    # Spawned, not forked: the solver's own threads may live in this process.
+    with ProcessPoolExecutor(2, mp_context=multiprocessing.get_context("spawn")) as pool:
+        list(pool.map(abs, range(2)))  # both workers started before the clock
+        start = time.perf_counter()
+        statuses += pool.map(build_and_solve, [library.path] * 2, [size] * 2)
+        processes = time.perf_counter() - start
+    if statuses != [1] * 9:
+        raise SystemExit(f"measure.py: the models solved with statuses {statuses}, not all optimal")
     # A thread that ran freely would tick about once a millisecond during the solve.
     gil_released = ticks > 0.25 * single * 1000
     print(f"one solve {single:.3f} s; sequential {sequential:.3f} s ({sequential_cores:.2f} cores busy); "
-          f"two threads {parallel:.3f} s ({cores_used:.2f} cores busy); probe thread ticked {ticks} times during a solve")
+          f"two threads {parallel:.3f} s ({cores_used:.2f} cores busy); probe thread ticked {ticks} times "
+          f"during a solve; built and solved: sequential {built_sequential:.3f} s, two processes {processes:.3f} s")
     return {"single": single, "sequential": sequential, "parallel": parallel, "ratio": parallel / sequential,
             "gil_released": gil_released, "ticks": ticks, "size": size, "cores_used": cores_used,
-            "sequential_cores": sequential_cores}
+            "sequential_cores": sequential_cores, "built_sequential": built_sequential, "processes": processes,
+            "process_ratio": processes / built_sequential}
 
 
 CASES: dict[str, Callable[[ModelArrays, argparse.Namespace], Result]] = {
