@@ -3,22 +3,15 @@
 #include <limits>
 
 #include "buffer.h"
+#include "display_text.h"
 
 namespace velarix {
 namespace {
 
 std::string qualified_type_name(PyObject* object) {
     PyRef name = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__"));
-    if (!name || !PyUnicode_Check(name.get())) {
-        PyErr_Clear();
-        return "object";
-    }
-    std::string out;
-    if (!raw::text(name.get(), out)) {
-        PyErr_Clear();
-        return "object";
-    }
-    return out;
+    if (!name) PyErr_Clear();
+    return display_text(name.get(), "object");
 }
 
 }  // namespace
