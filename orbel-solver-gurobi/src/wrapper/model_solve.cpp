@@ -29,7 +29,7 @@ Outcome<TerminationStatus, SolverError> GurobiModel::optimize() {
     if (int code = api_->GRBoptimize(model_); code != 0)
         return fail(SolverError::with_code("Gurobi optimization failed", code));
     int status = 0;
-    if (api_->GRBgetintattr(model_, "Status", &status) != 0) return fail(SolverError::message("Failed to get status"));
+    if (api_->GRBgetintattr(model_, "Status", &status) != 0) return fail(SolverError{"Failed to get status"});
     return termination_status(status);
 }
 

@@ -13,6 +13,10 @@ typedef struct _GRBenv GRBenv;
 typedef struct _GRBmodel GRBmodel;
 
 // X(name, return type, parameter list). The order is the order of resolution.
+// Eight entries are resolved and never called (GRBversion, GRBaddvar,
+// GRBaddconstrs, GRBgetdblattrarray, GRBgetstrattr, GRBsetstrattr,
+// GRBgetstrparam, GRBsetparam). They stay: a library that lacks any of the 30
+// is refused at load, as callers expect.
 #define ORBEL_SOLVER_ENTRY_POINTS(X)                                                              \
     X(GRBversion, void, (int* major, int* minor, int* technical))                                \
     X(GRBstartenv, int, (GRBenv * env))                                                          \

@@ -1,7 +1,8 @@
-// Model.add_constraint, Model.add_constraints and Model.set_objective.
+// Model.add_constraint and Model.add_constraints.
 #include "binding/buffer.h"
 #include "binding/convert.h"
-#include "binding/errors.h"
+#include "function_arguments.h"
+#include "messages.h"
 #include "model_methods.h"
 
 namespace velarix {
@@ -14,12 +15,6 @@ bool value_error(const std::string& message) {
     return false;
 }
 
-bool same_length(const char* argument, std::size_t length, const char* other, std::size_t other_length) {
-    if (length == other_length) return true;
-    return value_error("argument '" + std::string(argument) + "': holds " + std::to_string(length) +
-                       " entries but " + other + " holds " + std::to_string(other_length));
-}
-
 std::optional<ConstraintSense> sense_of(char32_t character) {
     switch (character) {
         case U'<': return ConstraintSense::LessThan;
@@ -30,21 +25,6 @@ std::optional<ConstraintSense> sense_of(char32_t character) {
 }
 
 bool invalid_sense() { return value_error("Invalid sense character"); }
-
-// `vars`, `coeffs` and `constant` (the first three parameters) of one
-// function, paired term by term.
-template <std::size_t N>
-bool convert_function(const Arguments<N>& a, AffineFunction& out) {
-    std::vector<VarId> ids;
-    std::vector<double> values;
-    const Converter vars = a.converter(0), coeffs = a.converter(1);
-    if (!vars.id_list(a[0], ids) || !coeffs.real_list(a[1], values) || !a.converter(2).f64(a[2], out.constant))
-        return false;
-    if (!same_length(coeffs.argument(), values.size(), vars.argument(), ids.size())) return false;
-    out.terms.reserve(ids.size());
-    for (std::size_t k = 0; k < ids.size(); ++k) out.terms.push_back({ids[k], values[k]});
-    return true;
-}
 
 // fs_vars as one 2-D buffer of ids: rows of equal length.
 buffer::Read read_id_rows(const Converter& vars, PyObject* fs_vars, AffineBatch& batch) {
@@ -123,7 +103,7 @@ PyObject* add_constraint(GurobiModel& model, const Arguments<6>& a) {
     if (!kind) return invalid_sense(), nullptr;
 
     auto index = model.add_constraint(function, {*kind, rhs}, std::move(name));
-    if (!index) return raise_operation_error(index.error());
+    if (!index) return raise_operation_error(index.error(), {{Input::TermVariables, a.name(0)}, {Input::RowNames, a.name(5)}});
     return PyLong_FromUnsignedLongLong(index.value());
 }
 
@@ -157,19 +137,10 @@ PyObject* add_constraints(GurobiModel& model, const Arguments<6>& a) {
     functions.constants = std::move(constants);
 
     auto indices = model.add_constraints(functions, sets, names);
-    if (!indices) return raise_operation_error(indices.error());
+    if (!indices) {
+        return raise_operation_error(indices.error(), {{Input::TermVariables, a.name(0)}, {Input::RowNames, a.name(5)}});
+    }
     return int_list(indices.value());
-}
-
-PyObject* set_objective(GurobiModel& model, const Arguments<4>& a) {
-    AffineFunction function;
-    std::int32_t sense = 0;
-    if (!convert_function(a, function) || !a.converter(3).i32(a[3], sense)) return nullptr;
-
-    // Only 1 maximises; every other value minimises.
-    auto done = model.set_objective(function, sense == 1);
-    if (!done) return raise_operation_error(done.error());
-    Py_RETURN_NONE;
 }
 
 }  // namespace velarix

@@ -1,7 +1,7 @@
 // Model.update, optimize, get_var_value, get_objective_value and set_optimizer_attr.
 #include "binding/convert.h"
-#include "binding/errors.h"
 #include "binding/released_gil.h"
+#include "messages.h"
 #include "model_methods.h"
 #include "solve_interrupt.h"
 
@@ -66,7 +66,7 @@ OptimizerAttribute attribute_key(std::string name) {
 
 PyObject* update(GurobiModel& model, const Arguments<0>&) {
     auto done = without_gil([&] { return model.update(); });
-    if (!done) return raise_operation_error(done.error());
+    if (!done) return raise_operation_error(done.error(), {});
     Py_RETURN_NONE;
 }
 
@@ -78,7 +78,7 @@ PyObject* optimize(GurobiModel& model, const Arguments<0>&) {
     // models with their own library share.
     const SolveInterrupt interrupt(model);
     auto status = without_gil([&] { return model.optimize(); });
-    if (!status) return raise_operation_error(status.error(), "Optimization error: ");
+    if (!status) return raise_operation_error(status.error(), {}, "Optimization error: ");
     return PyLong_FromLong(static_cast<long>(status.value()));
 }
 
@@ -93,15 +93,13 @@ PyObject* get_objective_value(GurobiModel& model, const Arguments<0>&) {
 }
 
 PyObject* set_optimizer_attr(GurobiModel& model, const Arguments<2>& a) {
+    const InputNames names = {{Input::ParameterName, a.name(0)}, {Input::ParameterValue, a.name(1)}};
     std::string name;
     if (!a.converter(0).text(a[0], name)) return nullptr;
     auto value = attribute_value(a[1]);
-    if (!value) {
-        PyErr_SetString(PyExc_TypeError, "Unsupported attribute value type");
-        return nullptr;
-    }
+    if (!value) return raise_operation_error(Refusal{Input::ParameterValue, UnsupportedValue{}}, names);
     auto done = model.set_optimizer_attribute(attribute_key(std::move(name)), *value);
-    if (!done) return raise_operation_error(done.error());
+    if (!done) return raise_operation_error(done.error(), names);
     Py_RETURN_NONE;
 }
 

@@ -1,6 +1,6 @@
 // Model.add_variable and Model.add_variables.
 #include "binding/convert.h"
-#include "binding/errors.h"
+#include "messages.h"
 #include "model_methods.h"
 
 namespace velarix {
@@ -25,7 +25,7 @@ PyObject* add_variable(GurobiModel& model, const Arguments<4>& a) {
         return nullptr;
 
     auto id = model.add_variable(std::move(name), vtype, lb, ub);
-    if (!id) return raise_operation_error(id.error());
+    if (!id) return raise_operation_error(id.error(), {{Input::VariableNames, a.name(0)}});
     return PyLong_FromUnsignedLongLong(id.value());
 }
 
@@ -42,7 +42,13 @@ PyObject* add_variables(GurobiModel& model, const Arguments<5>& a) {
     std::optional<VariableNames> names;
     if (name_list) names = std::move(*name_list);
     auto ids = model.add_variables(n, std::move(names), std::move(vtypes), std::move(lbs), std::move(ubs));
-    if (!ids) return raise_operation_error(ids.error());
+    if (!ids) {
+        return raise_operation_error(ids.error(), {{Input::Count, a.name(0)},
+                                                   {Input::VariableNames, a.name(1)},
+                                                   {Input::VariableTypes, a.name(2)},
+                                                   {Input::LowerBounds, a.name(3)},
+                                                   {Input::UpperBounds, a.name(4)}});
+    }
     return int_list(ids.value());
 }
 

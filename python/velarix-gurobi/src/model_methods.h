@@ -11,6 +11,18 @@
 
 namespace velarix {
 
+// Kept on purpose, for callers who rely on it; none of it is an oversight:
+// - Solver failures read `Msg("...")` (messages.cpp), the form callers match on.
+// - Every failed construction raises the fatal InternalFailure, a
+//   BaseException, rather than an ordinary exception (model_construction.cpp).
+// - Loading refuses a library that lacks any of the 30 entry points, even the
+//   ones never called (solver_c_api.h).
+// - The search notice goes to file descriptor 1, not sys.stdout
+//   (model_construction.cpp).
+// - set_objective maximises for sense 1 only; 0, -1, 2 and every other value
+//   minimise. That is not the solver's own convention (MINIMIZE = 1,
+//   MAXIMIZE = -1); the wrapper translates (methods_objective.cpp).
+
 inline constexpr char model_class_name[] = "Model";
 
 inline constexpr auto model_new_spec = method(

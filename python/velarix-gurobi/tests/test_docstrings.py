@@ -5,6 +5,7 @@ import pydoc
 
 import pytest
 
+import velarix_gurobi
 from velarix_gurobi import Model
 
 METHODS = [name for name in vars(Model) if not name.startswith("_")]
@@ -29,3 +30,7 @@ def test_help_shows_signature_and_arguments():
     assert "add_constraints(self, /, fs_vars, fs_coeffs, fs_consts, senses, rhss, names=None)" in text
     assert "fs_consts" in text.split("\n", 2)[2]
     assert "Row i is add_constraint(" in text
+
+
+def test_module_docstring_says_what_the_module_is():
+    assert "Gurobi" in velarix_gurobi.__doc__ and "model" in velarix_gurobi.__doc__

@@ -1,8 +1,10 @@
 // Per-object access state: shared by any number of readers, or held by one
-// writer. It guards against re-entry from Python code that runs while a
-// method converts its arguments (a __float__ or __iter__ that calls back into
-// the same Model), and against other threads while a solve runs without the
-// interpreter lock; the word is atomic for that reason.
+// writer, in one word that changes only by compare-and-swap (released by an
+// atomic store or decrement). That keeps it right without any lock of ours,
+// whichever thread calls. What it catches is re-entry: Python code that runs
+// while a method converts its arguments (a __float__ or __iter__) and calls
+// back into the same Model, and another thread's call while a solve runs
+// without the interpreter lock.
 #pragma once
 
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "py_ref.h"
+#include "display_text.h"
 
 namespace velarix {
 namespace {
@@ -19,21 +19,6 @@ std::string quoted_list(const std::string* names, std::size_t count) {
         out += "'" + names[i] + "'";
     }
     return out;
-}
-
-std::string utf8_of(PyObject* text) {
-    PyRef bytes = PyRef::steal(PyUnicode_AsEncodedString(text, "utf-8", "backslashreplace"));
-    if (!bytes) {
-        PyErr_Clear();
-        return "?";
-    }
-    char* data = nullptr;
-    Py_ssize_t size = 0;
-    if (PyBytes_AsStringAndSize(bytes.get(), &data, &size) != 0) {
-        PyErr_Clear();
-        return "?";
-    }
-    return std::string(data, static_cast<std::size_t>(size));
 }
 
 }  // namespace
@@ -73,7 +58,7 @@ bool parse_arguments(const Signature& signature, PyObject* args, PyObject* kwarg
             }
             if (match == count) {
                 return type_error(function + " got an unexpected keyword argument '" +
-                                  (PyUnicode_Check(key) ? utf8_of(key) : std::string("?")) + "'");
+                                  display_text(key, "?") + "'");
             }
             if (values[match] != nullptr) {
                 return type_error(function + " got multiple values for argument '" + signature.names[match] + "'");

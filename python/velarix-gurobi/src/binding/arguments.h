@@ -33,8 +33,9 @@ public:
         return parse_arguments({owner, spec_.name, spec_.parameters, spec_.required}, args, kwargs, values_);
     }
     PyObject* operator[](std::size_t i) const noexcept { return values_[i]; }
+    const char* name(std::size_t i) const noexcept { return spec_.parameters[i]; }
     // Conversions of parameter `i`, whose errors carry its name.
-    Converter converter(std::size_t i) const noexcept { return Converter(spec_.parameters[i]); }
+    Converter converter(std::size_t i) const noexcept { return Converter(name(i)); }
 
 private:
     const MethodSpec<N>& spec_;

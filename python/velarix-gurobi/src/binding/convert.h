@@ -19,9 +19,24 @@ namespace velarix {
 namespace raw {
 bool text(PyObject* object, std::string& out);
 bool character(PyObject* object, char32_t& out);
-bool u64(PyObject* object, std::uint64_t& out);
 bool i32(PyObject* object, std::int32_t& out);
-bool f64(PyObject* object, double& out);
+// u64 for anything but an exact int: through the object's __index__.
+bool u64_of_index(PyObject* object, std::uint64_t& out);
+
+// Inline, as the list loops call them once per element.
+inline bool u64(PyObject* object, std::uint64_t& out) {
+    if (!PyLong_CheckExact(object)) return u64_of_index(object, out);
+    const unsigned long long value = PyLong_AsUnsignedLongLong(object);
+    if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return false;
+    out = value;
+    return true;
+}
+inline bool f64(PyObject* object, double& out) {
+    const double value = PyFloat_AsDouble(object);
+    if (value == -1.0 && PyErr_Occurred()) return false;
+    out = value;
+    return true;
+}
 }  // namespace raw
 
 // A new list of Python ints (identifiers or indices), or null with an exception set.
@@ -83,7 +98,7 @@ public:
 
     // Visits each element of a sequence (not a str); reserves nothing itself.
     template <class Visit>
-    bool for_each_element(PyObject* object, Visit visit) const;
+    bool for_each_element(PyObject* object, Visit&& visit) const;
 
     // The length of a list or tuple, else 0: another sequence's __len__ may
     // say anything, and a reservation must not trust it.
@@ -105,7 +120,7 @@ inline bool runs_no_python_code(PyObject* element) {
 }
 
 template <class Visit>
-bool Converter::for_each_element(PyObject* object, Visit visit) const {
+bool Converter::for_each_element(PyObject* object, Visit&& visit) const {
     // Lists and tuples are read by index (what their iterators do too).
     if (PyList_CheckExact(object)) {
         // A conversion hook may shrink or grow the list: elements that may run
