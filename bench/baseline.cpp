@@ -185,7 +185,11 @@ double build_once(const SharedApi& api, const FakeControl& fake, PreparedModel& 
 int main(int argc, char** argv) {
     Options options = parse(argc, argv);
     auto api = GurobiApi::load(options.common.library);
-    if (!api) bench::die(program, "cannot load " + options.common.library + ": " + api.error().render());
+    if (!api) {
+        const std::string& said = api.error().source;
+        bench::die(program, "cannot load " + options.common.library + ": " +
+                                (said.empty() ? "the file or one of its entry points is missing" : said));
+    }
     const FakeControl fake(options.common.library);
     std::printf("library: %s\n", options.common.library.c_str());
     if (fake.present() && !options.log_path.empty()) {
