@@ -175,3 +175,38 @@ def test_a_2d_array_where_reals_are_expected_fails_on_its_first_row(fake, fake_p
         float(args[argument][0])
     kind, raised, message, calls = outcome(fake, fake_path, method, **args)
     assert (kind, raised, message, calls) == ("raised", TypeError, f"argument '{argument}': {numpy_refusal.value}", [])
+
+
+hypothesis = pytest.importorskip("hypothesis")
+from hypothesis import HealthCheck, given, settings  # noqa: E402
+from hypothesis import strategies as st  # noqa: E402
+from hypothesis.extra import numpy as hnp  # noqa: E402
+
+
+def laid_out(draw, array):
+    """The array as given, reversed (strided), or Fortran-ordered."""
+    layout = draw(st.sampled_from(["c", "strided", "fortran"]))
+    if layout == "strided":
+        return array[::-1]
+    return np.asfortranarray(array) if layout == "fortran" else array
+
+
+@st.composite
+def id_and_coefficient_arrays(draw):
+    rows, columns = draw(st.integers(0, 4)), draw(st.integers(0, 3))
+    dtype = draw(st.sampled_from([np.int32, np.int64, np.int16, np.uint32]))
+    lowest = 0 if dtype == np.uint32 else -2
+    ids = draw(hnp.arrays(dtype, (rows, columns), elements=st.integers(lowest, VARIABLES + 1)))
+    coeff_columns = draw(st.sampled_from([columns, columns + 1]))
+    coeffs = draw(hnp.arrays(draw(st.sampled_from([np.float64, np.float32])), (rows, coeff_columns),
+                             elements=st.floats(-1e6, 1e6, width=32)))
+    return laid_out(draw, ids), laid_out(draw, coeffs)
+
+
+@settings(max_examples=100, deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
+@given(arrays=id_and_coefficient_arrays())
+def test_any_array_batch_does_what_its_lists_do(fake, fake_path, arrays):
+    ids, coeffs = arrays
+    rows = len(ids)
+    assert_same_as_lists(fake, fake_path, "add_constraints", ids, coeffs, np.zeros(rows), ["<"] * rows,
+                         np.ones(rows))
