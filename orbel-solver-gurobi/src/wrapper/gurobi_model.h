@@ -64,6 +64,12 @@ public:
                                                           const AttributeValue& value);
     Outcome<Done, SolverError> update();
     Outcome<TerminationStatus, SolverError> optimize();
+    // Whether the library can stop a running optimize() on request.
+    bool can_terminate() const noexcept { return api_->GRBterminate != nullptr; }
+    // Asks a running optimize() to stop soon; it then ends with the solver's
+    // interrupted status. Async-signal-safe and callable from any thread; does
+    // nothing when the library cannot terminate.
+    void terminate() const noexcept;
     std::optional<double> variable_value(VarId id) const;
     std::optional<double> objective_value() const;
 

@@ -33,6 +33,11 @@ Outcome<TerminationStatus, SolverError> GurobiModel::optimize() {
     return termination_status(status);
 }
 
+void GurobiModel::terminate() const noexcept {
+    // Two loads and the library's call: nothing here allocates or locks.
+    if (const auto entry = api_->GRBterminate) entry(model_);
+}
+
 std::optional<double> GurobiModel::variable_value(VarId id) const {
     // An id past the last variable would otherwise be cut to some other column.
     if (id >= variables_) return std::nullopt;

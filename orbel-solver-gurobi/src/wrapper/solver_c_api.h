@@ -63,6 +63,13 @@ typedef struct _GRBmodel GRBmodel;
     X(GRBsetdblattrarray, int,                                                                   \
       (GRBmodel * model, const char* attrname, int first, int len, double* newvalues))
 
+// Entry points a library may lack: it still loads, and what they offer is
+// then unavailable. The list's parameter is not named X, so that whatever
+// reads the required names from the list above does not count these.
+//   GRBterminate asks a running GRBoptimize on `model` to stop soon; safe to
+//   call from a signal handler or from another thread.
+#define ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(OPTIONAL) OPTIONAL(GRBterminate, void, (GRBmodel * model))
+
 #ifdef __cplusplus
 }
 #endif

@@ -18,7 +18,7 @@ bool convert_function(const Arguments<N>& a, orbel::gurobi::AffineFunction& out)
     std::vector<orbel::gurobi::VarId> ids;
     std::vector<double> values;
     const Converter vars = a.converter(0), coeffs = a.converter(1);
-    if (!vars.list(a[0], ids, as_u64) || !coeffs.list(a[1], values, as_f64) || !a.converter(2).f64(a[2], out.constant))
+    if (!vars.id_list(a[0], ids) || !coeffs.real_list(a[1], values) || !a.converter(2).f64(a[2], out.constant))
         return false;
     if (!same_length(coeffs.argument(), values.size(), vars.argument(), ids.size())) return false;
     out.terms.reserve(ids.size());

@@ -1,4 +1,5 @@
 // Model.add_constraint and Model.add_constraints.
+#include "binding/buffer.h"
 #include "binding/convert.h"
 #include "function_arguments.h"
 #include "messages.h"
@@ -25,23 +26,58 @@ std::optional<ConstraintSense> sense_of(char32_t character) {
 
 bool invalid_sense() { return value_error("Invalid sense character"); }
 
+// fs_vars as one 2-D buffer of ids: rows of equal length.
+buffer::Read read_id_rows(const Converter& vars, PyObject* fs_vars, AffineBatch& batch) {
+    buffer::Shape shape;
+    const auto read = buffer::append_ids(vars, fs_vars, 2, batch.vars, shape);
+    if (read != buffer::Read::Appended) return read;
+    batch.starts.reserve(shape.rows + 1);
+    for (std::size_t row = 1; row <= shape.rows; ++row) batch.starts.push_back(row * shape.columns);
+    return read;
+}
+
+// fs_coeffs as one 2-D buffer of reals, taken only when it fits the rows
+// exactly; any mismatch is left to the element path, which names it.
+buffer::Read read_real_rows(PyObject* fs_coeffs, AffineBatch& batch) {
+    const std::size_t rows = batch.starts.size() - 1;
+    buffer::Shape shape;
+    const auto read = buffer::append_reals(fs_coeffs, 2, batch.coeffs, shape);
+    if (read != buffer::Read::Appended) return read;
+    bool fits = shape.rows == rows;
+    for (std::size_t row = 0; fits && row < rows; ++row)
+        fits = batch.starts[row + 1] - batch.starts[row] == shape.columns;
+    if (fits) return read;
+    batch.coeffs.clear();
+    return buffer::Read::NotApplicable;
+}
+
 // fs_vars and fs_coeffs into one flat batch; each inner list is read once.
 bool convert_batch(const Converter& vars, PyObject* fs_vars, const Converter& coeffs, PyObject* fs_coeffs,
                    AffineBatch& batch) {
-    batch.starts.reserve(Converter::length_hint(fs_vars) + 1);
-    if (!vars.for_each_element(fs_vars, [&](PyObject* row) {
-            if (!vars.list(row, batch.vars, as_u64)) return false;
-            batch.starts.push_back(batch.vars.size());
-            return true;
-        }))
-        return false;
+    switch (read_id_rows(vars, fs_vars, batch)) {
+        case buffer::Read::Failed: return false;
+        case buffer::Read::Appended: break;
+        case buffer::Read::NotApplicable:
+            batch.starts.reserve(Converter::length_hint(fs_vars) + 1);
+            if (!vars.for_each_element(fs_vars, [&](PyObject* row) {
+                    if (!vars.id_list(row, batch.vars)) return false;
+                    batch.starts.push_back(batch.vars.size());
+                    return true;
+                }))
+                return false;
+    }
     const std::size_t rows = batch.starts.size() - 1;
+    switch (read_real_rows(fs_coeffs, batch)) {
+        case buffer::Read::Failed: return false;
+        case buffer::Read::Appended: return true;
+        case buffer::Read::NotApplicable: break;
+    }
     batch.coeffs.reserve(batch.vars.size());
     std::size_t seen = 0;
     if (!coeffs.for_each_element(fs_coeffs, [&](PyObject* values) {
             const std::size_t row = seen++;
             if (row >= rows) return true;  // the count is refused below, with both lengths
-            if (!coeffs.list(values, batch.coeffs, as_f64)) return false;
+            if (!coeffs.real_list(values, batch.coeffs)) return false;
             const std::size_t expected = batch.starts[row + 1] - batch.starts[row];
             const std::size_t got = batch.coeffs.size() - batch.starts[row];
             if (got == expected) return true;
@@ -85,9 +121,9 @@ PyObject* add_constraints(GurobiModel& model, const Arguments<6>& a) {
         return same_length(list.argument(), length, fs_vars.argument(), rows);
     };
     const Converter fs_consts = a.converter(2), senses_list = a.converter(3), rhss_list = a.converter(4);
-    if (!fs_consts.list(a[2], constants, as_f64) || !one_per_row(fs_consts, constants.size()) ||
+    if (!fs_consts.real_list(a[2], constants) || !one_per_row(fs_consts, constants.size()) ||
         !senses_list.list(a[3], senses, as_character) || !one_per_row(senses_list, senses.size()) ||
-        !rhss_list.list(a[4], rhss, as_f64) || !one_per_row(rhss_list, rhss.size()) ||
+        !rhss_list.real_list(a[4], rhss) || !one_per_row(rhss_list, rhss.size()) ||
         !a.converter(5).optional_list(a[5], names, as_text))
         return nullptr;
 

@@ -1,7 +1,9 @@
 // Model.update, optimize, get_var_value, get_objective_value and set_optimizer_attr.
 #include "binding/convert.h"
+#include "binding/released_gil.h"
 #include "messages.h"
 #include "model_methods.h"
+#include "solve_interrupt.h"
 
 namespace velarix {
 namespace {
@@ -63,13 +65,19 @@ OptimizerAttribute attribute_key(std::string name) {
 }  // namespace
 
 PyObject* update(GurobiModel& model, const Arguments<0>&) {
-    auto done = model.update();
+    auto done = without_gil([&] { return model.update(); });
     if (!done) return raise_operation_error(done.error(), {});
     Py_RETURN_NONE;
 }
 
 PyObject* optimize(GurobiModel& model, const Arguments<0>&) {
-    auto status = model.optimize();
+    // The solver runs without the interpreter lock. Safe: the exclusive access
+    // every method takes turns away other threads' calls on this Model
+    // ("Already borrowed"), the caller's reference keeps the object alive, and
+    // the wrapper touches no Python object. Other models are separate solver
+    // models with their own library share.
+    const SolveInterrupt interrupt(model);
+    auto status = without_gil([&] { return model.optimize(); });
     if (!status) return raise_operation_error(status.error(), {}, "Optimization error: ");
     return PyLong_FromLong(static_cast<long>(status.value()));
 }

@@ -11,7 +11,7 @@ using namespace orbel::gurobi;
 // An optional list of bounds, as the wrapper takes it.
 bool bound_list(const Converter& converter, PyObject* object, std::optional<BoundValues>& out) {
     if (object == nullptr || object == Py_None) return true;
-    return converter.list(object, std::get<std::vector<double>>(out.emplace(std::vector<double>{})), as_f64);
+    return converter.real_list(object, std::get<std::vector<double>>(out.emplace(std::vector<double>{})));
 }
 
 }  // namespace

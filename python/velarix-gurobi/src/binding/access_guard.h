@@ -3,7 +3,8 @@
 // atomic store or decrement). That keeps it right without any lock of ours,
 // whichever thread calls. What it catches is re-entry: Python code that runs
 // while a method converts its arguments (a __float__ or __iter__) and calls
-// back into the same Model.
+// back into the same Model, and another thread's call while a solve runs
+// without the interpreter lock.
 #pragma once
 
 #include <atomic>
