@@ -27,15 +27,18 @@ INSTANCE_TIME_LIMIT = 120.0
 
 
 @pytest.mark.parametrize("name", INSTANCES)
-def test_instance_reaches_its_published_optimum(name: str, solver_path: str, capsys) -> None:
+def test_instance_reaches_its_published_optimum(name: str, solver_path: str) -> None:
     mps = example("mps_model")
-    status = mps.main(["--dll-path", solver_path, "--time-limit", str(INSTANCE_TIME_LIMIT),
-                       str(instance_path(name))])
-    out, err = capsys.readouterr()
-    assert status == 0, out + err
-    value = float(out.splitlines()[-1].removeprefix("optimum: "))
+    problem = mps.read_mps(instance_path(name))
+    model = velarix_gurobi.Model(name=name, dll_path=solver_path)
+    model.set_optimizer_attr("Silent", True)
+    model.set_optimizer_attr("MIPGap", 0)
+    model.set_optimizer_attr("TimeLimit", INSTANCE_TIME_LIMIT)
+    mps.build_model(model, problem)
+
+    assert model.optimize() == OPTIMAL, "not solved to optimality (time limit reached?)"
     known = mps.KNOWN_OPTIMA[name]
-    assert value == pytest.approx(known.value, rel=known.rel_tol)
+    assert model.get_objective_value() == pytest.approx(known.value, rel=known.rel_tol)
 
 
 # Random models -----------------------------------------------------------------

@@ -347,7 +347,7 @@ def test_example_solves_its_problem(name: str, given_by: str, solver_path: str, 
     # A user switches engines by the variable, or names the library outright.
     if given_by == "variable":
         result = run_example(name, cwd=tmp_path, env=dict(os.environ, VELARIX_GUROBI_LIBRARY=solver_path))
-        assert result.stdout.startswith("No DLL path provided")
+        assert any(line.startswith("No DLL path provided") for line in result.stdout.splitlines())
     else:
         result = run_example(name, "--dll-path", solver_path, cwd=tmp_path)
     assert result.returncode == 0, result.stdout + result.stderr
