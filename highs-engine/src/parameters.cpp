@@ -178,7 +178,9 @@ void Parameters::apply(const HighsApi& api, void* highs, bool is_mip) const {
     api.Highs_setIntOptionValue(highs, "random_seed", highs_int(num(Param::Seed)));
     const double presolve = num(Param::Presolve);
     api.Highs_setStringOptionValue(highs, "presolve", presolve < 0 ? "choose" : presolve == 0 ? "off" : "on");
-    api.Highs_setBoolOptionValue(highs, "allow_unbounded_or_infeasible", num(Param::DualReductions) != 0.0);
+    // Gurobi settles an unbounded MIP as unbounded even with dual reductions on.
+    api.Highs_setBoolOptionValue(highs, "allow_unbounded_or_infeasible",
+                                 !is_mip && num(Param::DualReductions) != 0.0);
     api.Highs_setDoubleOptionValue(highs, "primal_feasibility_tolerance", num(Param::FeasibilityTol));
     api.Highs_setDoubleOptionValue(highs, "dual_feasibility_tolerance", num(Param::OptimalityTol));
     api.Highs_setDoubleOptionValue(highs, "mip_feasibility_tolerance", num(Param::IntFeasTol));

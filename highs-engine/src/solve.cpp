@@ -67,24 +67,31 @@ public:
     int run(const Parameters& params, bool is_mip, bool presolve_off) {
         params.apply(api_, h_, is_mip);
         if (presolve_off) api_.Highs_setStringOptionValue(h_, "presolve", "off");
-        api_.Highs_run(h_);
-        return static_cast<int>(api_.Highs_getModelStatus(h_));
+        const HighsInt run = api_.Highs_run(h_);
+        const auto status = static_cast<int>(api_.Highs_getModelStatus(h_));
+        // A run that failed before solving anything ends as a solve error, not as "loaded".
+        return run == kHighsStatusError && status == kHighsModelStatusNotset ? kHighsModelStatusSolveError : status;
     }
 
-    void read_result(int highs_status, bool is_mip) {
+    void read_result(const Parameters& params, int highs_status, bool is_mip) {
         Result& r = m_.result_;
         r.was_mip = is_mip;
         HighsInt primal_status = kHighsSolutionStatusNone;
         api_.Highs_getIntInfoValue(h_, "primal_solution_status", &primal_status);
         const bool feasible = primal_status == kHighsSolutionStatusFeasible;
-        r.status = gurobi_status(highs_status, is_mip, feasible);
+        int64_t nodes = 0;
+        if (is_mip) api_.Highs_getInt64InfoValue(h_, "mip_node_count", &nodes);
+        r.node_count = static_cast<double>(nodes);
+        r.status = gurobi_status(highs_status, feasible, r.node_count >= params.number(Param::NodeLimit));
         const double sense = m_.model_sense_;
         const std::size_t cols = m_.flushed_cols_;
 
         const bool solved = r.status == kOptimal || r.status == kSuboptimal || is_limit_status(r.status);
-        r.sol_count = solved && (feasible || r.status == kOptimal) ? 1 : 0;
-        // An LP stopped by a limit still has the simplex's current point, as in Gurobi.
-        r.x_available = r.sol_count > 0 || (!is_mip && solved && primal_status != kHighsSolutionStatusNone);
+        // Gurobi counts an LP's solution only at the optimum; a MIP's incumbent always.
+        r.sol_count = (is_mip ? solved && feasible : r.status == kOptimal) ? 1 : 0;
+        // An LP stopped by its iteration limit still has the simplex's current point.
+        r.x_available = r.sol_count > 0 ||
+                        (r.status == kIterationLimit && primal_status != kHighsSolutionStatusNone);
         if (highs_status == kHighsModelStatusModelEmpty) r.x_available = true;
         if (r.x_available) {
             std::vector<double> all(cols + mirrors_);
@@ -108,9 +115,6 @@ public:
             r.obj_bound = r.status == kInfeasible ? sense * kInf : bound;
             r.obj_bound_available = solved || r.status == kInfeasible;
             r.mip_gap = r.sol_count > 0 && std::isfinite(gap) ? gap : kInf;
-            int64_t nodes = 0;
-            api_.Highs_getInt64InfoValue(h_, "mip_node_count", &nodes);
-            r.node_count = static_cast<double>(nodes);
         } else if (r.status == kOptimal) {
             r.obj_bound = r.obj_val;
             r.obj_bound_available = true;
@@ -152,11 +156,12 @@ int Model::optimize() {
     Solve solve(*this);
     solve.add_mirrors();
     int highs_status = solve.run(params_, mip, false);
-    // With DualReductions 0 Gurobi settles "infeasible or unbounded"; without
-    // presolve's dual reductions HiGHS can too.
-    if (highs_status == kHighsModelStatusUnboundedOrInfeasible && params_.number(Param::DualReductions) == 0.0)
+    // Gurobi settles "infeasible or unbounded" with DualReductions 0, and for a
+    // MIP always; without presolve's dual reductions HiGHS can too.
+    if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
+        (mip || params_.number(Param::DualReductions) == 0.0))
         highs_status = solve.run(params_, mip, true);
-    solve.read_result(highs_status, mip);
+    solve.read_result(params_, highs_status, mip);
     solve.remove_mirrors();
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return kOk;
