@@ -26,7 +26,7 @@ import math
 import sys
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import IO, Iterator
+from typing import IO, Callable, Iterator
 
 import velarix_gurobi
 
@@ -155,7 +155,10 @@ def read_mps(path: str | Path) -> MpsProblem:
             raise free_error from None
 
 
-def _records(path: str | Path, lines: list[str], fields_of) -> Iterator[tuple[str, bool, list[str]]]:
+FieldSplitter = Callable[[str], list[str]]
+
+
+def _records(path: str | Path, lines: list[str], fields_of: FieldSplitter) -> Iterator[tuple[str, bool, list[str]]]:
     """(where, is a section header, fields) of each line that carries something."""
     for number, line in enumerate(lines, start=1):
         line = line.rstrip("\r\n")
@@ -171,7 +174,7 @@ def _records(path: str | Path, lines: list[str], fields_of) -> Iterator[tuple[st
             raise MpsError(f"{where}: {error}") from None
 
 
-def _read(path: str | Path, lines: list[str], fields_of) -> MpsProblem:
+def _read(path: str | Path, lines: list[str], fields_of: FieldSplitter) -> MpsProblem:
     problem = MpsProblem()
     rows: dict[str, Row] = {}
     free_rows: set[str] = set()
@@ -375,7 +378,8 @@ def open_model(name: str, dll_path: str | None) -> velarix_gurobi.Model:
     except BaseException as error:
         # The module's construction failure derives from BaseException.
         if type(error).__name__ == "InternalFailure" and "environment" in str(error):
-            print(f"mps_model: the Gurobi library would not start an environment (no usable license?): {error}",
+            print(f"mps_model: the Gurobi library would not start an environment (no usable license? "
+                  f'See "No Gurobi license?" in the README): {error}',
                   file=sys.stderr)
             raise SystemExit(EXIT_NO_LICENSE) from None
         raise
