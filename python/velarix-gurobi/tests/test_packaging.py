@@ -25,6 +25,8 @@ pytestmark = pytest.mark.packaging
 TESTS = Path(__file__).resolve().parent
 ROOT = TESTS.parents[2]
 SOURCE_STUB = TESTS.parent / "velarix_gurobi.pyi"
+ENGINE_FILES = {"velarix_gurobi_highs/__init__.py", "velarix_gurobi_highs/py.typed",
+                "velarix_gurobi_highs/libvelarix_highs.so"}
 
 
 def source_files() -> list[str]:
@@ -77,15 +79,16 @@ def test_the_wheel_is_one_abi3_module_for_cpython_3_9_and_later(built: Built) ->
         stubs = [archive.read(name).decode() for name in ("velarix_gurobi.pyi", "velarix_gurobi-stubs/__init__.pyi")]
         metadata = email.parser.Parser().parsestr(archive.read("velarix_gurobi-0.1.0.dist-info/METADATA").decode())
     payload = {name for name in names if ".dist-info/" not in name}
-    assert payload == {"velarix_gurobi.abi3.so", "velarix_gurobi.pyi", "velarix_gurobi-stubs/__init__.pyi"}
+    assert payload == {"velarix_gurobi.abi3.so", "velarix_gurobi.pyi", "velarix_gurobi-stubs/__init__.pyi",
+                       *ENGINE_FILES}
     assert stubs == [SOURCE_STUB.read_text()] * 2
     assert "velarix_gurobi-0.1.0.dist-info/licenses/LICENSE" in names
 
     assert metadata["Name"] == "velarix-gurobi"
     assert metadata["Requires-Python"] == ">=3.9"
     assert metadata["License-Expression"] == "MIT"
-    assert metadata.get_all("Provides-Extra") == ["solver"]
-    assert metadata.get_all("Requires-Dist") == ['gurobipy; extra == "solver"']
+    assert metadata.get_all("Provides-Extra") == ["solver", "highs"]
+    assert metadata.get_all("Requires-Dist") == ['gurobipy; extra == "solver"', 'highsbox; extra == "highs"']
 
 
 def test_abi3audit_passes_the_wheel(built: Built) -> None:
@@ -95,10 +98,11 @@ def test_abi3audit_passes_the_wheel(built: Built) -> None:
     )
     assert result.returncode == 0, result.stdout + result.stderr
     (audits,) = [spec["wheel"] for spec in json.loads(result.stdout)["specs"].values()]
-    assert [audit["name"] for audit in audits] == ["velarix_gurobi.abi3.so"]
-    (audit,) = [audit["result"] for audit in audits]
-    assert audit["is_abi3"] and audit["is_abi3_baseline_compatible"], audit
-    assert audit["baseline"] == "3.9" and audit["non_abi3_symbols"] == [], audit
+    # The engine uses nothing of Python's, so it passes as well.
+    assert [audit["name"] for audit in audits] == ["velarix_gurobi.abi3.so", "libvelarix_highs.so"]
+    for audit in [audit["result"] for audit in audits]:
+        assert audit["is_abi3"] and audit["is_abi3_baseline_compatible"], audit
+        assert audit["baseline"] == "3.9" and audit["non_abi3_symbols"] == [], audit
 
 
 def test_the_sdist_is_the_source_tree_without_ci(built: Built) -> None:
@@ -148,3 +152,23 @@ print("ok")
 """
     result = subprocess.run([str(python), "-c", check], cwd=tmp_path, capture_output=True, text=True, timeout=300)
     assert result.returncode == 0 and result.stdout.strip() == "ok", result.stdout + result.stderr
+
+    # With highsbox beside it (what the extra "highs" brings), the engine in the wheel solves.
+    subprocess.run([str(python), "-m", "pip", "install", "--quiet", "--disable-pip-version-check", "highsbox"],
+                   check=True, timeout=600)
+    solve = f"""
+import velarix_gurobi, velarix_gurobi_highs
+path = velarix_gurobi_highs.library_path()
+assert path.startswith({str(venv)!r}), path
+model = velarix_gurobi.Model(dll_path=path)
+model.set_optimizer_attr("Silent", True)
+x, y = model.add_variables(2, vtypes=["C", "I"], ubs=[4.0, 10.0])
+model.add_constraint([x, y], [3.0, 2.0], 0.0, "<", 17.0)
+model.set_objective([x, y], [1.0, 2.0], 0.0, 1)
+assert model.optimize() == 1
+print(model.get_objective_value())
+"""
+    result = subprocess.run([str(python), "-c", solve], cwd=tmp_path, capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stdout + result.stderr
+    # y = 8 (whole), then x = 1/3: 16 + 1/3.
+    assert float(result.stdout) == pytest.approx(16 + 1 / 3)
