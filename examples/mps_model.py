@@ -38,9 +38,10 @@ AFIRO = DATA / "afiro.mps"
 class KnownOptimum:
     value: float
     # Relative tolerance of the check. The published figures carry 11
-    # significant digits at best; forplan's (computed in 1988) is 3.3e-7
-    # relative away from what solvers find today.
-    rel_tol: float = 1e-6
+    # significant digits at best, and solvers meet them to about 1e-10;
+    # forplan's (computed in 1988) is 3.3e-7 relative away from what solvers
+    # find today.
+    rel_tol: float = 1e-7
 
 
 # Netlib's LP problem summary table and MIPLIB 3's optimal solutions. e226's
