@@ -127,8 +127,8 @@ int Model::set_dbl(const char* name, double value) {
     if (int code = check(name, Kind::Dbl, &a); code != kOk) return code;
     if (!is(a, "ObjCon")) return kInvalidArgument;  // read-only
     if (std::isnan(value)) return kInvalidArgument;
-    // Gurobi stores an infinite constant as 0.
-    obj_con_ = std::fabs(value) >= kGurobiInfinity ? 0.0 : value;
+    // As Gurobi stores them: a constant at or above 1e100 as 0, at or below -1e100 as -inf.
+    obj_con_ = value >= kGurobiInfinity ? 0.0 : value <= -kGurobiInfinity ? -kInf : value;
     changed_ = true;
     return kOk;
 }

@@ -249,7 +249,8 @@ int Model::update() {
         }
     }
     api_.Highs_changeObjectiveSense(h, model_sense_ == -1 ? kHighsObjSenseMaximize : kHighsObjSenseMinimize);
-    api_.Highs_changeObjectiveOffset(h, obj_con_);
+    // HiGHS takes finite offsets only; an infinite constant is added back to the results.
+    api_.Highs_changeObjectiveOffset(h, std::isfinite(obj_con_) ? obj_con_ : 0.0);
 
     flushed_cols_ = cols;
     flushed_rows_ = sense_.size();

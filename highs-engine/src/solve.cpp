@@ -24,7 +24,8 @@ void interrupt_check(int, const char*, const HighsCallbackDataOut*, HighsCallbac
 
 }  // namespace
 
-// The mirror columns of one solve, removed again when it ends.
+// One solve on the model's HiGHS instance: the mirror columns it needs (removed
+// again when it ends), the run, and the result read back.
 class Solve {
 public:
     explicit Solve(Model& m) : m_(m), h_(m.highs_.get()), api_(m.api_) {}
@@ -99,7 +100,7 @@ public:
             all.resize(cols);
             r.x = std::move(all);
             // HiGHS reports 0 for a model with no columns; its value is the constant.
-            r.obj_val = cols == 0 ? m_.obj_con_ : api_.Highs_getObjectiveValue(h_);
+            r.obj_val = cols == 0 || !std::isfinite(m_.obj_con_) ? m_.obj_con_ : api_.Highs_getObjectiveValue(h_);
         } else if (r.status == kUnbounded && !is_mip) {
             r.x.assign(cols, kUnboundedX);
         } else if (is_limit_status(r.status)) {
@@ -112,7 +113,7 @@ public:
             double bound = 0.0, gap = 0.0;
             api_.Highs_getDoubleInfoValue(h_, "mip_dual_bound", &bound);
             api_.Highs_getDoubleInfoValue(h_, "mip_gap", &gap);
-            r.obj_bound = r.status == kInfeasible ? sense * kInf : bound;
+            r.obj_bound = r.status == kInfeasible ? sense * kInf : std::isfinite(m_.obj_con_) ? bound : m_.obj_con_;
             r.obj_bound_available = solved || r.status == kInfeasible;
             r.mip_gap = r.sol_count > 0 && std::isfinite(gap) ? gap : kInf;
         } else if (r.status == kOptimal) {

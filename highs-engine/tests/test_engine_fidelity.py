@@ -117,6 +117,7 @@ CASES = {
     "x <= 1e100": Case([(0, 10, "C", 1)], [([0], [1], "<", 1e100)], -1),
     "only a constant": Case([], constant=4.5),
     "infinite constant": Case([(0, 1, "C", 1)], constant=INF, sense=-1),
+    "constant -1e100": Case([(0, 1, "C", 1)], constant=-1e100),
     "infinite objective coefficient": Case([(0, 1, "C", INF), (0, 1, "C", 1)]),
     "objective coefficient 1e100": Case([(0, 1, "C", 1e100), (0, 1, "C", 1)], sense=-1),
     "binary bounds": Case([(-1, 2, "B", 1), (0.5, 0.7, "B", 1)], sense=-1, params={"DualReductions": 0}),
