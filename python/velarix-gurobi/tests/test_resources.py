@@ -139,13 +139,14 @@ def test_real_solver_construction_attempts_keep_resident_memory_flat(real_path: 
         assert not mapped(real_path)
 
 
-# The HiGHS engine: each cycle loads the engine, builds a small model, solves
-# it, reads the answer and frees it all. Every tenth model is a MIP (HiGHS
-# takes some 45 ms over even a tiny one; an LP, under 1 ms). Measured growth
-# after the warm-up: 0.0 to 0.004 MiB over 1,000 cycles; one environment left
-# behind per cycle would add tens of MiB.
+# The HiGHS engine: each cycle builds a small model on the engine, solves it,
+# reads the answer and frees it. Every tenth model is a MIP (HiGHS takes some
+# 45 ms over even a tiny one; an LP, under 1 ms). The engine stays loaded once
+# loaded (its handle registry lives as long as the process): an engine that was
+# unloaded and loaded again with each model left about 900 bytes behind every
+# time, 0.9 MiB over these cycles. Measured growth after the warm-up: 0.0 MiB.
 ENGINE_CYCLES = 1_000
-ENGINE_GROWTH_BOUND = 2 * MIB
+ENGINE_GROWTH_BOUND = MIB // 2
 
 
 def engine_cycle(engine_path: str, mip: bool) -> None:
@@ -161,8 +162,7 @@ def engine_cycle(engine_path: str, mip: bool) -> None:
 
 
 @pytest.mark.unsanitized
-def test_engine_cycles_keep_resident_memory_flat_and_unload(engine_path: str) -> None:
-    was_mapped = mapped(engine_path)
+def test_engine_cycles_keep_resident_memory_flat(engine_path: str) -> None:
     for i in range(50):  # warm-up
         engine_cycle(engine_path, mip=i % 10 == 0)
     before = resident_bytes()
@@ -170,7 +170,5 @@ def test_engine_cycles_keep_resident_memory_flat_and_unload(engine_path: str) ->
         engine_cycle(engine_path, mip=i % 10 == 0)
     growth = resident_bytes() - before
 
-    assert growth <= ENGINE_GROWTH_BOUND, f"resident memory grew {growth / MIB:.1f} MiB over {ENGINE_CYCLES} cycles"
-    if not was_mapped:
-        assert not mapped(engine_path)
+    assert growth <= ENGINE_GROWTH_BOUND, f"resident memory grew {growth / MIB:.2f} MiB over {ENGINE_CYCLES} cycles"
     reliability_figures.add("engine cycles", ENGINE_CYCLES)
