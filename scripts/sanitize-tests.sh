@@ -27,8 +27,9 @@ echo "sanitize-tests: building the sanitized module"
     -Ccmake.define.VELARIX_SANITIZE=ON .
 
 echo "sanitize-tests: building the sanitized fake solver and wrapper checks"
-cmake -S . -B "$SUPPORT" -DVELARIX_BUILD_MODULE=OFF -DVELARIX_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug \
-    -DVELARIX_SANITIZE=ON >/dev/null
+# The engine the tests load is the one in the sanitized site, built above.
+cmake -S . -B "$SUPPORT" -DVELARIX_BUILD_MODULE=OFF -DVELARIX_BUILD_TESTS=ON -DVELARIX_BUILD_ENGINE=OFF \
+    -DCMAKE_BUILD_TYPE=Debug -DVELARIX_SANITIZE=ON >/dev/null
 cmake --build "$SUPPORT" -j2 >/dev/null
 
 rm -rf "$REPORTS" "$OPTIONS"
