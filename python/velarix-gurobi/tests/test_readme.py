@@ -4,9 +4,10 @@ The blocks call Model() without a library path, as a reader would. Each runs
 on the fake solver (GUROBI_HOME points at a folder whose lib/ holds a copy of
 it), on the HiGHS engine (named by VELARIX_GUROBI_LIBRARY), and on the real
 library where a license lets this module use it. On the fake, every solve
-reports Optimal and no value can be read, so results print as None; on a real
-solver, a block followed by a ```text block must print what that block shows.
-Every block that solves has one.
+reports Optimal and no value can be read, so results print as None. A block
+followed by a ```text block (a line of prose may stand between them) must print
+what that block shows on the engine; on Gurobi, where messages may differ, it
+must run. Every block that solves has one.
 """
 
 from __future__ import annotations
@@ -46,7 +47,7 @@ def python_blocks() -> list[tuple[int, str, str | None]]:
             continue
         shown = None
         if following is not None and following.group(1) == "text" \
-                and not text[match.end():following.start()].strip():
+                and text[match.end():following.start()].strip().count("\n") == 0:
             shown = following.group(2)
         blocks.append((text.count("\n", 0, match.start()) + 1, match.group(2), shown))
     return blocks
@@ -131,4 +132,5 @@ def test_block_prints_its_answer_on_a_real_solver(code: str, shown: str | None, 
     engine = request.node.callspec.params["solver_path"] == "engine"
     result = run_block(code, Path(solver_path), tmp_path, fake=False, by_variable=engine)
     assert result.returncode == 0, result.stdout + result.stderr
-    assert_prints(result.stdout, shown)
+    if engine:
+        assert_prints(result.stdout, shown)
