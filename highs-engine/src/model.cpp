@@ -3,7 +3,6 @@
 #include "model.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,6 +17,18 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Names are checked but not kept: the engine reads no name back.
 bool name_too_long(const char* name) { return name != nullptr && strnlen(name, kMaxNameLength + 1) > kMaxNameLength; }
+
+// The type letter as stored (upper case), or '\0' for a letter Gurobi does not know.
+char type_letter(char t) {
+    switch (t) {
+        case 'C': case 'c': return 'C';
+        case 'B': case 'b': return 'B';
+        case 'I': case 'i': return 'I';
+        case 'S': case 's': return 'S';
+        case 'N': case 'n': return 'N';
+        default: return '\0';
+    }
+}
 
 // Returns a buffer's memory, not just its contents: a flushed model holds its
 // data once, in HiGHS.
@@ -64,8 +75,7 @@ int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, co
     const std::size_t rows = sense_.size();
     // Everything is checked before anything is stored: a refused call adds nothing.
     for (int i = 0; i < numvars; ++i) {
-        char t = vtype ? static_cast<char>(std::toupper(static_cast<unsigned char>(vtype[i]))) : 'C';
-        if (std::strchr("CBISN", t) == nullptr || t == '\0') return kInvalidArgument;
+        if (vtype && type_letter(vtype[i]) == '\0') return kInvalidArgument;
         if ((obj && std::isnan(obj[i])) || (lb && std::isnan(lb[i])) || (ub && std::isnan(ub[i])))
             return kInvalidArgument;
         if (names && name_too_long(names[i])) return kInvalidArgument;
@@ -80,7 +90,7 @@ int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, co
     }
     const std::size_t first = obj_.size();
     for (int i = 0; i < numvars; ++i) {
-        char t = vtype ? static_cast<char>(std::toupper(static_cast<unsigned char>(vtype[i]))) : 'C';
+        const char t = vtype ? type_letter(vtype[i]) : 'C';
         double l = lb ? lb[i] : 0.0, u = ub ? ub[i] : kInf;
         store_bounds(t, l, u);
         obj_.push_back(obj ? gurobi_objective(obj[i]) : 0.0);
