@@ -319,6 +319,7 @@ int Model::update() {
     release(pending_lower_);
     release(pending_upper_);
     release(pending_column_entries_);
+    release(marks_);
     changed_ = false;
     discard_result();
     return kOk;
