@@ -15,6 +15,10 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// Rows this short are searched for a repeated column pair by pair, which costs
+// less than marking columns; longer rows use the per-column marks.
+constexpr int kPairwiseDuplicateCheck = 16;
+
 // Names are checked but not kept: the engine reads no name back.
 bool name_too_long(const char* name) { return name != nullptr && strnlen(name, kMaxNameLength + 1) > kMaxNameLength; }
 
@@ -106,10 +110,6 @@ int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, co
     changed_ = true;
     return kOk;
 }
-
-// Rows this short are searched for a repeated column pair by pair, which costs
-// less than marking columns; longer rows use the per-column marks.
-constexpr int kPairwiseDuplicateCheck = 16;
 
 bool Model::repeats_a_column(int numnz, const int* cind) {
     if (numnz <= kPairwiseDuplicateCheck) {
