@@ -22,11 +22,27 @@ def solve_max_x(model: Model, ind: list[int], val: list[float], rhs: float) -> f
         ([0, 0], [1.0, 2.0], 2.0, 1),  # x + 2x <= 6 is 3x <= 6
         ([0, 1, 0], [1.0, 1.0, -1.0], 10.0, 1),  # x - x leaves x free up to its bound
         ([0, 0, 1, 0], [2.0, -1.0, 1.0, 2.0], 2.0, 2),  # 3x + y <= 6
+        ([0, 1], [1.0, 0.0], 6.0, 1),  # a zero coefficient is dropped
+        ([0, 1] * 10, [0.5] * 20, 1.2, 2),  # a long row: 5x + 5y <= 6
     ],
 )
 def test_a_column_named_twice_is_summed(model: Model, ind: list[int], val: list[float], x0: float, nonzeros: int) -> None:
     assert solve_max_x(model, ind, val, 6.0) == pytest.approx(x0)
     assert model.int_attr("NumNZs") == nonzeros
+
+
+def test_long_rows_of_distinct_columns_stay_as_given(model: Model) -> None:
+    # Rows too long to check pair by pair are checked with per-column marks,
+    # which must be left clear for the rows after them.
+    n = 20
+    ok(model.add_vars(n, ub=[10] * n))
+    model.set_objective([1.0] * n, sense=-1)
+    ok(model.add_constr(list(range(n)), [1.0] * n, "<", 5.0))
+    ok(model.add_constr(list(reversed(range(n))), [float(j + 1) for j in range(n)], "<", 210.0))
+    ok(model.add_constr([0, 1], [1.0, 1.0], "<", 2.0))
+    assert model.optimize() == 2
+    assert model.int_attr("NumNZs") == 2 * n + 2
+    assert model.dbl_attr("ObjVal") == pytest.approx(5.0)
 
 
 @pytest.mark.parametrize(

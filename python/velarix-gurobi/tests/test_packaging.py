@@ -150,3 +150,23 @@ print("ok")
 """
     result = subprocess.run([str(python), "-c", check], cwd=tmp_path, capture_output=True, text=True, timeout=300)
     assert result.returncode == 0 and result.stdout.strip() == "ok", result.stdout + result.stderr
+
+    # With highsbox beside it (what the extra "highs" brings), the engine in the wheel solves.
+    subprocess.run([str(python), "-m", "pip", "install", "--quiet", "--disable-pip-version-check", "highsbox"],
+                   check=True, timeout=600)
+    solve = f"""
+import velarix_gurobi, velarix_gurobi_highs
+path = velarix_gurobi_highs.library_path()
+assert path.startswith({str(venv)!r}), path
+model = velarix_gurobi.Model(dll_path=path)
+model.set_optimizer_attr("Silent", True)
+x, y = model.add_variables(2, vtypes=["C", "I"], ubs=[4.0, 10.0])
+model.add_constraint([x, y], [3.0, 2.0], 0.0, "<", 17.0)
+model.set_objective([x, y], [1.0, 2.0], 0.0, 1)
+assert model.optimize() == 1
+print(model.get_objective_value())
+"""
+    result = subprocess.run([str(python), "-c", solve], cwd=tmp_path, capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stdout + result.stderr
+    # y = 8 (whole), then x = 1/3: 16 + 1/3.
+    assert float(result.stdout) == pytest.approx(16 + 1 / 3)
