@@ -6,6 +6,7 @@ import gc
 import glob
 import importlib.util
 import os
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -72,15 +73,45 @@ def fake(fake_path: str) -> FakeSolver:
     solver.reset()
 
 
+PREFIX = "construction step returned an error where a result was expected: "
+# Where the module looks after GUROBI_HOME; fallback tests need them absent.
+FIXED_INSTALL_PATHS = ("/usr/local/gurobi1203/lib/libgurobi1203.so", "/opt/gurobi1203/lib/libgurobi1203.so")
+
+
+class IndexLike:
+    """Neither int nor float: only __index__ converts it."""
+
+    def __init__(self, value: int) -> None:
+        self.value = value
+
+    def __index__(self) -> int:
+        return self.value
+
+
+def mapped(path: str | os.PathLike[str]) -> bool:
+    """Whether any part of the file is mapped into this process."""
+    target = os.path.realpath(path)
+    with open("/proc/self/maps") as maps:
+        return any(line.rstrip("\n").endswith(" " + target) for line in maps)
+
+
+def fatal_notice(message: str) -> str:
+    """The one line on file descriptor 2 that comes before the fatal exception."""
+    return r"velarix_gurobi: internal failure at [^:\n]+\.cpp:\d+: " + re.escape(message) + "\n"
+
+
 @pytest.fixture
-def internal_failure():
+def internal_failure(capfd):
     """Calls a function that must raise the module's fatal exception; returns its message.
 
-    The exception must pass an `except Exception` clause: a test that sees it
-    caught there fails.
+    Checks all that marks the fatal exception: it passes an `except Exception`
+    clause, it is `velarix_gurobi`'s `InternalFailure`, and its notice is the one
+    line the call wrote to file descriptor 2. Output other than that notice is
+    written back, for the test to read from capfd as usual.
     """
 
     def call(function, *args, **kwargs) -> str:
+        out_before, err_before = capfd.readouterr()
         try:
             function(*args, **kwargs)
         except Exception as error:
@@ -90,8 +121,14 @@ def internal_failure():
         except BaseException as error:
             assert type(error).__name__ == "InternalFailure", repr(error)
             assert type(error).__module__ == "velarix_gurobi"
-            return str(error)
-        pytest.fail("expected the fatal exception, but the call returned")
+            message = str(error)
+        else:
+            pytest.fail("expected the fatal exception, but the call returned")
+        out, err = capfd.readouterr()
+        os.write(1, (out_before + out).encode())
+        os.write(2, err_before.encode())
+        assert re.fullmatch(fatal_notice(message), err), err
+        return message
 
     return call
 
