@@ -22,6 +22,7 @@ import math
 import sys
 from dataclasses import dataclass, field
 from pathlib import Path
+from typing import Literal
 
 import velarix_gurobi
 
@@ -33,7 +34,7 @@ EXIT_WRONG_ANSWER = 1
 EXIT_BAD_FILE = 2
 EXIT_NO_LICENSE = 3
 
-SENSE_OF_ROW_TYPE = {"E": "=", "L": "<", "G": ">"}
+SENSE_OF_ROW_TYPE: dict[str, Literal["<", "=", ">"]] = {"E": "=", "L": "<", "G": ">"}
 
 
 class MpsError(ValueError):
