@@ -105,9 +105,12 @@ def test_the_wheel_is_one_abi3_module_for_cpython_3_9_and_later(built: Built, re
         names = set(archive.namelist())
         stubs = [archive.read(name).decode() for name in ("velarix_gurobi.pyi", "velarix_gurobi-stubs/__init__.pyi")]
         metadata = email.parser.Parser().parsestr(archive.read("velarix_gurobi-0.1.0.dist-info/METADATA").decode())
-    payload = {name for name in names if ".dist-info/" not in name}
+    def payload_of(names: set[str]) -> set[str]:
+        return {name for name in names if ".dist-info/" not in name and not name.endswith("/")}
+
+    payload = payload_of(names)
     # The repair changes the tag and grafts in nothing: the module needs no library but the C and C++ runtimes.
-    assert payload == {name for name in built_names if ".dist-info/" not in name}
+    assert payload == payload_of(built_names)
     assert payload == {"velarix_gurobi.abi3.so", "velarix_gurobi.pyi", "velarix_gurobi-stubs/__init__.pyi"}
     assert stubs == [SOURCE_STUB.read_text()] * 2
     assert "velarix_gurobi-0.1.0.dist-info/licenses/LICENSE" in names
