@@ -1,0 +1,63 @@
+// How a Gurobi column becomes a HiGHS column. HiGHS's own semi-continuous type
+// fails on a negative lower bound or an infinite upper bound, so:
+//  - a semi range that holds 0 is an ordinary range;
+//  - an infinite upper (or lower) end is capped at kSemiCap times the other end;
+//  - a wholly negative range {0} u [l, u] becomes x on [l, 0] tied by x + y = 0
+//    to a mirrored HiGHS semi column y in {0} u [-u, -l], added for each solve.
+#ifndef VELARIX_HIGHS_ENGINE_COLUMN_FORM_H
+#define VELARIX_HIGHS_ENGINE_COLUMN_FORM_H
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "error_codes.h"
+#include "highs_library.h"
+
+namespace velarix::highs {
+
+inline constexpr double kSemiCap = 1000.0;
+inline constexpr double kSemiCapFloor = 1e6;
+
+struct ColumnForm {
+    double lower, upper;
+    HighsInt integrality;
+    bool mirrored;            // needs the mirror column for this solve
+    double mirror_lower = 0, mirror_upper = 0;
+};
+
+inline bool is_integer_type(char vtype) { return vtype == 'B' || vtype == 'I' || vtype == 'N'; }
+
+inline ColumnForm column_form(char vtype, double lb, double ub) {
+    const bool semi = vtype == 'S' || vtype == 'N';
+    const HighsInt plain = is_integer_type(vtype) ? kHighsVarTypeInteger : kHighsVarTypeContinuous;
+    if (!semi || (lb <= 0.0 && ub >= 0.0) || lb > ub) return {lb, ub, plain, false};
+    const HighsInt semi_type = vtype == 'N' ? kHighsVarTypeSemiInteger : kHighsVarTypeSemiContinuous;
+    if (lb > 0.0) {
+        if (std::isinf(ub)) ub = std::max(kSemiCapFloor, kSemiCap * lb);
+        return {lb, ub, semi_type, false};
+    }
+    if (std::isinf(lb)) lb = std::min(-kSemiCapFloor, kSemiCap * ub);
+    return {lb, 0.0, plain, true, -ub, -lb};
+}
+
+// Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf; binary
+// bounds are clamped to [0, 1]; integer bounds are rounded inwards, up to a
+// small tolerance.
+inline void store_bounds(char vtype, double& lb, double& ub) {
+    if (ub >= kBoundInfinity) ub = std::numeric_limits<double>::infinity();
+    if (lb <= -kBoundInfinity) lb = -std::numeric_limits<double>::infinity();
+    if (vtype == 'B') {
+        lb = std::max(lb, 0.0);
+        ub = std::min(ub, 1.0);
+    }
+    if (is_integer_type(vtype)) {
+        constexpr double kRoundingTolerance = 1e-6;
+        if (std::isfinite(lb)) lb = std::ceil(lb - kRoundingTolerance);
+        if (std::isfinite(ub)) ub = std::floor(ub + kRoundingTolerance);
+    }
+}
+
+}  // namespace velarix::highs
+
+#endif

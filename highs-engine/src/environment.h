@@ -1,0 +1,13 @@
+// What the opaque solver handles are: an environment holds parameters; a model
+// holds its own copy of its environment and the engine's model.
+#ifndef VELARIX_HIGHS_ENGINE_ENVIRONMENT_H
+#define VELARIX_HIGHS_ENGINE_ENVIRONMENT_H
+
+#include "parameters.h"
+
+struct _GRBenv {
+    velarix::highs::Parameters params;
+    bool started = false;
+};
+
+#endif

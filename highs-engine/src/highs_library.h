@@ -1,0 +1,33 @@
+// The HiGHS C functions the engine calls, resolved from libhighs.so at run time.
+#ifndef VELARIX_HIGHS_ENGINE_HIGHS_LIBRARY_H
+#define VELARIX_HIGHS_ENGINE_HIGHS_LIBRARY_H
+
+#include "interfaces/highs_c_api.h"
+
+namespace velarix::highs {
+
+#define VELARIX_HIGHS_FUNCTIONS(X)                                                                    \
+    X(Highs_create) X(Highs_destroy) X(Highs_run) X(Highs_getModelStatus) X(Highs_getSolution)         \
+    X(Highs_getIntInfoValue) X(Highs_getDoubleInfoValue) X(Highs_getInt64InfoValue)                    \
+    X(Highs_getObjectiveValue) X(Highs_getRunTime) X(Highs_addCols) X(Highs_addRows)                   \
+    X(Highs_deleteColsByRange) X(Highs_deleteRowsByRange) X(Highs_changeColsIntegralityByRange)       \
+    X(Highs_changeColsCostByRange) X(Highs_changeColsBoundsByRange) X(Highs_changeObjectiveSense)     \
+    X(Highs_changeObjectiveOffset) X(Highs_setBoolOptionValue) X(Highs_setIntOptionValue)              \
+    X(Highs_setDoubleOptionValue) X(Highs_setStringOptionValue) X(Highs_setCallback)                   \
+    X(Highs_startCallback) X(Highs_getSizeofHighsInt) X(Highs_getInfinity) X(Highs_clearSolver)        \
+    X(Highs_getNumCol) X(Highs_getNumRow) X(Highs_changeCoeff) X(Highs_getNumNz)
+
+struct HighsApi {
+#define VELARIX_HIGHS_POINTER(name) decltype(&::name) name = nullptr;
+    VELARIX_HIGHS_FUNCTIONS(VELARIX_HIGHS_POINTER)
+#undef VELARIX_HIGHS_POINTER
+};
+
+// The loaded library's functions, or null when no usable HiGHS was found. Tried
+// again on each call until one load succeeds; a loaded library is never unloaded,
+// since models made with it may outlive any environment.
+const HighsApi* highs_api();
+
+}  // namespace velarix::highs
+
+#endif

@@ -1,0 +1,268 @@
+// Building a model: columns and rows are checked and stored at once, as Gurobi
+// reports them, and reach HiGHS only at the next update, one call per kind.
+#include "model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "column_form.h"
+#include "error_codes.h"
+
+namespace velarix::highs {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool name_too_long(const char* name) { return name != nullptr && std::strlen(name) > kMaxNameLength; }
+
+// Row bounds for a sense and right-hand side; false for an unknown sense.
+bool row_bounds(char sense, double rhs, double& lower, double& upper) {
+    switch (sense) {
+        case '<': lower = -kInf; upper = rhs; return true;
+        case '>': lower = rhs; upper = kInf; return true;
+        case '=': lower = rhs; upper = rhs; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+Model::Model(const HighsApi& api, const Parameters& params, std::string name)
+    : api_(api), highs_(api), params_(params), name_(std::move(name)) {
+    if (valid()) {
+        // Quiet until a solve applies the parameters.
+        api_.Highs_setBoolOptionValue(highs_.get(), "output_flag", false);
+    }
+}
+
+void Model::record_name(std::vector<std::string>& names, std::size_t index, const char* name) {
+    if (name == nullptr || *name == '\0') return;
+    if (names.size() <= index) names.resize(index + 1);
+    names[index] = name;
+}
+
+bool Model::is_mip() const {
+    for (std::size_t j = 0; j < flushed_cols_; ++j)
+        if (vtype_[j] != 'C') return true;
+    return false;
+}
+
+void Model::discard_result() {
+    result_ = Result{};
+}
+
+int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, const double* vval, const double* obj,
+                    const double* lb, const double* ub, const char* vtype, char** names) {
+    if (numvars < 0 || numnz < 0) return kInvalidArgument;
+    if (numvars == 0) return kOk;
+    if (numnz > 0 && (vbeg == nullptr || vind == nullptr || vval == nullptr)) return kNullArgument;
+    const std::size_t rows = sense_.size();
+    // Everything is checked before anything is stored: a refused call adds nothing.
+    for (int i = 0; i < numvars; ++i) {
+        char t = vtype ? static_cast<char>(std::toupper(static_cast<unsigned char>(vtype[i]))) : 'C';
+        if (std::strchr("CBISN", t) == nullptr || t == '\0') return kInvalidArgument;
+        if ((obj && !std::isfinite(obj[i])) || (lb && std::isnan(lb[i])) || (ub && std::isnan(ub[i])))
+            return kInvalidArgument;
+        if (names && name_too_long(names[i])) return kInvalidArgument;
+        if (numnz > 0) {
+            int begin = vbeg[i], end = i + 1 < numvars ? vbeg[i + 1] : numnz;
+            if (begin < 0 || end < begin || end > numnz) return kInvalidArgument;
+        }
+    }
+    for (int k = 0; k < numnz; ++k) {
+        if (vind[k] < 0 || static_cast<std::size_t>(vind[k]) >= rows) return kIndexOutOfRange;
+        if (!std::isfinite(vval[k])) return kInvalidArgument;
+    }
+    const std::size_t first = obj_.size();
+    for (int i = 0; i < numvars; ++i) {
+        char t = vtype ? static_cast<char>(std::toupper(static_cast<unsigned char>(vtype[i]))) : 'C';
+        double l = lb ? lb[i] : 0.0, u = ub ? ub[i] : kInf;
+        store_bounds(t, l, u);
+        obj_.push_back(obj ? obj[i] : 0.0);
+        lb_.push_back(l);
+        ub_.push_back(u);
+        vtype_.push_back(t);
+        if (names) record_name(col_names_, first + i, names[i]);
+        if (numnz > 0) {
+            int begin = vbeg[i], end = i + 1 < numvars ? vbeg[i + 1] : numnz;
+            for (int k = begin; k < end; ++k)
+                pending_column_entries_.push_back({static_cast<std::size_t>(vind[k]), first + i, vval[k]});
+        }
+    }
+    changed_ = true;
+    return kOk;
+}
+
+int Model::add_constr(int numnz, const int* cind, const double* cval, char sense, double rhs, const char* name) {
+    if (numnz < 0) return kInvalidArgument;
+    if (numnz > 0 && (cind == nullptr || cval == nullptr)) return kNullArgument;
+    double lower = 0.0, upper = 0.0;
+    if (std::isnan(rhs) || name_too_long(name)) return kInvalidArgument;
+    if (rhs >= kGurobiInfinity) rhs = kInf;
+    if (rhs <= -kGurobiInfinity) rhs = -kInf;
+    if (!row_bounds(sense, rhs, lower, upper)) return kInvalidArgument;
+
+    const std::size_t cols = obj_.size();
+    if (marks_.size() < cols) marks_.resize(cols, 0);
+    const std::size_t start = pending_index_.size();
+    auto undo = [&](int code) {
+        for (std::size_t p = start; p < pending_index_.size(); ++p) marks_[pending_index_[p]] = 0;
+        pending_index_.resize(start);
+        pending_value_.resize(start);
+        return code;
+    };
+    // A column named twice gets the sum of its coefficients, as in Gurobi.
+    for (int k = 0; k < numnz; ++k) {
+        const int j = cind[k];
+        if (j < 0 || static_cast<std::size_t>(j) >= cols) return undo(kIndexOutOfRange);
+        if (!std::isfinite(cval[k])) return undo(kInvalidArgument);
+        if (std::size_t mark = marks_[j]; mark != 0) {
+            pending_value_[mark - 1] += cval[k];
+        } else {
+            marks_[j] = pending_index_.size() + 1;
+            pending_index_.push_back(j);
+            pending_value_.push_back(cval[k]);
+        }
+    }
+    // Clear the marks and drop coefficients that summed to zero.
+    std::size_t kept = start;
+    for (std::size_t p = start; p < pending_index_.size(); ++p) {
+        marks_[pending_index_[p]] = 0;
+        if (pending_value_[p] != 0.0) {
+            pending_index_[kept] = pending_index_[p];
+            pending_value_[kept] = pending_value_[p];
+            ++kept;
+        }
+    }
+    pending_index_.resize(kept);
+    pending_value_.resize(kept);
+
+    // A bound of +inf below or -inf above is a row no point satisfies; HiGHS
+    // gets a free row in its place and the solve reports infeasible.
+    if (lower == kInf || upper == -kInf) {
+        ++impossible_rows_;
+        lower = -kInf;
+        upper = kInf;
+    }
+    pending_start_.push_back(static_cast<HighsInt>(start));
+    pending_lower_.push_back(lower);
+    pending_upper_.push_back(upper);
+    record_name(row_names_, sense_.size(), name);
+    sense_.push_back(sense);
+    rhs_.push_back(rhs);
+    changed_ = true;
+    return kOk;
+}
+
+int Model::add_constrs(int numconstrs, int numnz, const int* cbeg, const int* cind, const double* cval,
+                       const char* sense, const double* rhs, char** names) {
+    if (numconstrs < 0 || numnz < 0) return kInvalidArgument;
+    if (numconstrs == 0) return kOk;
+    if (sense == nullptr || rhs == nullptr || (numnz > 0 && cbeg == nullptr)) return kNullArgument;
+    for (int i = 0; i < numconstrs; ++i) {
+        int begin = cbeg ? cbeg[i] : 0, end = cbeg ? (i + 1 < numconstrs ? cbeg[i + 1] : numnz) : 0;
+        if (begin < 0 || end < begin || end > numnz) return kInvalidArgument;
+    }
+    // Rows are added one by one; a refused row leaves the rows before it, so
+    // undo them to keep the call all-or-nothing.
+    const std::size_t rows_before = sense_.size(), entries_before = pending_index_.size(),
+                      impossible_before = impossible_rows_;
+    const bool changed_before = changed_;
+    for (int i = 0; i < numconstrs; ++i) {
+        int begin = cbeg ? cbeg[i] : 0, end = cbeg ? (i + 1 < numconstrs ? cbeg[i + 1] : numnz) : 0;
+        int code = add_constr(end - begin, cind ? cind + begin : nullptr, cval ? cval + begin : nullptr, sense[i],
+                              rhs[i], names ? names[i] : nullptr);
+        if (code != kOk) {
+            const std::size_t added = sense_.size() - rows_before;
+            sense_.resize(rows_before);
+            rhs_.resize(rows_before);
+            if (row_names_.size() > rows_before) row_names_.resize(rows_before);
+            pending_start_.resize(pending_start_.size() - added);
+            pending_lower_.resize(pending_lower_.size() - added);
+            pending_upper_.resize(pending_upper_.size() - added);
+            pending_index_.resize(entries_before);
+            pending_value_.resize(entries_before);
+            impossible_rows_ = impossible_before;
+            changed_ = changed_before;
+            return code;
+        }
+    }
+    return kOk;
+}
+
+int Model::update() {
+    if (!changed_) return kOk;
+    void* h = highs_.get();
+    const std::size_t cols = obj_.size();
+
+    auto forms = [&](std::size_t from, std::vector<double>& lower, std::vector<double>& upper) {
+        lower.clear();
+        upper.clear();
+        for (std::size_t j = from; j < cols; ++j) {
+            ColumnForm f = column_form(vtype_[j], lb_[j], ub_[j]);
+            lower.push_back(f.lower);
+            upper.push_back(f.upper);
+        }
+    };
+    std::vector<double> lower, upper;
+    if (flushed_cols_changed_ && flushed_cols_ > 0) {
+        // Attribute changes on flushed columns: the whole range in one call each.
+        forms(0, lower, upper);
+        const auto last = static_cast<HighsInt>(flushed_cols_ - 1);
+        api_.Highs_changeColsCostByRange(h, 0, last, obj_.data());
+        api_.Highs_changeColsBoundsByRange(h, 0, last, lower.data(), upper.data());
+    }
+    if (cols > flushed_cols_) {
+        forms(flushed_cols_, lower, upper);
+        api_.Highs_addCols(h, static_cast<HighsInt>(cols - flushed_cols_), obj_.data() + flushed_cols_,
+                           lower.data(), upper.data(), 0, nullptr, nullptr, nullptr);
+    }
+    bool any_integer = false;
+    std::vector<HighsInt> integrality(cols);
+    for (std::size_t j = 0; j < cols; ++j) {
+        integrality[j] = column_form(vtype_[j], lb_[j], ub_[j]).integrality;
+        any_integer = any_integer || integrality[j] != kHighsVarTypeContinuous;
+    }
+    if (cols > 0 && (any_integer || result_.was_mip || flushed_cols_changed_))
+        api_.Highs_changeColsIntegralityByRange(h, 0, static_cast<HighsInt>(cols - 1), integrality.data());
+
+    if (const std::size_t rows = pending_lower_.size(); rows > 0) {
+        api_.Highs_addRows(h, static_cast<HighsInt>(rows), pending_lower_.data(), pending_upper_.data(),
+                           static_cast<HighsInt>(pending_index_.size()), pending_start_.data(),
+                           pending_index_.data(), pending_value_.data());
+    }
+    if (!pending_column_entries_.empty()) {
+        // Coefficients given with new columns; a row named twice by one column sums.
+        std::sort(pending_column_entries_.begin(), pending_column_entries_.end(),
+                  [](const ColumnEntry& a, const ColumnEntry& b) { return a.col != b.col ? a.col < b.col : a.row < b.row; });
+        for (std::size_t k = 0; k < pending_column_entries_.size();) {
+            const ColumnEntry& e = pending_column_entries_[k];
+            double sum = 0.0;
+            for (; k < pending_column_entries_.size() && pending_column_entries_[k].col == e.col &&
+                   pending_column_entries_[k].row == e.row;
+                 ++k)
+                sum += pending_column_entries_[k].value;
+            api_.Highs_changeCoeff(h, static_cast<HighsInt>(e.row), static_cast<HighsInt>(e.col), sum);
+        }
+    }
+    api_.Highs_changeObjectiveSense(h, model_sense_ == -1 ? kHighsObjSenseMaximize : kHighsObjSenseMinimize);
+    api_.Highs_changeObjectiveOffset(h, obj_con_);
+
+    flushed_cols_ = cols;
+    flushed_rows_ = sense_.size();
+    flushed_cols_changed_ = false;
+    pending_start_.clear();
+    pending_index_.clear();
+    pending_value_.clear();
+    pending_lower_.clear();
+    pending_upper_.clear();
+    pending_column_entries_.clear();
+    changed_ = false;
+    discard_result();
+    return kOk;
+}
+
+}  // namespace velarix::highs

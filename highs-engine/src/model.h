@@ -1,0 +1,131 @@
+// A model: the columns and rows as Gurobi reports them, the changes that wait
+// for the next update, the HiGHS instance they go to, and the last result.
+#ifndef VELARIX_HIGHS_ENGINE_MODEL_H
+#define VELARIX_HIGHS_ENGINE_MODEL_H
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "environment.h"
+#include "highs_library.h"
+
+namespace velarix::highs {
+
+// Owns one HiGHS instance.
+class HighsInstance {
+public:
+    explicit HighsInstance(const HighsApi& api) : api_(&api), highs_(api.Highs_create()) {}
+    ~HighsInstance() {
+        if (highs_ != nullptr) api_->Highs_destroy(highs_);
+    }
+    HighsInstance(const HighsInstance&) = delete;
+    HighsInstance& operator=(const HighsInstance&) = delete;
+    void* get() const { return highs_; }
+
+private:
+    const HighsApi* api_;
+    void* highs_;
+};
+
+// The outcome of the last optimisation, cleared by any flushed change.
+struct Result {
+    int status = 1;  // loaded
+    int sol_count = 0;
+    bool x_available = false;
+    bool was_mip = false;
+    double obj_val = 0.0;
+    double obj_bound = 0.0;
+    bool obj_bound_available = false;
+    double mip_gap = 0.0;
+    double iter_count = 0.0;
+    double node_count = 0.0;
+    std::vector<double> x;
+};
+
+class Model {
+public:
+    Model(const HighsApi& api, const Parameters& params, std::string name);
+
+    bool valid() const { return highs_.get() != nullptr; }
+
+    int add_vars(int numvars, int numnz, const int* vbeg, const int* vind, const double* vval, const double* obj,
+                 const double* lb, const double* ub, const char* vtype, char** names);
+    int add_constr(int numnz, const int* cind, const double* cval, char sense, double rhs, const char* name);
+    int add_constrs(int numconstrs, int numnz, const int* cbeg, const int* cind, const double* cval,
+                    const char* sense, const double* rhs, char** names);
+    int update();
+    int optimize();
+    // Async-signal-safe: one lock-free store.
+    void terminate() { terminate_.store(true, std::memory_order_relaxed); }
+
+    // Attributes (attributes.cpp). Each returns 0 or a Gurobi error code.
+    int get_int(const char* name, int* value) const;
+    int set_int(const char* name, int value);
+    int get_dbl(const char* name, double* value) const;
+    int set_dbl(const char* name, double value);
+    int get_str(const char* name, char** value) const;
+    int set_str(const char* name, const char* value);
+    int get_dbl_array(const char* name, int first, int len, double* values) const;
+    int set_dbl_array(const char* name, int first, int len, const double* values);
+    int get_char_array(const char* name, int first, int len, char* values) const;
+
+private:
+    friend class Solve;
+
+    bool is_mip() const;
+    void discard_result();
+    int set_column_value(int which, std::size_t j, double value);
+    static void record_name(std::vector<std::string>& names, std::size_t index, const char* name);
+
+    const HighsApi& api_;
+    HighsInstance highs_;
+    const Parameters& params_;
+    std::string name_;
+
+    // Every column, including those not yet flushed; bounds as Gurobi stores them.
+    std::vector<double> obj_, lb_, ub_;
+    std::vector<char> vtype_;
+    std::vector<std::string> col_names_;  // grown only as far as the last named column
+    std::size_t flushed_cols_ = 0;
+    bool flushed_cols_changed_ = false;
+
+    // Every row's sense and right-hand side; rows not yet flushed in CSR form.
+    std::vector<char> sense_;
+    std::vector<double> rhs_;
+    std::vector<std::string> row_names_;
+    std::vector<HighsInt> pending_start_, pending_index_;
+    std::vector<double> pending_value_, pending_lower_, pending_upper_;
+    std::size_t flushed_rows_ = 0;
+    std::size_t impossible_rows_ = 0;  // rows that no point satisfies (x >= inf)
+
+    struct ColumnEntry {
+        std::size_t row, col;
+        double value;
+    };
+    std::vector<ColumnEntry> pending_column_entries_;  // from GRBaddvars' column form
+
+    std::vector<std::size_t> marks_;  // per column: 1 + position in the row being merged, or 0
+
+    int model_sense_ = 1;
+    double obj_con_ = 0.0;
+    bool changed_ = false;
+
+    Result result_;
+    double runtime_ = 0.0;
+    std::atomic<bool> terminate_{false};
+};
+
+}  // namespace velarix::highs
+
+struct _GRBmodel {
+    _GRBmodel(const _GRBenv& from, const velarix::highs::HighsApi& api, std::string name)
+        : env(from), model(api, env.params, std::move(name)) {}
+    _GRBenv env;  // the model's own copy of its environment's parameters
+    velarix::highs::Model model;
+};
+
+#endif

@@ -1,0 +1,208 @@
+// Gurobi's rules for parameter values: names without regard to case, 10007 for
+// an unknown name or a call of the wrong kind, 10008 for a value out of range,
+// doubles at or beyond 1e100 (and NaN) read as infinity before the range check,
+// and integers whose maximum is 2000000000 clamped to it.
+#include "parameters.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "error_codes.h"
+
+namespace velarix::highs {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kClampedIntMax = 2000000000.0;
+
+struct Spec {
+    const char* name;
+    ParamType type;
+    double min, max, default_value;
+};
+
+// Ordered as the Param enumeration.
+constexpr Spec kSpecs[] = {
+    {"TimeLimit", ParamType::Dbl, 0.0, kInf, kInf},
+    {"MIPGap", ParamType::Dbl, 0.0, kInf, 1e-4},
+    {"MIPGapAbs", ParamType::Dbl, 0.0, kInf, 1e-10},
+    {"Threads", ParamType::Int, -1, 1024, 0},
+    {"Seed", ParamType::Int, 0, kClampedIntMax, 0},
+    {"Presolve", ParamType::Int, -1, 2, -1},
+    {"Method", ParamType::Int, -1, 7, -1},
+    {"DualReductions", ParamType::Int, 0, 1, 1},
+    {"FeasibilityTol", ParamType::Dbl, 1e-9, 1e-2, 1e-6},
+    {"OptimalityTol", ParamType::Dbl, 1e-9, 1e-2, 1e-6},
+    {"IntFeasTol", ParamType::Dbl, 1e-9, 1e-1, 1e-5},
+    {"NodeLimit", ParamType::Dbl, 0.0, kInf, kInf},
+    {"SolutionLimit", ParamType::Int, 1, kClampedIntMax, kClampedIntMax},
+    {"IterationLimit", ParamType::Dbl, 0.0, kInf, kInf},
+    {"OutputFlag", ParamType::Int, 0, 1, 1},
+    {"LogToConsole", ParamType::Int, 0, 1, 1},
+    {"LogFile", ParamType::Str, 0, 0, 0},
+    {"MIPFocus", ParamType::Int, 0, 3, 0},
+    {"Heuristics", ParamType::Dbl, 0.0, 1.0, 0.05},
+    {"Cuts", ParamType::Int, -1, 3, -1},
+    {"Crossover", ParamType::Int, -1, 5, -1},
+    {"ObjScale", ParamType::Dbl, -1.0, kInf, 0.0},
+    {"ScaleFlag", ParamType::Int, -1, 3, -1},
+    {"NumericFocus", ParamType::Int, 0, 3, 0},
+};
+static_assert(std::size(kSpecs) == static_cast<std::size_t>(Param::Count));
+
+// The index of a parameter of the wanted type, or -1 (unknown, or another type).
+int find(const char* name, ParamType type) {
+    if (name == nullptr) return -1;
+    for (std::size_t i = 0; i < std::size(kSpecs); ++i)
+        if (strcasecmp(kSpecs[i].name, name) == 0) return kSpecs[i].type == type ? static_cast<int>(i) : -1;
+    return -1;
+}
+
+double gurobi_double(double value) {
+    if (std::isnan(value) || value >= kGurobiInfinity) return kInf;
+    if (value <= -kGurobiInfinity) return -kInf;
+    return value;
+}
+
+int highs_int(double value) {
+    return value >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(value);
+}
+
+}  // namespace
+
+Parameters::Parameters() {
+    for (std::size_t i = 0; i < std::size(kSpecs); ++i) values_[i].number = kSpecs[i].default_value;
+}
+
+int Parameters::get_int(const char* name, int* value) const {
+    if (value == nullptr) return kNullArgument;
+    int i = find(name, ParamType::Int);
+    if (i < 0) return kUnknownParameter;
+    *value = static_cast<int>(values_[i].number);
+    return kOk;
+}
+
+int Parameters::get_dbl(const char* name, double* value) const {
+    if (value == nullptr) return kNullArgument;
+    int i = find(name, ParamType::Dbl);
+    if (i < 0) return kUnknownParameter;
+    *value = values_[i].number;
+    return kOk;
+}
+
+int Parameters::get_str(const char* name, char* value) const {
+    if (value == nullptr) return kNullArgument;
+    int i = find(name, ParamType::Str);
+    if (i < 0) return kUnknownParameter;
+    const std::string& text = values_[i].text;
+    std::size_t n = std::min(text.size(), kMaxStringLength - 1);
+    std::memcpy(value, text.data(), n);
+    value[n] = '\0';
+    return kOk;
+}
+
+int Parameters::set_int(const char* name, int value) {
+    int i = find(name, ParamType::Int);
+    if (i < 0) return kUnknownParameter;
+    const Spec& spec = kSpecs[i];
+    double v = value;
+    if (spec.max == kClampedIntMax && v > spec.max) v = spec.max;
+    if (v < spec.min || v > spec.max) return kValueOutOfRange;
+    values_[i].number = v;
+    return kOk;
+}
+
+int Parameters::set_dbl(const char* name, double value) {
+    int i = find(name, ParamType::Dbl);
+    if (i < 0) return kUnknownParameter;
+    const Spec& spec = kSpecs[i];
+    double v = gurobi_double(value);
+    if (v < spec.min || v > spec.max) return kValueOutOfRange;
+    values_[i].number = v;
+    return kOk;
+}
+
+int Parameters::set_str(const char* name, const char* value) {
+    int i = find(name, ParamType::Str);
+    if (i < 0) return kUnknownParameter;
+    if (value == nullptr) return kNullArgument;
+    if (std::strlen(value) >= kMaxStringLength) return kInvalidArgument;
+    if (static_cast<Param>(i) == Param::LogFile && *value != '\0') {
+        // Refused at once when the file cannot be written, as Gurobi does.
+        std::FILE* file = std::fopen(value, "a");
+        if (file == nullptr) return kFileWrite;
+        std::fclose(file);
+    }
+    values_[i].text = value;
+    return kOk;
+}
+
+int Parameters::set_from_text(const char* name, const char* value) {
+    if (name == nullptr) return kUnknownParameter;
+    if (value == nullptr) return kNullArgument;
+    for (const Spec& spec : kSpecs) {
+        if (strcasecmp(spec.name, name) != 0) continue;
+        if (spec.type == ParamType::Str) return set_str(name, value);
+        char* end = nullptr;
+        errno = 0;
+        double parsed = std::strtod(value, &end);
+        while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
+        if (end == value || *end != '\0') return kInvalidArgument;
+        if (spec.type == ParamType::Dbl) return set_dbl(name, parsed);
+        if (parsed != std::floor(parsed)) return kInvalidArgument;
+        if (parsed > INT_MAX) return spec.max == kClampedIntMax ? set_int(name, INT_MAX) : kValueOutOfRange;
+        if (parsed < INT_MIN) return kValueOutOfRange;
+        return set_int(name, static_cast<int>(parsed));
+    }
+    return kUnknownParameter;
+}
+
+void Parameters::apply(const HighsApi& api, void* highs, bool is_mip) const {
+    auto num = [&](Param p) { return number(p); };
+    // Output first, so that nothing below can print when output is off.
+    api.Highs_setBoolOptionValue(highs, "output_flag", num(Param::OutputFlag) != 0.0);
+    api.Highs_setBoolOptionValue(highs, "log_to_console", num(Param::LogToConsole) != 0.0);
+    api.Highs_setStringOptionValue(highs, "log_file", text(Param::LogFile).c_str());
+
+    api.Highs_setDoubleOptionValue(highs, "time_limit", num(Param::TimeLimit));
+    api.Highs_setDoubleOptionValue(highs, "mip_rel_gap", num(Param::MIPGap));
+    api.Highs_setDoubleOptionValue(highs, "mip_abs_gap", num(Param::MIPGapAbs));
+    api.Highs_setIntOptionValue(highs, "random_seed", highs_int(num(Param::Seed)));
+    const double presolve = num(Param::Presolve);
+    api.Highs_setStringOptionValue(highs, "presolve", presolve < 0 ? "choose" : presolve == 0 ? "off" : "on");
+    // Gurobi settles an unbounded MIP as unbounded even with dual reductions on.
+    api.Highs_setBoolOptionValue(highs, "allow_unbounded_or_infeasible",
+                                 !is_mip && num(Param::DualReductions) != 0.0);
+    api.Highs_setDoubleOptionValue(highs, "primal_feasibility_tolerance", num(Param::FeasibilityTol));
+    api.Highs_setDoubleOptionValue(highs, "dual_feasibility_tolerance", num(Param::OptimalityTol));
+    api.Highs_setDoubleOptionValue(highs, "mip_feasibility_tolerance", num(Param::IntFeasTol));
+    api.Highs_setIntOptionValue(highs, "mip_max_nodes", highs_int(num(Param::NodeLimit)));
+    api.Highs_setIntOptionValue(highs, "mip_max_improving_sols", highs_int(num(Param::SolutionLimit)));
+    api.Highs_setIntOptionValue(highs, "simplex_iteration_limit", highs_int(num(Param::IterationLimit)));
+    api.Highs_setDoubleOptionValue(highs, "mip_heuristic_effort", num(Param::Heuristics));
+    api.Highs_setStringOptionValue(highs, "run_crossover", num(Param::Crossover) == 0.0 ? "off" : "on");
+    api.Highs_setIntOptionValue(highs, "simplex_scale_strategy", num(Param::ScaleFlag) == 0.0 ? 0 : 1);
+
+    // The LP algorithm; HiGHS's MIP solver picks its own.
+    const char* solver = "choose";
+    int simplex_strategy = 1;  // dual
+    switch (static_cast<int>(num(Param::Method))) {
+        case 0: solver = "simplex"; simplex_strategy = 4; break;  // primal
+        case 1: solver = "simplex"; break;
+        case 2: solver = "ipm"; break;
+        case 6: solver = "pdlp"; break;
+        default: break;
+    }
+    api.Highs_setStringOptionValue(highs, "solver", is_mip ? "choose" : solver);
+    api.Highs_setIntOptionValue(highs, "simplex_strategy", simplex_strategy);
+}
+
+}  // namespace velarix::highs

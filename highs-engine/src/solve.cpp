@@ -1,0 +1,170 @@
+// One optimisation: the parameters go to HiGHS, mirror columns are added for
+// wholly negative semi-continuous ranges, HiGHS runs (interruptible through
+// GRBterminate), and the result is read back as Gurobi reports it.
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "column_form.h"
+#include "error_codes.h"
+#include "model.h"
+#include "status.h"
+
+namespace velarix::highs {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// What Gurobi reports as X for every variable of an unbounded LP.
+constexpr double kUnboundedX = 1e30;
+
+// Stops a running solve at HiGHS's next interrupt check once terminate is set.
+void interrupt_check(int, const char*, const HighsCallbackDataOut*, HighsCallbackDataIn* in, void* flag) {
+    if (in != nullptr && static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed)) in->user_interrupt = 1;
+}
+
+}  // namespace
+
+// The mirror columns of one solve, removed again when it ends.
+class Solve {
+public:
+    explicit Solve(Model& m) : m_(m), h_(m.highs_.get()), api_(m.api_) {}
+
+    void add_mirrors() {
+        std::vector<double> cost, lower, upper, row_bound;
+        std::vector<HighsInt> starts, index, integrality;
+        std::vector<double> value;
+        for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
+            ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
+            if (!f.mirrored) continue;
+            const auto mirror = static_cast<HighsInt>(m_.flushed_cols_ + cost.size());
+            cost.push_back(0.0);
+            lower.push_back(f.mirror_lower);
+            upper.push_back(f.mirror_upper);
+            integrality.push_back(m_.vtype_[j] == 'N' ? kHighsVarTypeSemiInteger : kHighsVarTypeSemiContinuous);
+            starts.push_back(static_cast<HighsInt>(index.size()));
+            index.insert(index.end(), {static_cast<HighsInt>(j), mirror});
+            value.insert(value.end(), {1.0, 1.0});
+            row_bound.push_back(0.0);
+        }
+        mirrors_ = cost.size();
+        if (mirrors_ == 0) return;
+        const auto n = static_cast<HighsInt>(mirrors_);
+        const auto first = static_cast<HighsInt>(m_.flushed_cols_);
+        api_.Highs_addCols(h_, n, cost.data(), lower.data(), upper.data(), 0, nullptr, nullptr, nullptr);
+        api_.Highs_changeColsIntegralityByRange(h_, first, first + n - 1, integrality.data());
+        api_.Highs_addRows(h_, n, row_bound.data(), row_bound.data(), static_cast<HighsInt>(index.size()),
+                           starts.data(), index.data(), value.data());
+    }
+
+    void remove_mirrors() {
+        if (mirrors_ == 0) return;
+        const auto n = static_cast<HighsInt>(mirrors_);
+        const auto cols = static_cast<HighsInt>(m_.flushed_cols_), rows = static_cast<HighsInt>(m_.flushed_rows_);
+        api_.Highs_deleteRowsByRange(h_, rows, rows + n - 1);
+        api_.Highs_deleteColsByRange(h_, cols, cols + n - 1);
+    }
+
+    int run(const Parameters& params, bool is_mip, bool presolve_off) {
+        params.apply(api_, h_, is_mip);
+        if (presolve_off) api_.Highs_setStringOptionValue(h_, "presolve", "off");
+        const HighsInt run = api_.Highs_run(h_);
+        const auto status = static_cast<int>(api_.Highs_getModelStatus(h_));
+        // A run that failed before solving anything ends as a solve error, not as "loaded".
+        return run == kHighsStatusError && status == kHighsModelStatusNotset ? kHighsModelStatusSolveError : status;
+    }
+
+    void read_result(int highs_status, bool is_mip) {
+        Result& r = m_.result_;
+        r.was_mip = is_mip;
+        HighsInt primal_status = kHighsSolutionStatusNone;
+        api_.Highs_getIntInfoValue(h_, "primal_solution_status", &primal_status);
+        const bool feasible = primal_status == kHighsSolutionStatusFeasible;
+        r.status = gurobi_status(highs_status, is_mip, feasible);
+        const double sense = m_.model_sense_;
+        const std::size_t cols = m_.flushed_cols_;
+
+        const bool solved = r.status == kOptimal || r.status == kSuboptimal || is_limit_status(r.status);
+        // Gurobi counts an LP's solution only at the optimum; a MIP's incumbent always.
+        r.sol_count = (is_mip ? solved && feasible : r.status == kOptimal) ? 1 : 0;
+        // An LP stopped by its iteration limit still has the simplex's current point.
+        r.x_available = r.sol_count > 0 ||
+                        (r.status == kIterationLimit && primal_status != kHighsSolutionStatusNone);
+        if (highs_status == kHighsModelStatusModelEmpty) r.x_available = true;
+        if (r.x_available) {
+            std::vector<double> all(cols + mirrors_);
+            if (!all.empty()) api_.Highs_getSolution(h_, all.data(), nullptr, nullptr, nullptr);
+            all.resize(cols);
+            r.x = std::move(all);
+            // HiGHS reports 0 for a model with no columns; its value is the constant.
+            r.obj_val = cols == 0 ? m_.obj_con_ : api_.Highs_getObjectiveValue(h_);
+        } else if (r.status == kUnbounded && !is_mip) {
+            r.x.assign(cols, kUnboundedX);
+        } else if (is_limit_status(r.status)) {
+            r.obj_val = sense * kInf;  // no incumbent
+        }
+
+        // The bound: a MIP's dual bound; an LP's optimum, or none while unsolved.
+        r.obj_bound_available = false;
+        if (is_mip) {
+            double bound = 0.0, gap = 0.0;
+            api_.Highs_getDoubleInfoValue(h_, "mip_dual_bound", &bound);
+            api_.Highs_getDoubleInfoValue(h_, "mip_gap", &gap);
+            r.obj_bound = r.status == kInfeasible ? sense * kInf : bound;
+            r.obj_bound_available = solved || r.status == kInfeasible;
+            r.mip_gap = r.sol_count > 0 && std::isfinite(gap) ? gap : kInf;
+            int64_t nodes = 0;
+            api_.Highs_getInt64InfoValue(h_, "mip_node_count", &nodes);
+            r.node_count = static_cast<double>(nodes);
+        } else if (r.status == kOptimal) {
+            r.obj_bound = r.obj_val;
+            r.obj_bound_available = true;
+        } else if (is_limit_status(r.status)) {
+            r.obj_bound = -sense * kInf;
+            r.obj_bound_available = true;
+        }
+        HighsInt iterations = 0;
+        api_.Highs_getIntInfoValue(h_, "simplex_iteration_count", &iterations);
+        r.iter_count = static_cast<double>(iterations);
+    }
+
+private:
+    Model& m_;
+    void* h_;
+    const HighsApi& api_;
+    std::size_t mirrors_ = 0;
+};
+
+int Model::optimize() {
+    // A request made before the solve starts is dropped, as Gurobi does.
+    terminate_.store(false, std::memory_order_relaxed);
+    if (int code = update(); code != kOk) return code;
+    changed_ = false;
+    const auto started = std::chrono::steady_clock::now();
+    const bool mip = is_mip();
+    if (impossible_rows_ > 0) {
+        result_ = Result{};
+        result_.status = kInfeasible;
+        result_.was_mip = mip;
+        runtime_ = 0.0;
+        return kOk;
+    }
+    void* h = highs_.get();
+    api_.Highs_setCallback(h, &interrupt_check, &terminate_);
+    for (int type : {kHighsCallbackSimplexInterrupt, kHighsCallbackIpmInterrupt, kHighsCallbackMipInterrupt})
+        api_.Highs_startCallback(h, type);
+
+    Solve solve(*this);
+    solve.add_mirrors();
+    int highs_status = solve.run(params_, mip, false);
+    // Gurobi settles "infeasible or unbounded" with DualReductions 0, and for a
+    // MIP always; without presolve's dual reductions HiGHS can too.
+    if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
+        (mip || params_.number(Param::DualReductions) == 0.0))
+        highs_status = solve.run(params_, mip, true);
+    solve.read_result(highs_status, mip);
+    solve.remove_mirrors();
+    runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return kOk;
+}
+
+}  // namespace velarix::highs

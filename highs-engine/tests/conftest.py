@@ -1,0 +1,34 @@
+"""Fixtures: the installed engine library, an environment and a model."""
+
+from __future__ import annotations
+
+import ctypes as C
+import sys
+from collections.abc import Iterator
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from engine_driver import Env, Model, load, ok  # noqa: E402
+
+
+@pytest.fixture(scope="session")
+def lib() -> C.CDLL:
+    return load()
+
+
+@pytest.fixture
+def env(lib: C.CDLL) -> Iterator[Env]:
+    handle = C.c_void_p()
+    ok(lib.GRBloadenv(C.byref(handle), None))
+    yield Env(lib, handle)
+    lib.GRBfreeenv(handle)
+
+
+@pytest.fixture
+def model(lib: C.CDLL, env: Env) -> Iterator[Model]:
+    m = Model(lib, env)
+    yield m
+    m.free()

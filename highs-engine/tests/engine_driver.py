@@ -1,0 +1,182 @@
+"""Drives the engine library through ctypes, as a C caller would."""
+
+from __future__ import annotations
+
+import ctypes as C
+from collections.abc import Iterator, Sequence
+
+import velarix_gurobi_highs
+
+INF = float("inf")
+
+
+def load() -> C.CDLL:
+    """The installed engine, with every entry point's signature declared."""
+    return declare(C.CDLL(velarix_gurobi_highs.library_path()))
+
+
+def declare(lib: C.CDLL) -> C.CDLL:
+    P, I, D = C.c_void_p, C.c_int, C.c_double
+    S, PI, PD = C.c_char_p, C.POINTER(C.c_int), C.POINTER(C.c_double)
+    sig = {
+        "GRBloadenv": (I, [C.POINTER(P), S]),
+        "GRBemptyenv": (I, [C.POINTER(P)]),
+        "GRBstartenv": (I, [P]),
+        "GRBfreeenv": (None, [P]),
+        "GRBgetenv": (P, [P]),
+        "GRBnewmodel": (I, [P, C.POINTER(P), S, I, PD, PD, PD, C.c_char_p, C.POINTER(S)]),
+        "GRBfreemodel": (I, [P]),
+        "GRBaddvar": (I, [P, I, PI, PD, D, D, D, C.c_char, S]),
+        "GRBaddvars": (I, [P, I, I, PI, PI, PD, PD, PD, PD, C.c_char_p, C.POINTER(S)]),
+        "GRBaddconstr": (I, [P, I, PI, PD, C.c_char, D, S]),
+        "GRBaddconstrs": (I, [P, I, I, PI, PI, PD, C.c_char_p, PD, C.POINTER(S)]),
+        "GRBgetintattr": (I, [P, S, PI]),
+        "GRBsetintattr": (I, [P, S, I]),
+        "GRBgetdblattr": (I, [P, S, PD]),
+        "GRBsetdblattr": (I, [P, S, D]),
+        "GRBgetstrattr": (I, [P, S, C.POINTER(S)]),
+        "GRBsetstrattr": (I, [P, S, S]),
+        "GRBgetdblattrarray": (I, [P, S, I, I, PD]),
+        "GRBsetdblattrarray": (I, [P, S, I, I, PD]),
+        "GRBgetdblattrelement": (I, [P, S, I, PD]),
+        "GRBsetdblattrelement": (I, [P, S, I, D]),
+        "GRBgetcharattrelement": (I, [P, S, I, C.c_char_p]),
+        "GRBoptimize": (I, [P]),
+        "GRBupdatemodel": (I, [P]),
+        "GRBterminate": (None, [P]),
+        "GRBgetdblparam": (I, [P, S, PD]),
+        "GRBgetintparam": (I, [P, S, PI]),
+        "GRBgetstrparam": (I, [P, S, C.c_char_p]),
+        "GRBsetdblparam": (I, [P, S, D]),
+        "GRBsetintparam": (I, [P, S, I]),
+        "GRBsetstrparam": (I, [P, S, S]),
+        "GRBsetparam": (I, [P, S, S]),
+        "GRBversion": (None, [PI, PI, PI]),
+    }
+    for name, (restype, argtypes) in sig.items():
+        fn = getattr(lib, name)
+        fn.restype, fn.argtypes = restype, argtypes
+    return lib
+
+
+def _doubles(values: Sequence[float] | None) -> C.Array[C.c_double] | None:
+    return None if values is None else (C.c_double * len(values))(*values)
+
+
+def _ints(values: Sequence[int] | None) -> C.Array[C.c_int] | None:
+    return None if values is None else (C.c_int * len(values))(*values)
+
+
+def _names(values: Sequence[str | None] | None) -> C.Array[C.c_char_p] | None:
+    if values is None:
+        return None
+    return (C.c_char_p * len(values))(*[None if v is None else v.encode() for v in values])
+
+
+class SolverError(Exception):
+    def __init__(self, code: int) -> None:
+        super().__init__(f"error code {code}")
+        self.code = code
+
+
+def ok(code: int) -> None:
+    if code != 0:
+        raise SolverError(code)
+
+
+class Env:
+    def __init__(self, lib: C.CDLL, handle: C.c_void_p) -> None:
+        self.lib, self.handle = lib, handle
+
+    def set(self, name: str, value: int | float | str) -> int:
+        if isinstance(value, str):
+            return self.lib.GRBsetstrparam(self.handle, name.encode(), value.encode())
+        if isinstance(value, int):
+            return self.lib.GRBsetintparam(self.handle, name.encode(), value)
+        return self.lib.GRBsetdblparam(self.handle, name.encode(), value)
+
+    def get_int(self, name: str) -> int:
+        v = C.c_int()
+        ok(self.lib.GRBgetintparam(self.handle, name.encode(), C.byref(v)))
+        return v.value
+
+    def get_dbl(self, name: str) -> float:
+        v = C.c_double()
+        ok(self.lib.GRBgetdblparam(self.handle, name.encode(), C.byref(v)))
+        return v.value
+
+    def get_str(self, name: str) -> str:
+        buf = C.create_string_buffer(512)
+        ok(self.lib.GRBgetstrparam(self.handle, name.encode(), buf))
+        return buf.value.decode()
+
+
+class Model:
+    """A model with the engine's default parameters, output off."""
+
+    def __init__(self, lib: C.CDLL, env: Env, name: str = "m") -> None:
+        self.lib = lib
+        self.handle = C.c_void_p()
+        ok(lib.GRBnewmodel(env.handle, C.byref(self.handle), name.encode(), 0, None, None, None, None, None))
+        self.env = Env(lib, C.c_void_p(lib.GRBgetenv(self.handle)))
+        self.env.set("OutputFlag", 0)
+
+    def add_vars(
+        self,
+        n: int,
+        lb: Sequence[float] | None = None,
+        ub: Sequence[float] | None = None,
+        vtype: str | None = None,
+        obj: Sequence[float] | None = None,
+        names: Sequence[str | None] | None = None,
+    ) -> int:
+        return self.lib.GRBaddvars(
+            self.handle, n, 0, None, None, None, _doubles(obj), _doubles(lb), _doubles(ub),
+            None if vtype is None else vtype.encode(), _names(names),
+        )
+
+    def add_constr(self, ind: Sequence[int], val: Sequence[float], sense: str, rhs: float, name: str | None = None) -> int:
+        return self.lib.GRBaddconstr(
+            self.handle, len(ind), _ints(ind), _doubles(val), sense.encode(), rhs, None if name is None else name.encode()
+        )
+
+    def set_objective(self, coeffs: Sequence[float], sense: int = 1, constant: float = 0.0) -> None:
+        ok(self.lib.GRBsetdblattrarray(self.handle, b"Obj", 0, len(coeffs), _doubles(coeffs)))
+        ok(self.lib.GRBsetintattr(self.handle, b"ModelSense", sense))
+        ok(self.lib.GRBsetdblattr(self.handle, b"ObjCon", constant))
+
+    def optimize(self) -> int:
+        ok(self.lib.GRBoptimize(self.handle))
+        return self.int_attr("Status")
+
+    def update(self) -> None:
+        ok(self.lib.GRBupdatemodel(self.handle))
+
+    def int_attr(self, name: str) -> int:
+        v = C.c_int()
+        ok(self.lib.GRBgetintattr(self.handle, name.encode(), C.byref(v)))
+        return v.value
+
+    def dbl_attr(self, name: str) -> float:
+        v = C.c_double()
+        ok(self.lib.GRBgetdblattr(self.handle, name.encode(), C.byref(v)))
+        return v.value
+
+    def element(self, name: str, index: int) -> float:
+        v = C.c_double()
+        ok(self.lib.GRBgetdblattrelement(self.handle, name.encode(), index, C.byref(v)))
+        return v.value
+
+    def array(self, name: str, n: int) -> list[float]:
+        values = (C.c_double * n)()
+        ok(self.lib.GRBgetdblattrarray(self.handle, name.encode(), 0, n, values))
+        return list(values)
+
+    def code(self, fn: str, *args: object) -> int:
+        """The result code of an entry point called on this model."""
+        return getattr(self.lib, fn)(self.handle, *args)
+
+    def free(self) -> None:
+        if self.handle:
+            ok(self.lib.GRBfreemodel(self.handle))
+            self.handle = C.c_void_p()
