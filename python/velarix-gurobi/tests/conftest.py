@@ -17,6 +17,7 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
 from fake_solver import FakeSolver  # noqa: E402
+from velarix_helpers import fatal_notice  # noqa: E402
 
 # Prints the figures the reliability tests measured, as one line at the end of the run.
 pytest_plugins = ["reliability_figures"]
@@ -71,33 +72,6 @@ def fake(fake_path: str) -> FakeSolver:
     solver.reset()
     yield solver
     solver.reset()
-
-
-PREFIX = "construction step returned an error where a result was expected: "
-# Where the module looks after GUROBI_HOME; fallback tests need them absent.
-FIXED_INSTALL_PATHS = ("/usr/local/gurobi1203/lib/libgurobi1203.so", "/opt/gurobi1203/lib/libgurobi1203.so")
-
-
-class IndexLike:
-    """Neither int nor float: only __index__ converts it."""
-
-    def __init__(self, value: int) -> None:
-        self.value = value
-
-    def __index__(self) -> int:
-        return self.value
-
-
-def mapped(path: str | os.PathLike[str]) -> bool:
-    """Whether any part of the file is mapped into this process."""
-    target = os.path.realpath(path)
-    with open("/proc/self/maps") as maps:
-        return any(line.rstrip("\n").endswith(" " + target) for line in maps)
-
-
-def fatal_notice(message: str) -> str:
-    """The one line on file descriptor 2 that comes before the fatal exception."""
-    return r"velarix_gurobi: internal failure at [^:\n]+\.cpp:\d+: " + re.escape(message) + "\n"
 
 
 @pytest.fixture

@@ -16,7 +16,7 @@ from typing import Callable, Optional
 
 import pytest
 
-from conftest import PREFIX, fatal_notice, mapped
+from velarix_helpers import PREFIX, fatal_notice, mapped
 from fake_solver import ENTRY_POINTS, FakeSolver
 from velarix_gurobi import Model
 

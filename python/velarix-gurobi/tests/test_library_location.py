@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from conftest import FIXED_INSTALL_PATHS, PREFIX
+from velarix_helpers import FIXED_INSTALL_PATHS, PREFIX
 from velarix_gurobi import Model
 
 NOTICE = ("No DLL path provided, attempting to load Gurobi library from environment variables"

@@ -7,7 +7,7 @@ import re
 
 import pytest
 
-from conftest import IndexLike
+from velarix_helpers import IndexLike
 
 # What set_objective([0, 1], ...) calls, in order.
 TWO_TERM_CALLS = [

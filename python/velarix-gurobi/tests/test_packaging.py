@@ -109,17 +109,21 @@ def test_the_wheel_is_one_abi3_module_for_cpython_3_9_and_later(built: Built, re
         return {name for name in names if ".dist-info/" not in name and not name.endswith("/")}
 
     payload = payload_of(names)
-    # The repair changes the tag and grafts in nothing: the module needs no library but the C and C++ runtimes.
+    # The repair changes the tag and grafts in nothing: the module and the engine need no library but the C and
+    # C++ runtimes (each loads its solver at run time).
     assert payload == payload_of(built_names)
-    assert payload == {"velarix_gurobi.abi3.so", "velarix_gurobi.pyi", "velarix_gurobi-stubs/__init__.pyi"}
+    # The module with its stubs, and the HiGHS engine's package beside it.
+    assert payload == {"velarix_gurobi.abi3.so", "velarix_gurobi.pyi", "velarix_gurobi-stubs/__init__.pyi",
+                       "velarix_gurobi_highs/__init__.py", "velarix_gurobi_highs/py.typed",
+                       "velarix_gurobi_highs/libvelarix_highs.so"}
     assert stubs == [SOURCE_STUB.read_text()] * 2
     assert "velarix_gurobi-0.1.0.dist-info/licenses/LICENSE" in names
 
     assert metadata["Name"] == "velarix-gurobi"
     assert metadata["Requires-Python"] == ">=3.9"
     assert metadata["License-Expression"] == "MIT"
-    assert metadata.get_all("Provides-Extra") == ["solver"]
-    assert metadata.get_all("Requires-Dist") == ['gurobipy; extra == "solver"']
+    assert metadata.get_all("Provides-Extra") == ["solver", "highs"]
+    assert metadata.get_all("Requires-Dist") == ['gurobipy; extra == "solver"', 'highsbox; extra == "highs"']
 
 
 def test_auditwheel_finds_the_repaired_wheel_consistent_with_its_tag(repaired: Path) -> None:
@@ -139,10 +143,11 @@ def test_abi3audit_passes_the_repaired_wheel(repaired: Path) -> None:
     )
     assert result.returncode == 0, result.stdout + result.stderr
     (audits,) = [spec["wheel"] for spec in json.loads(result.stdout)["specs"].values()]
-    assert [audit["name"] for audit in audits] == ["velarix_gurobi.abi3.so"]
-    (audit,) = [audit["result"] for audit in audits]
-    assert audit["is_abi3"] and audit["is_abi3_baseline_compatible"], audit
-    assert audit["baseline"] == "3.9" and audit["non_abi3_symbols"] == [], audit
+    # The engine library is audited too: it must use no Python symbol at all.
+    assert sorted(audit["name"] for audit in audits) == ["libvelarix_highs.so", "velarix_gurobi.abi3.so"]
+    for audit in (audit["result"] for audit in audits):
+        assert audit["is_abi3"] and audit["is_abi3_baseline_compatible"], audit
+        assert audit["baseline"] == "3.9" and audit["non_abi3_symbols"] == [], audit
 
 
 def test_the_sdist_is_the_source_tree_without_ci(built: Built) -> None:

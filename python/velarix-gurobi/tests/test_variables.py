@@ -8,7 +8,7 @@ import re
 
 import pytest
 
-from conftest import IndexLike
+from velarix_helpers import IndexLike
 
 
 def only_addvars(fake) -> dict:
