@@ -169,7 +169,8 @@ class Model:
     ) -> None:
         """Replace the objective with ``sum(coeffs[k] * x[vars[k]]) + constant``.
 
-        ``sense`` 1 maximises; any other 32-bit value minimises. A variable
+        Only ``sense`` 1 maximises; 0, -1 and any other 32-bit value minimise
+        (the opposite of Gurobi's own MINIMIZE = 1, MAXIMIZE = -1). A variable
         listed twice keeps the last coefficient.
 
         Raises ``ValueError`` for an unknown variable id or ``vars`` and
