@@ -1,6 +1,7 @@
 // Attribute access by name. Model data is readable once flushed by an update
 // (a pending column is out of range, as in Gurobi); results until the next
 // flushed change. Setters take pending columns too.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -51,6 +52,15 @@ bool is(const AttrDef* a, std::string_view name) { return a->name == name; }
 int range_check(int first, int len, std::size_t size) {
     if (len < 0) return kInvalidArgument;
     if (first < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(len) > size) return kIndexOutOfRange;
+    return kOk;
+}
+
+// Copies source[first, first + len) out, after the checks every array read makes.
+template <class T>
+int copy_range(const std::vector<T>& source, std::size_t size, int first, int len, T* values) {
+    if (int code = range_check(first, len, size); code != kOk) return code;
+    if (values == nullptr) return kNullArgument;
+    std::copy_n(source.begin() + first, len, values);
     return kOk;
 }
 
@@ -117,8 +127,8 @@ int Model::set_dbl(const char* name, double value) {
     if (int code = check(name, Kind::Dbl, &a); code != kOk) return code;
     if (!is(a, "ObjCon")) return kInvalidArgument;  // read-only
     if (std::isnan(value)) return kInvalidArgument;
-    // Gurobi stores an infinite constant as 0.
-    obj_con_ = std::fabs(value) >= kGurobiInfinity ? 0.0 : value;
+    // As Gurobi stores them: a constant at or above 1e100 as 0, at or below -1e100 as -inf.
+    obj_con_ = value >= kGurobiInfinity ? 0.0 : value <= -kGurobiInfinity ? -kInf : value;
     changed_ = true;
     return kOk;
 }
@@ -143,21 +153,13 @@ int Model::get_dbl_array(const char* name, int first, int len, double* values) c
     const AttrDef* a = nullptr;
     if (int code = check(name, Kind::VarDbl, &a); code != kOk) {
         if (code != kInvalidArgument || a->kind != Kind::ConstrDbl) return code;
-        if (int rc = range_check(first, len, flushed_rows_); rc != kOk) return rc;
-        if (values == nullptr) return kNullArgument;
-        for (int i = 0; i < len; ++i) values[i] = rhs_[first + i];
-        return kOk;
+        return copy_range(rhs_, flushed_rows_, first, len, values);
     }
     if (is(a, "X")) {
         if (!result_.x_available && result_.x.empty()) return kDataNotAvailable;
-        if (int rc = range_check(first, len, result_.x.size()); rc != kOk) return rc;
-    } else if (int rc = range_check(first, len, flushed_cols_); rc != kOk) {
-        return rc;
+        return copy_range(result_.x, result_.x.size(), first, len, values);
     }
-    if (values == nullptr) return kNullArgument;
-    const std::vector<double>& source = is(a, "X") ? result_.x : is(a, "LB") ? lb_ : is(a, "UB") ? ub_ : obj_;
-    for (int i = 0; i < len; ++i) values[i] = source[first + i];
-    return kOk;
+    return copy_range(is(a, "LB") ? lb_ : is(a, "UB") ? ub_ : obj_, flushed_cols_, first, len, values);
 }
 
 int Model::set_dbl_array(const char* name, int first, int len, const double* values) {
@@ -167,12 +169,12 @@ int Model::set_dbl_array(const char* name, int first, int len, const double* val
     if (int rc = range_check(first, len, obj_.size()); rc != kOk) return rc;
     if (len > 0 && values == nullptr) return kNullArgument;
     for (int i = 0; i < len; ++i) {
-        if (std::isnan(values[i]) || (is(a, "Obj") && std::isinf(values[i]))) return kInvalidArgument;
+        if (std::isnan(values[i])) return kInvalidArgument;
     }
     for (int i = 0; i < len; ++i) {
         const std::size_t j = static_cast<std::size_t>(first) + i;
         if (is(a, "Obj")) {
-            obj_[j] = values[i];
+            obj_[j] = gurobi_objective(values[i]);
         } else {
             (is(a, "LB") ? lb_[j] : ub_[j]) = values[i];
             store_bounds(vtype_[j], lb_[j], ub_[j]);
@@ -187,15 +189,9 @@ int Model::get_char_array(const char* name, int first, int len, char* values) co
     const AttrDef* a = nullptr;
     if (int code = check(name, Kind::VarChar, &a); code != kOk) {
         if (code != kInvalidArgument || a->kind != Kind::ConstrChar) return code;
-        if (int rc = range_check(first, len, flushed_rows_); rc != kOk) return rc;
-        if (values == nullptr) return kNullArgument;
-        for (int i = 0; i < len; ++i) values[i] = sense_[first + i];
-        return kOk;
+        return copy_range(sense_, flushed_rows_, first, len, values);
     }
-    if (int rc = range_check(first, len, flushed_cols_); rc != kOk) return rc;
-    if (values == nullptr) return kNullArgument;
-    for (int i = 0; i < len; ++i) values[i] = vtype_[first + i];
-    return kOk;
+    return copy_range(vtype_, flushed_cols_, first, len, values);
 }
 
 }  // namespace velarix::highs

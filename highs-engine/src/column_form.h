@@ -52,10 +52,17 @@ inline void store_bounds(char vtype, double& lb, double& ub) {
         ub = std::min(ub, 1.0);
     }
     if (is_integer_type(vtype)) {
-        constexpr double kRoundingTolerance = 1e-6;
-        if (std::isfinite(lb)) lb = std::ceil(lb - kRoundingTolerance);
-        if (std::isfinite(ub)) ub = std::floor(ub + kRoundingTolerance);
+        // Gurobi keeps 2.00001 as 2 and makes 2.00002 into 3.
+        constexpr double kRoundingTolerance = 1.0001e-5;
+        if (std::isfinite(lb)) lb = lb - std::floor(lb) <= kRoundingTolerance ? std::floor(lb) : std::ceil(lb);
+        if (std::isfinite(ub)) ub = std::ceil(ub) - ub <= kRoundingTolerance ? std::ceil(ub) : std::floor(ub);
     }
+}
+
+// Gurobi stores objective coefficients at or beyond 1e100 as infinite.
+inline double gurobi_objective(double c) {
+    if (std::fabs(c) < kGurobiInfinity) return c;
+    return c > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
 }
 
 }  // namespace velarix::highs

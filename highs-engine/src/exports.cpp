@@ -35,9 +35,11 @@ struct Registry {
     std::unordered_map<const GRBenv*, GRBmodel*> model_envs;
 };
 
+// Never destroyed: models still alive when the process exits must not be torn
+// down by static destructors, which may run after HiGHS's own.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* const r = std::make_unique<Registry>().release();
+    return *r;
 }
 
 GRBenv* live_env(const GRBenv* env) {
@@ -55,6 +57,19 @@ Model* live_model(const GRBmodel* model) {
     std::lock_guard lock(r.mutex);
     auto it = r.models.find(model);
     return it == r.models.end() ? nullptr : &it->second->model;
+}
+
+// Runs f on the live model (or environment) behind a handle; 10002 for any other handle.
+template <class F>
+int on_model(GRBmodel* model, F f) {
+    Model* m = live_model(model);
+    return m == nullptr ? kNullArgument : f(*m);
+}
+
+template <class F>
+int on_env(GRBenv* env, F f) {
+    GRBenv* e = live_env(env);
+    return e == nullptr ? kNullArgument : f(e->params);
 }
 
 int new_env(GRBenv** envP, bool started) {
@@ -154,42 +169,34 @@ int GRBfreemodel(GRBmodel* model) {
 
 int GRBaddvar(GRBmodel* model, int numnz, int* vind, double* vval, double obj, double lb, double ub, char vtype,
               const char* varname) {
-    Model* m = live_model(model);
-    if (m == nullptr) return kNullArgument;
     int begin = 0;
     char* name = const_cast<char*>(varname);
-    return m->add_vars(1, numnz, &begin, vind, vval, &obj, &lb, &ub, &vtype, varname ? &name : nullptr);
+    return on_model(model, [&](Model& m) {
+        return m.add_vars(1, numnz, &begin, vind, vval, &obj, &lb, &ub, &vtype, varname ? &name : nullptr);
+    });
 }
 
 int GRBaddvars(GRBmodel* model, int numvars, int numnz, int* vbeg, int* vind, double* vval, double* obj, double* lb,
                double* ub, char* vtype, char** varnames) {
-    Model* m = live_model(model);
-    if (m == nullptr) return kNullArgument;
-    return m->add_vars(numvars, numnz, vbeg, vind, vval, obj, lb, ub, vtype, varnames);
+    return on_model(model, [&](Model& m) { return m.add_vars(numvars, numnz, vbeg, vind, vval, obj, lb, ub, vtype, varnames); });
 }
 
 int GRBaddconstr(GRBmodel* model, int numnz, int* cind, double* cval, char sense, double rhs,
                  const char* constrname) {
-    Model* m = live_model(model);
-    if (m == nullptr) return kNullArgument;
-    return m->add_constr(numnz, cind, cval, sense, rhs, constrname);
+    return on_model(model, [&](Model& m) { return m.add_constr(numnz, cind, cval, sense, rhs, constrname); });
 }
 
 int GRBaddconstrs(GRBmodel* model, int numconstrs, int numnz, int* cbeg, int* cind, double* cval, char* sense,
                   double* rhs, char** constrnames) {
-    Model* m = live_model(model);
-    if (m == nullptr) return kNullArgument;
-    return m->add_constrs(numconstrs, numnz, cbeg, cind, cval, sense, rhs, constrnames);
+    return on_model(model, [&](Model& m) { return m.add_constrs(numconstrs, numnz, cbeg, cind, cval, sense, rhs, constrnames); });
 }
 
 int GRBupdatemodel(GRBmodel* model) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->update();
+    return on_model(model, [&](Model& m) { return m.update(); });
 }
 
 int GRBoptimize(GRBmodel* model) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->optimize();
+    return on_model(model, [&](Model& m) { return m.optimize(); });
 }
 
 void GRBterminate(GRBmodel* model) {
@@ -200,80 +207,61 @@ void GRBterminate(GRBmodel* model) {
 
 // Attributes.
 int GRBgetintattr(GRBmodel* model, const char* attrname, int* valueP) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->get_int(attrname, valueP);
+    return on_model(model, [&](Model& m) { return m.get_int(attrname, valueP); });
 }
 int GRBsetintattr(GRBmodel* model, const char* attrname, int newvalue) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->set_int(attrname, newvalue);
+    return on_model(model, [&](Model& m) { return m.set_int(attrname, newvalue); });
 }
 int GRBgetdblattr(GRBmodel* model, const char* attrname, double* valueP) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->get_dbl(attrname, valueP);
+    return on_model(model, [&](Model& m) { return m.get_dbl(attrname, valueP); });
 }
 int GRBsetdblattr(GRBmodel* model, const char* attrname, double newvalue) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->set_dbl(attrname, newvalue);
+    return on_model(model, [&](Model& m) { return m.set_dbl(attrname, newvalue); });
 }
 int GRBgetstrattr(GRBmodel* model, const char* attrname, char** valueP) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->get_str(attrname, valueP);
+    return on_model(model, [&](Model& m) { return m.get_str(attrname, valueP); });
 }
 int GRBsetstrattr(GRBmodel* model, const char* attrname, const char* newvalue) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->set_str(attrname, newvalue);
+    return on_model(model, [&](Model& m) { return m.set_str(attrname, newvalue); });
 }
 int GRBgetdblattrelement(GRBmodel* model, const char* attrname, int element, double* valueP) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->get_dbl_array(attrname, element, 1, valueP);
+    return on_model(model, [&](Model& m) { return m.get_dbl_array(attrname, element, 1, valueP); });
 }
 int GRBsetdblattrelement(GRBmodel* model, const char* attrname, int element, double newvalue) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->set_dbl_array(attrname, element, 1, &newvalue);
+    return on_model(model, [&](Model& m) { return m.set_dbl_array(attrname, element, 1, &newvalue); });
 }
 int GRBgetdblattrarray(GRBmodel* model, const char* attrname, int first, int len, double* values) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->get_dbl_array(attrname, first, len, values);
+    return on_model(model, [&](Model& m) { return m.get_dbl_array(attrname, first, len, values); });
 }
 int GRBsetdblattrarray(GRBmodel* model, const char* attrname, int first, int len, double* newvalues) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->set_dbl_array(attrname, first, len, newvalues);
+    return on_model(model, [&](Model& m) { return m.set_dbl_array(attrname, first, len, newvalues); });
 }
 int GRBgetcharattrarray(GRBmodel* model, const char* attrname, int first, int len, char* values) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->get_char_array(attrname, first, len, values);
+    return on_model(model, [&](Model& m) { return m.get_char_array(attrname, first, len, values); });
 }
 int GRBgetcharattrelement(GRBmodel* model, const char* attrname, int element, char* valueP) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : m->get_char_array(attrname, element, 1, valueP);
+    return on_model(model, [&](Model& m) { return m.get_char_array(attrname, element, 1, valueP); });
 }
 
 // Parameters.
 int GRBgetdblparam(GRBenv* env, const char* paramname, double* valueP) {
-    GRBenv* e = live_env(env);
-    return e == nullptr ? kNullArgument : e->params.get_dbl(paramname, valueP);
+    return on_env(env, [&](Parameters& p) { return p.get_dbl(paramname, valueP); });
 }
 int GRBgetintparam(GRBenv* env, const char* paramname, int* valueP) {
-    GRBenv* e = live_env(env);
-    return e == nullptr ? kNullArgument : e->params.get_int(paramname, valueP);
+    return on_env(env, [&](Parameters& p) { return p.get_int(paramname, valueP); });
 }
 int GRBgetstrparam(GRBenv* env, const char* paramname, char* valueP) {
-    GRBenv* e = live_env(env);
-    return e == nullptr ? kNullArgument : e->params.get_str(paramname, valueP);
+    return on_env(env, [&](Parameters& p) { return p.get_str(paramname, valueP); });
 }
 int GRBsetdblparam(GRBenv* env, const char* paramname, double value) {
-    GRBenv* e = live_env(env);
-    return e == nullptr ? kNullArgument : e->params.set_dbl(paramname, value);
+    return on_env(env, [&](Parameters& p) { return p.set_dbl(paramname, value); });
 }
 int GRBsetintparam(GRBenv* env, const char* paramname, int value) {
-    GRBenv* e = live_env(env);
-    return e == nullptr ? kNullArgument : e->params.set_int(paramname, value);
+    return on_env(env, [&](Parameters& p) { return p.set_int(paramname, value); });
 }
 int GRBsetstrparam(GRBenv* env, const char* paramname, const char* value) {
-    GRBenv* e = live_env(env);
-    return e == nullptr ? kNullArgument : e->params.set_str(paramname, value);
+    return on_env(env, [&](Parameters& p) { return p.set_str(paramname, value); });
 }
 int GRBsetparam(GRBenv* env, const char* paramname, const char* value) {
-    GRBenv* e = live_env(env);
-    return e == nullptr ? kNullArgument : e->params.set_from_text(paramname, value);
+    return on_env(env, [&](Parameters& p) { return p.set_from_text(paramname, value); });
 }

@@ -52,7 +52,8 @@ std::unique_ptr<HighsApi> load_from(const std::string& path) {
 
 const HighsApi* highs_api() {
     static std::mutex mutex;
-    static std::unique_ptr<HighsApi> loaded;
+    // Never destroyed, for the models that outlive static destruction.
+    static std::unique_ptr<HighsApi>& loaded = *std::make_unique<std::unique_ptr<HighsApi>>().release();
     std::lock_guard lock(mutex);
     if (loaded) return loaded.get();
     if (const char* named = std::getenv("VELARIX_HIGHS_LIBRARY"); named != nullptr && *named != '\0') {

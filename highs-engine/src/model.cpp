@@ -64,7 +64,7 @@ int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, co
     for (int i = 0; i < numvars; ++i) {
         char t = vtype ? static_cast<char>(std::toupper(static_cast<unsigned char>(vtype[i]))) : 'C';
         if (std::strchr("CBISN", t) == nullptr || t == '\0') return kInvalidArgument;
-        if ((obj && !std::isfinite(obj[i])) || (lb && std::isnan(lb[i])) || (ub && std::isnan(ub[i])))
+        if ((obj && std::isnan(obj[i])) || (lb && std::isnan(lb[i])) || (ub && std::isnan(ub[i])))
             return kInvalidArgument;
         if (names && name_too_long(names[i])) return kInvalidArgument;
         if (numnz > 0) {
@@ -81,7 +81,7 @@ int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, co
         char t = vtype ? static_cast<char>(std::toupper(static_cast<unsigned char>(vtype[i]))) : 'C';
         double l = lb ? lb[i] : 0.0, u = ub ? ub[i] : kInf;
         store_bounds(t, l, u);
-        obj_.push_back(obj ? obj[i] : 0.0);
+        obj_.push_back(obj ? gurobi_objective(obj[i]) : 0.0);
         lb_.push_back(l);
         ub_.push_back(u);
         vtype_.push_back(t);
@@ -249,7 +249,8 @@ int Model::update() {
         }
     }
     api_.Highs_changeObjectiveSense(h, model_sense_ == -1 ? kHighsObjSenseMaximize : kHighsObjSenseMinimize);
-    api_.Highs_changeObjectiveOffset(h, obj_con_);
+    // HiGHS takes finite offsets only; an infinite constant is added back to the results.
+    api_.Highs_changeObjectiveOffset(h, std::isfinite(obj_con_) ? obj_con_ : 0.0);
 
     flushed_cols_ = cols;
     flushed_rows_ = sense_.size();

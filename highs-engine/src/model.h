@@ -117,6 +117,7 @@ private:
     Result result_;
     double runtime_ = 0.0;
     std::atomic<bool> terminate_{false};
+    static_assert(std::atomic<bool>::is_always_lock_free, "GRBterminate must stay async-signal-safe");
 };
 
 }  // namespace velarix::highs

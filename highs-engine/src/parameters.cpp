@@ -23,14 +23,14 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kClampedIntMax = 2000000000.0;
 
-struct Spec {
+struct ParamDef {
     const char* name;
     ParamType type;
     double min, max, default_value;
 };
 
 // Ordered as the Param enumeration.
-constexpr Spec kSpecs[] = {
+constexpr ParamDef kParams[] = {
     {"TimeLimit", ParamType::Dbl, 0.0, kInf, kInf},
     {"MIPGap", ParamType::Dbl, 0.0, kInf, 1e-4},
     {"MIPGapAbs", ParamType::Dbl, 0.0, kInf, 1e-10},
@@ -56,13 +56,13 @@ constexpr Spec kSpecs[] = {
     {"ScaleFlag", ParamType::Int, -1, 3, -1},
     {"NumericFocus", ParamType::Int, 0, 3, 0},
 };
-static_assert(std::size(kSpecs) == static_cast<std::size_t>(Param::Count));
+static_assert(std::size(kParams) == static_cast<std::size_t>(Param::Count));
 
 // The index of a parameter of the wanted type, or -1 (unknown, or another type).
 int find(const char* name, ParamType type) {
     if (name == nullptr) return -1;
-    for (std::size_t i = 0; i < std::size(kSpecs); ++i)
-        if (strcasecmp(kSpecs[i].name, name) == 0) return kSpecs[i].type == type ? static_cast<int>(i) : -1;
+    for (std::size_t i = 0; i < std::size(kParams); ++i)
+        if (strcasecmp(kParams[i].name, name) == 0) return kParams[i].type == type ? static_cast<int>(i) : -1;
     return -1;
 }
 
@@ -79,7 +79,7 @@ int highs_int(double value) {
 }  // namespace
 
 Parameters::Parameters() {
-    for (std::size_t i = 0; i < std::size(kSpecs); ++i) values_[i].number = kSpecs[i].default_value;
+    for (std::size_t i = 0; i < std::size(kParams); ++i) values_[i].number = kParams[i].default_value;
 }
 
 int Parameters::get_int(const char* name, int* value) const {
@@ -112,10 +112,10 @@ int Parameters::get_str(const char* name, char* value) const {
 int Parameters::set_int(const char* name, int value) {
     int i = find(name, ParamType::Int);
     if (i < 0) return kUnknownParameter;
-    const Spec& spec = kSpecs[i];
+    const ParamDef& def = kParams[i];
     double v = value;
-    if (spec.max == kClampedIntMax && v > spec.max) v = spec.max;
-    if (v < spec.min || v > spec.max) return kValueOutOfRange;
+    if (def.max == kClampedIntMax && v > def.max) v = def.max;
+    if (v < def.min || v > def.max) return kValueOutOfRange;
     values_[i].number = v;
     return kOk;
 }
@@ -123,9 +123,9 @@ int Parameters::set_int(const char* name, int value) {
 int Parameters::set_dbl(const char* name, double value) {
     int i = find(name, ParamType::Dbl);
     if (i < 0) return kUnknownParameter;
-    const Spec& spec = kSpecs[i];
+    const ParamDef& def = kParams[i];
     double v = gurobi_double(value);
-    if (v < spec.min || v > spec.max) return kValueOutOfRange;
+    if (v < def.min || v > def.max) return kValueOutOfRange;
     values_[i].number = v;
     return kOk;
 }
@@ -148,17 +148,17 @@ int Parameters::set_str(const char* name, const char* value) {
 int Parameters::set_from_text(const char* name, const char* value) {
     if (name == nullptr) return kUnknownParameter;
     if (value == nullptr) return kNullArgument;
-    for (const Spec& spec : kSpecs) {
-        if (strcasecmp(spec.name, name) != 0) continue;
-        if (spec.type == ParamType::Str) return set_str(name, value);
+    for (const ParamDef& def : kParams) {
+        if (strcasecmp(def.name, name) != 0) continue;
+        if (def.type == ParamType::Str) return set_str(name, value);
         char* end = nullptr;
         errno = 0;
         double parsed = std::strtod(value, &end);
         while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
         if (end == value || *end != '\0') return kInvalidArgument;
-        if (spec.type == ParamType::Dbl) return set_dbl(name, parsed);
+        if (def.type == ParamType::Dbl) return set_dbl(name, parsed);
         if (parsed != std::floor(parsed)) return kInvalidArgument;
-        if (parsed > INT_MAX) return spec.max == kClampedIntMax ? set_int(name, INT_MAX) : kValueOutOfRange;
+        if (parsed > INT_MAX) return def.max == kClampedIntMax ? set_int(name, INT_MAX) : kValueOutOfRange;
         if (parsed < INT_MIN) return kValueOutOfRange;
         return set_int(name, static_cast<int>(parsed));
     }

@@ -24,7 +24,8 @@ void interrupt_check(int, const char*, const HighsCallbackDataOut*, HighsCallbac
 
 }  // namespace
 
-// The mirror columns of one solve, removed again when it ends.
+// One solve on the model's HiGHS instance: the mirror columns it needs (removed
+// again when it ends), the run, and the result read back.
 class Solve {
 public:
     explicit Solve(Model& m) : m_(m), h_(m.highs_.get()), api_(m.api_) {}
@@ -73,13 +74,16 @@ public:
         return run == kHighsStatusError && status == kHighsModelStatusNotset ? kHighsModelStatusSolveError : status;
     }
 
-    void read_result(int highs_status, bool is_mip) {
+    void read_result(const Parameters& params, int highs_status, bool is_mip) {
         Result& r = m_.result_;
         r.was_mip = is_mip;
         HighsInt primal_status = kHighsSolutionStatusNone;
         api_.Highs_getIntInfoValue(h_, "primal_solution_status", &primal_status);
         const bool feasible = primal_status == kHighsSolutionStatusFeasible;
-        r.status = gurobi_status(highs_status, is_mip, feasible);
+        int64_t nodes = 0;
+        if (is_mip) api_.Highs_getInt64InfoValue(h_, "mip_node_count", &nodes);
+        r.node_count = static_cast<double>(nodes);
+        r.status = gurobi_status(highs_status, feasible, r.node_count >= params.number(Param::NodeLimit));
         const double sense = m_.model_sense_;
         const std::size_t cols = m_.flushed_cols_;
 
@@ -96,7 +100,7 @@ public:
             all.resize(cols);
             r.x = std::move(all);
             // HiGHS reports 0 for a model with no columns; its value is the constant.
-            r.obj_val = cols == 0 ? m_.obj_con_ : api_.Highs_getObjectiveValue(h_);
+            r.obj_val = cols == 0 || !std::isfinite(m_.obj_con_) ? m_.obj_con_ : api_.Highs_getObjectiveValue(h_);
         } else if (r.status == kUnbounded && !is_mip) {
             r.x.assign(cols, kUnboundedX);
         } else if (is_limit_status(r.status)) {
@@ -109,12 +113,9 @@ public:
             double bound = 0.0, gap = 0.0;
             api_.Highs_getDoubleInfoValue(h_, "mip_dual_bound", &bound);
             api_.Highs_getDoubleInfoValue(h_, "mip_gap", &gap);
-            r.obj_bound = r.status == kInfeasible ? sense * kInf : bound;
+            r.obj_bound = r.status == kInfeasible ? sense * kInf : std::isfinite(m_.obj_con_) ? bound : m_.obj_con_;
             r.obj_bound_available = solved || r.status == kInfeasible;
             r.mip_gap = r.sol_count > 0 && std::isfinite(gap) ? gap : kInf;
-            int64_t nodes = 0;
-            api_.Highs_getInt64InfoValue(h_, "mip_node_count", &nodes);
-            r.node_count = static_cast<double>(nodes);
         } else if (r.status == kOptimal) {
             r.obj_bound = r.obj_val;
             r.obj_bound_available = true;
@@ -161,7 +162,7 @@ int Model::optimize() {
     if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
         (mip || params_.number(Param::DualReductions) == 0.0))
         highs_status = solve.run(params_, mip, true);
-    solve.read_result(highs_status, mip);
+    solve.read_result(params_, highs_status, mip);
     solve.remove_mirrors();
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return kOk;

@@ -4,7 +4,7 @@
 
 namespace velarix::highs {
 
-int gurobi_status(int highs_status, bool is_mip, bool has_solution) {
+int gurobi_status(int highs_status, bool has_solution, bool node_limit_reached) {
     switch (highs_status) {
         case kHighsModelStatusNotset: return kLoaded;
         case kHighsModelStatusModelEmpty:
@@ -15,8 +15,8 @@ int gurobi_status(int highs_status, bool is_mip, bool has_solution) {
         case kHighsModelStatusObjectiveBound: return kCutoff;
         case kHighsModelStatusObjectiveTarget: return kUserObjLimit;
         case kHighsModelStatusTimeLimit: return kTimeLimit;
-        case kHighsModelStatusIterationLimit: return is_mip ? kNodeLimit : kIterationLimit;
-        case kHighsModelStatusSolutionLimit: return kSolutionLimit;
+        case kHighsModelStatusIterationLimit: return kIterationLimit;
+        case kHighsModelStatusSolutionLimit: return node_limit_reached ? kNodeLimit : kSolutionLimit;
         case kHighsModelStatusInterrupt: return kInterrupted;
         case kHighsModelStatusUnknown: return has_solution ? kSuboptimal : kNumeric;
         default: return kNumeric;  // load, model, presolve, solve and postsolve errors

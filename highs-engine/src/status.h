@@ -12,8 +12,8 @@ enum GurobiStatus : int {
 };
 
 // has_solution: HiGHS holds a feasible primal solution. HiGHS reports a MIP's
-// node limit as its iteration limit.
-int gurobi_status(int highs_status, bool is_mip, bool has_solution);
+// node limit as a solution limit, so node_limit_reached tells them apart.
+int gurobi_status(int highs_status, bool has_solution, bool node_limit_reached);
 
 // True for the statuses that end a solve early (limits and interruption).
 bool is_limit_status(int gurobi_status);

@@ -11,7 +11,7 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from engine_driver import Env, Model, load, ok  # noqa: E402
+from engine_driver import Env, Model, load, open_env  # noqa: E402
 
 
 @pytest.fixture(scope="session")
@@ -21,10 +21,8 @@ def lib() -> C.CDLL:
 
 @pytest.fixture
 def env(lib: C.CDLL) -> Iterator[Env]:
-    handle = C.c_void_p()
-    ok(lib.GRBloadenv(C.byref(handle), None))
-    yield Env(lib, handle)
-    lib.GRBfreeenv(handle)
+    with open_env(lib) as e:
+        yield e
 
 
 @pytest.fixture

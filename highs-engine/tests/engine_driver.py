@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import ctypes as C
 from collections.abc import Iterator, Sequence
+from contextlib import contextmanager
 
 import velarix_gurobi_highs
 
@@ -180,3 +181,14 @@ class Model:
         if self.handle:
             ok(self.lib.GRBfreemodel(self.handle))
             self.handle = C.c_void_p()
+
+
+@contextmanager
+def open_env(lib: C.CDLL) -> Iterator[Env]:
+    """A loaded environment, freed on leaving."""
+    handle = C.c_void_p()
+    ok(lib.GRBloadenv(C.byref(handle), None))
+    try:
+        yield Env(lib, handle)
+    finally:
+        lib.GRBfreeenv(handle)

@@ -130,3 +130,19 @@ def test_output_follows_output_flag_and_log_to_console(tmp_path: Path) -> None:
     log = tmp_path / "engine.log"
     assert run_solve([("OutputFlag", 1), ("LogToConsole", 0), ("LogFile", str(log))]) == ""
     assert "MIP has 1 row" in log.read_text()
+
+
+@pytest.mark.parametrize(
+    "setting",
+    [("Method", m) for m in range(-1, 8)]
+    + [("Presolve", p) for p in range(-1, 3)]
+    + [("Crossover", 0), ("ScaleFlag", 0), ("Seed", 7), ("FeasibilityTol", 1e-9), ("OptimalityTol", 1e-2)],
+)
+def test_every_setting_still_solves(model: Model, setting: tuple[str, object]) -> None:
+    ok(model.env.set(*setting))
+    ok(model.add_vars(3, ub=[4, 4, 4]))
+    model.set_objective([1, 2, 3], sense=-1)
+    ok(model.add_constr([0, 1, 2], [1, 1, 1], "<", 6))
+    ok(model.add_constr([0, 2], [1, -1], ">", -1))
+    assert model.optimize() == 2
+    assert model.dbl_attr("ObjVal") == pytest.approx(13.0, rel=1e-6)

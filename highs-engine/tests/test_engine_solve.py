@@ -1,7 +1,10 @@
-"""Solving LPs and MIPs: statuses, objective values and solutions."""
+"""Solving LPs and MIPs: statuses, objective values, solutions, lazy updates."""
+
+import random
+from unittest.mock import ANY
 
 import pytest
-from engine_driver import Model
+from engine_driver import INF, Model, SolverError, ok
 
 
 def knapsack(model: Model, vtype: str) -> None:
@@ -32,3 +35,139 @@ def test_objective_constant_and_empty_model(model: Model) -> None:
     assert model.optimize() == 2
     assert model.dbl_attr("ObjVal") == 4.5
     assert model.int_attr("SolCount") == 1
+
+
+def lp_unbounded(model: Model, vtype: str = "CC") -> None:
+    # max x + y  s.t.  x - y <= 1
+    ok(model.add_vars(2, vtype=vtype))
+    model.set_objective([1, 1], sense=-1)
+    ok(model.add_constr([0, 1], [1, -1], "<", 1))
+
+
+def infeasible(model: Model, vtype: str = "C") -> None:
+    ok(model.add_vars(1, vtype=vtype))
+    ok(model.add_constr([0], [1], ">", 0.5))
+    ok(model.add_constr([0], [1], "<", 0.7 if vtype == "I" else 0.2))
+
+
+def random_rows(model: Model, vtype: str, seed: int) -> None:
+    rnd = random.Random(seed)
+    ok(model.add_vars(30, ub=[10] * 30, vtype=vtype * 30))
+    for _ in range(20):
+        ok(model.add_constr(list(range(30)), [rnd.randint(1, 9) for _ in range(30)], "<", rnd.randint(50, 90)))
+    model.set_objective([rnd.randint(1, 9) for _ in range(30)], sense=-1)
+
+
+# (build, parameters, status, SolCount, ObjVal or None when not available, X[0] likewise;
+# ANY where HiGHS's path decides)
+STATUS_CASES = {
+    "unbounded LP, defaults": (lp_unbounded, {}, 4, 0, None, None),
+    "unbounded LP, presolve off": (lp_unbounded, {"Presolve": 0}, 5, 0, None, 1e30),
+    "unbounded LP, DualReductions 0": (lp_unbounded, {"DualReductions": 0}, 5, 0, None, 1e30),
+    "unbounded MIP, defaults": (lambda m: lp_unbounded(m, "II"), {}, 5, 0, None, None),
+    "infeasible LP": (infeasible, {}, 3, 0, None, None),
+    "infeasible LP, DualReductions 0": (infeasible, {"DualReductions": 0}, 3, 0, None, None),
+    "infeasible MIP": (lambda m: infeasible(m, "I"), {}, 3, 0, None, None),
+    "LP, time limit 0": (lambda m: random_rows(m, "C", 1), {"TimeLimit": 0.0}, 9, 0, -INF, None),
+    "MIP, time limit 0": (lambda m: random_rows(m, "I", 1), {"TimeLimit": 0.0}, 9, 0, -INF, None),
+    "LP, iteration limit 0": (lambda m: random_rows(m, "C", 2), {"IterationLimit": 0.0, "Presolve": 0}, 7, 0, 0.0, 0.0),
+    "MIP, solution limit 1": (lambda m: random_rows(m, "I", 1), {"SolutionLimit": 1}, 10, 1, ANY, ANY),
+    "MIP, node limit 0": (lambda m: random_rows(m, "I", 3), {"NodeLimit": 0.0, "Presolve": 0, "Heuristics": 0.0}, 8, ANY, ANY, ANY),
+}
+
+
+@pytest.mark.parametrize("case", STATUS_CASES, ids=list(STATUS_CASES))
+def test_statuses_and_what_can_be_read(model: Model, case: str) -> None:
+    build, params, status, sol_count, obj_val, x0 = STATUS_CASES[case]
+    build(model)
+    for name, value in params.items():
+        ok(model.env.set(name, value))
+    assert model.optimize() == status
+    assert model.int_attr("SolCount") == sol_count
+    for read, expected in [(lambda: model.dbl_attr("ObjVal"), obj_val), (lambda: model.element("X", 0), x0)]:
+        if expected is ANY:
+            continue
+        if expected is None:
+            with pytest.raises(SolverError) as refused:
+                read()
+            assert refused.value.code == 10005
+        else:
+            assert read() == expected
+
+
+def test_mip_limits_report_bound_and_gap(model: Model) -> None:
+    random_rows(model, "I", 1)
+    ok(model.env.set("SolutionLimit", 1))
+    assert model.optimize() == 10
+    assert model.dbl_attr("ObjBound") >= model.dbl_attr("ObjVal")
+    assert model.dbl_attr("MIPGap") == pytest.approx(
+        (model.dbl_attr("ObjBound") - model.dbl_attr("ObjVal")) / abs(model.dbl_attr("ObjVal"))
+    )
+    ok(model.env.set("SolutionLimit", 2000000000))
+    assert model.optimize() == 2
+    assert model.dbl_attr("MIPGap") <= 1e-4
+
+
+def test_changes_wait_for_update_and_discard_the_solution(model: Model) -> None:
+    knapsack(model, "CCC")
+    assert model.optimize() == 2
+    ok(model.env.set("MIPGap", 0.5))  # a parameter change keeps the solution
+    assert model.int_attr("Status") == 2
+    ok(model.add_vars(1, ub=[1], obj=[100]))
+    ok(model.lib.GRBsetdblattrelement(model.handle, b"Obj", 3, 1000.0))  # a pending column takes attributes
+    # Before the update the old model and solution are still what is read.
+    assert model.int_attr("NumVars") == 3
+    assert model.dbl_attr("ObjVal") == pytest.approx(22.5)
+    with pytest.raises(SolverError) as pending:
+        model.element("LB", 3)
+    assert pending.value.code == 10006
+    model.update()
+    assert model.int_attr("NumVars") == 4
+    assert (model.int_attr("Status"), model.int_attr("SolCount")) == (1, 0)
+    for read in (lambda: model.dbl_attr("ObjVal"), lambda: model.element("X", 0)):
+        with pytest.raises(SolverError) as gone:
+            read()
+        assert gone.value.code == 10005
+    assert model.optimize() == 2
+    assert model.dbl_attr("ObjVal") == pytest.approx(1022.5)
+
+
+def test_attribute_changes_reach_the_solver(model: Model) -> None:
+    knapsack(model, "CCC")
+    assert model.optimize() == 2
+    ok(model.lib.GRBsetdblattrelement(model.handle, b"UB", 2, 2.0))
+    ok(model.lib.GRBsetintattr(model.handle, b"ModelSense", 1))
+    ok(model.lib.GRBsetdblattrelement(model.handle, b"LB", 0, 1.0))
+    assert model.optimize() == 2
+    assert model.dbl_attr("ObjVal") == pytest.approx(1.0)
+    ok(model.lib.GRBsetintattr(model.handle, b"ModelSense", -1))
+    assert model.optimize() == 2
+    assert model.array("X", 3) == pytest.approx([1.0, 4.5, 2.0])
+
+
+# Semi-continuous (S) and semi-integer (N): the value is 0 or lies in [lb, ub].
+@pytest.mark.parametrize(
+    ("vtype", "lb", "ub", "sense", "row", "x"),
+    [
+        ("S", 2, 5, 1, None, 0.0),
+        ("S", 2, 5, -1, None, 5.0),
+        ("S", 2, 5, 1, (">", 1.0), 2.0),  # 0 is cut off, so the range's low end
+        ("S", -3, 5, 1, None, -3.0),  # a range that holds 0 is an ordinary range
+        ("S", -5, -2, -1, None, 0.0),  # a wholly negative range keeps 0
+        ("S", -5, -2, -1, ("<", -1.0), -2.0),
+        ("S", -5, -2, 1, None, -5.0),
+        ("S", 2, INF, 1, (">", 0.5), 2.0),  # an infinite upper bound
+        ("S", 2, INF, -1, ("<", 100.0), 100.0),
+        ("N", 2.5, 7.5, -1, None, 7.0),
+        ("N", -7.5, -2.5, 1, (">", -4.5), -4.0),  # rounded inwards to [-7, -3]
+    ],
+)
+def test_semi_continuous(model: Model, vtype: str, lb: float, ub: float, sense: int, row: tuple[str, float] | None, x: float) -> None:
+    ok(model.add_vars(1, lb=[lb], ub=[ub], vtype=vtype))
+    model.set_objective([1.0], sense=sense)
+    if row is not None:
+        ok(model.add_constr([0], [1.0], *row))
+    assert model.optimize() == 2
+    assert model.element("X", 0) == pytest.approx(x, abs=1e-6)
+    assert model.int_attr("IsMIP") == 1
+    assert model.int_attr("NumVars") == 1  # no helper column shows

@@ -1,0 +1,198 @@
+"""Entry points given NULL, freed or foreign handles, negative counts, bad indices
+and NULL out-pointers return a code and never crash; a missing HiGHS is a code."""
+
+import ctypes as C
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+from engine_driver import Env, Model, ok
+
+D = C.c_double
+NULL = None
+
+
+def model_calls(lib: C.CDLL, h: object) -> dict[str, object]:
+    """Every entry point that takes a model, called with handle h."""
+    d, i, s = C.c_double(), C.c_int(), C.c_char_p()
+    idx, val = (C.c_int * 1)(0), (D * 1)(1.0)
+    return {
+        "GRBfreemodel": lambda: lib.GRBfreemodel(h),
+        "GRBaddvar": lambda: lib.GRBaddvar(h, 0, NULL, NULL, 0.0, 0.0, 1.0, b"C", NULL),
+        "GRBaddvars": lambda: lib.GRBaddvars(h, 1, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+        "GRBaddconstr": lambda: lib.GRBaddconstr(h, 1, idx, val, b"<", 1.0, NULL),
+        "GRBaddconstrs": lambda: lib.GRBaddconstrs(h, 1, 0, NULL, NULL, NULL, b"<", (D * 1)(1.0), NULL),
+        "GRBupdatemodel": lambda: lib.GRBupdatemodel(h),
+        "GRBoptimize": lambda: lib.GRBoptimize(h),
+        "GRBgetintattr": lambda: lib.GRBgetintattr(h, b"Status", C.byref(i)),
+        "GRBsetintattr": lambda: lib.GRBsetintattr(h, b"ModelSense", -1),
+        "GRBgetdblattr": lambda: lib.GRBgetdblattr(h, b"Runtime", C.byref(d)),
+        "GRBsetdblattr": lambda: lib.GRBsetdblattr(h, b"ObjCon", 1.0),
+        "GRBgetstrattr": lambda: lib.GRBgetstrattr(h, b"ModelName", C.byref(s)),
+        "GRBsetstrattr": lambda: lib.GRBsetstrattr(h, b"ModelName", b"x"),
+        "GRBgetdblattrelement": lambda: lib.GRBgetdblattrelement(h, b"LB", 0, C.byref(d)),
+        "GRBsetdblattrelement": lambda: lib.GRBsetdblattrelement(h, b"Obj", 0, 1.0),
+        "GRBgetdblattrarray": lambda: lib.GRBgetdblattrarray(h, b"LB", 0, 1, (D * 1)()),
+        "GRBsetdblattrarray": lambda: lib.GRBsetdblattrarray(h, b"Obj", 0, 1, (D * 1)(1.0)),
+        "GRBgetcharattrelement": lambda: lib.GRBgetcharattrelement(h, b"VType", 0, C.create_string_buffer(1)),
+    }
+
+
+def env_calls(lib: C.CDLL, h: object) -> dict[str, object]:
+    d, i = C.c_double(), C.c_int()
+    return {
+        "GRBstartenv": lambda: lib.GRBstartenv(h),
+        "GRBnewmodel": lambda: lib.GRBnewmodel(h, C.byref(C.c_void_p()), b"m", 0, NULL, NULL, NULL, NULL, NULL),
+        "GRBgetdblparam": lambda: lib.GRBgetdblparam(h, b"TimeLimit", C.byref(d)),
+        "GRBgetintparam": lambda: lib.GRBgetintparam(h, b"Threads", C.byref(i)),
+        "GRBgetstrparam": lambda: lib.GRBgetstrparam(h, b"LogFile", C.create_string_buffer(512)),
+        "GRBsetdblparam": lambda: lib.GRBsetdblparam(h, b"TimeLimit", 1.0),
+        "GRBsetintparam": lambda: lib.GRBsetintparam(h, b"Threads", 1),
+        "GRBsetstrparam": lambda: lib.GRBsetstrparam(h, b"LogFile", b""),
+        "GRBsetparam": lambda: lib.GRBsetparam(h, b"Threads", b"1"),
+    }
+
+
+@pytest.mark.parametrize("kind", ["null", "freed", "foreign"])
+def test_bad_handles_give_10002(lib: C.CDLL, env: Env, kind: str) -> None:
+    foreign = C.create_string_buffer(4096)  # memory that is no handle of ours
+    if kind == "null":
+        model_h, env_h = None, None
+    elif kind == "freed":
+        m, e = C.c_void_p(), C.c_void_p()
+        ok(lib.GRBnewmodel(env.handle, C.byref(m), b"m", 0, NULL, NULL, NULL, NULL, NULL))
+        ok(lib.GRBfreemodel(m))
+        ok(lib.GRBloadenv(C.byref(e), None))
+        lib.GRBfreeenv(e)
+        model_h, env_h = m, e
+    else:
+        model_h = env_h = C.cast(foreign, C.c_void_p)
+    for name, call in model_calls(lib, model_h).items():
+        expected = 0 if (name == "GRBfreemodel" and kind == "null") else 10002
+        assert call() == expected, name
+    for name, call in env_calls(lib, env_h).items():
+        assert call() == 10002, name
+    assert lib.GRBgetenv(model_h) is None
+    lib.GRBfreeenv(env_h)  # ignored
+    lib.GRBterminate(None)
+
+
+def test_null_out_pointers_and_names(lib: C.CDLL, model: Model) -> None:
+    h = model.handle
+    assert lib.GRBloadenv(None, None) == 10002
+    assert lib.GRBnewmodel(model.env.handle, None, b"m", 0, NULL, NULL, NULL, NULL, NULL) == 10002
+    assert lib.GRBgetintattr(h, b"Status", None) == 10002
+    assert lib.GRBgetdblattr(h, b"Runtime", None) == 10002
+    assert lib.GRBgetstrattr(h, b"ModelName", None) == 10002
+    assert lib.GRBgetintattr(h, None, C.byref(C.c_int())) == 10002
+    assert lib.GRBgetintparam(model.env.handle, b"Threads", None) == 10002
+    assert lib.GRBgetintparam(model.env.handle, None, C.byref(C.c_int())) == 10007
+    assert model.add_constr([0], [1.0], "<", 1.0) == 10006  # no column 0 yet
+    assert lib.GRBaddconstr(h, 2, None, None, b"<", 1.0, None) == 10002
+
+
+def test_negative_counts_and_bad_ranges(lib: C.CDLL, model: Model) -> None:
+    h = model.handle
+    ok(model.add_vars(2))
+    model.update()
+    assert lib.GRBaddvars(h, -1, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL) == 10003
+    assert lib.GRBaddvars(h, 1, -1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL) == 10003
+    assert lib.GRBaddconstr(h, -1, None, None, b"<", 1.0, None) == 10003
+    assert lib.GRBaddconstrs(h, -2, 0, NULL, NULL, NULL, NULL, NULL, NULL) == 10003
+    assert lib.GRBnewmodel(model.env.handle, C.byref(C.c_void_p()), b"m", -1, NULL, NULL, NULL, NULL, NULL) == 10003
+    # Column starts that run backwards or past the non-zeros.
+    cbeg, cind, cval = (C.c_int * 2)(0, 3), (C.c_int * 2)(0, 1), (D * 2)(1, 1)
+    assert lib.GRBaddconstrs(h, 2, 2, cbeg, cind, cval, b"<<", (D * 2)(1, 1), NULL) == 10003
+    buf = (D * 4)()
+    for first, length, code in [(-1, 1, 10006), (0, 3, 10006), (2, 1, 10006), (1, 1, 0), (0, -1, 10003)]:
+        assert lib.GRBgetdblattrarray(h, b"UB", first, length, buf) == code, (first, length)
+    assert lib.GRBsetdblattrarray(h, b"Obj", 1, 2, buf) == 10006
+    assert lib.GRBgetdblattrelement(h, b"X", 0, C.byref(C.c_double())) == 10005  # no solution yet
+    assert model.int_attr("NumConstrs") == 0 and model.int_attr("NumVars") == 2
+
+
+@pytest.mark.parametrize(
+    ("call", "code"),
+    [
+        (lambda lib, h: lib.GRBgetintattr(h, b"NoSuchAttr", C.byref(C.c_int())), 10004),
+        (lambda lib, h: lib.GRBgetdblattr(h, b"Status", C.byref(C.c_double())), 10003),  # wrong kind
+        (lambda lib, h: lib.GRBsetintattr(h, b"Status", 2), 10003),  # read-only
+        (lambda lib, h: lib.GRBsetintattr(h, b"ModelSense", 0), 10003),
+        (lambda lib, h: lib.GRBgetdblattr(h, b"ObjVal", C.byref(C.c_double())), 10005),
+        (lambda lib, h: lib.GRBgetdblattr(h, b"objval", C.byref(C.c_double())), 10005),  # case-insensitive
+        (lambda lib, h: lib.GRBgetdblattr(h, b"MIPGap", C.byref(C.c_double())), 10005),
+    ],
+)
+def test_attribute_codes(lib: C.CDLL, model: Model, call: object, code: int) -> None:
+    assert call(lib, model.handle) == code  # type: ignore[operator]
+
+
+def test_environment_lifecycle(lib: C.CDLL) -> None:
+    e = C.c_void_p()
+    ok(lib.GRBemptyenv(C.byref(e)))
+    # An environment that was never started makes no model.
+    assert lib.GRBnewmodel(e, C.byref(C.c_void_p()), b"m", 0, NULL, NULL, NULL, NULL, NULL) == 10003
+    ok(lib.GRBstartenv(e))
+    ok(lib.GRBstartenv(e))  # starting a started environment does nothing
+    m = C.c_void_p()
+    ok(lib.GRBnewmodel(e, C.byref(m), b"m", 0, NULL, NULL, NULL, NULL, NULL))
+    # Freeing the environment first leaves the model whole; a model's own
+    # environment is not freed by GRBfreeenv.
+    lib.GRBfreeenv(e)
+    lib.GRBfreeenv(lib.GRBgetenv(m))
+    assert lib.GRBgetenv(m) is not None
+    ok(lib.GRBoptimize(m))
+    ok(lib.GRBfreemodel(m))
+    major, minor, tech = C.c_int(), C.c_int(), C.c_int()
+    lib.GRBversion(C.byref(major), C.byref(minor), C.byref(tech))
+    lib.GRBversion(None, None, None)
+    assert major.value >= 12
+
+
+LOAD_SCRIPT = """
+import ctypes as C, sys
+sys.path.insert(0, {here!r})
+from engine_driver import load
+lib = load()
+e = C.c_void_p()
+print(lib.GRBloadenv(C.byref(e), None), lib.GRBemptyenv(C.byref(e)), e.value)
+"""
+
+
+@pytest.mark.parametrize(
+    ("library", "code"),
+    [
+        ("/nonexistent/libhighs.so", 10009),  # missing
+        ("libz.so.1", 10009),  # a library that is not HiGHS
+        (None, 0),  # found with no setting
+    ],
+)
+def test_finding_highs(library: str | None, code: int) -> None:
+    environ = {k: v for k, v in os.environ.items() if k != "VELARIX_HIGHS_LIBRARY"}
+    if library is not None:
+        environ["VELARIX_HIGHS_LIBRARY"] = library
+    script = LOAD_SCRIPT.format(here=str(Path(__file__).parent))
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=environ, timeout=60)
+    assert done.returncode == 0, done.stderr
+    loaded, empty, handle = done.stdout.split()
+    assert (int(loaded), int(empty)) == (code, code)
+    assert (handle == "None") == (code != 0)
+
+
+def test_exit_with_live_models() -> None:
+    # Models and environments left alive at exit are not torn down after HiGHS is gone.
+    script = """
+import ctypes as C, sys
+sys.path.insert(0, {here!r})
+from engine_driver import Env, Model, load, ok
+lib = load()
+e = C.c_void_p(); ok(lib.GRBloadenv(C.byref(e), None))
+models = [Model(lib, Env(lib, e)) for _ in range(3)]
+for m in models:
+    ok(m.add_vars(1, ub=[1], vtype="I")); m.set_objective([1], sense=-1); assert m.optimize() == 2
+print("solved")
+""".format(here=str(Path(__file__).parent))
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stdout.strip(), done.stderr) == (0, "solved", "")
