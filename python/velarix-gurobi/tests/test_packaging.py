@@ -229,16 +229,14 @@ def test_the_repaired_wheel_installs_and_solves(repaired: Path, fake_path: str, 
 
     installed = pip_install("--no-deps", "--no-index", str(repaired))
     assert installed.returncode == 0, installed.stdout + installed.stderr
-    with zipfile.ZipFile(repaired) as archive:
-        has_engine = "velarix_gurobi_highs/__init__.py" in archive.namelist()
-    solver = ON_THE_FAKE.replace("FAKE_PATH", repr(fake_path))
-    if has_engine:
-        highs = pip_install("highsbox")
-        if highs.returncode == 0:
-            solver = ON_THE_ENGINE
-        else:
-            warnings.warn(f"highsbox does not install for CPython 3.{minor}; solved on the fake solver instead:\n"
-                          + highs.stderr[-2000:])
+    # The engine in the wheel solves, once HiGHS is there; without it, the fake stands in, and the run says so.
+    highs = pip_install("highsbox")
+    if highs.returncode == 0:
+        solver = ON_THE_ENGINE
+    else:
+        solver = ON_THE_FAKE.replace("FAKE_PATH", repr(fake_path))
+        warnings.warn(f"highsbox does not install for CPython 3.{minor}; solved on the fake solver instead:\n"
+                      + highs.stderr[-2000:])
 
     # Run from a scratch folder so that nothing of the source tree is importable
     # (the fake's control module alone is put on the path when it is used).
