@@ -202,7 +202,7 @@ int GRBoptimize(GRBmodel* model) {
 void GRBterminate(GRBmodel* model) {
     // No registry lookup: this may run in a signal handler, where taking a lock
     // is not allowed. The caller passes a model it holds.
-    if (model != nullptr) model->model.terminate();
+    if (model != nullptr && model->tag.load(std::memory_order_relaxed) == GRBmodel::kLive) model->model.terminate();
 }
 
 // Attributes.

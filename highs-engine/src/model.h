@@ -125,6 +125,14 @@ private:
 struct _GRBmodel {
     _GRBmodel(const _GRBenv& from, const velarix::highs::HighsApi& api, std::string name)
         : env(from), model(api, env.params, std::move(name)) {}
+    ~_GRBmodel() { tag.store(0, std::memory_order_relaxed); }
+    _GRBmodel(const _GRBmodel&) = delete;
+    _GRBmodel& operator=(const _GRBmodel&) = delete;
+
+    // Lets GRBterminate, which may not take the registry's lock, pass over a
+    // model freed moments ago instead of writing into it.
+    static constexpr std::uint32_t kLive = 0x6d6f646cu;
+    std::atomic<std::uint32_t> tag{kLive};
     _GRBenv env;  // the model's own copy of its environment's parameters
     velarix::highs::Model model;
 };
