@@ -1,40 +1,73 @@
 """Read a linear or mixed-integer program from an MPS file and solve it.
 
-    python mps_model.py [--dll-path PATH_TO_LIBGUROBI] [FILE.mps]
+    python mps_model.py [--dll-path PATH_TO_LIBGUROBI] [--time-limit SECONDS] [FILE.mps[.gz]]
 
-Without FILE it solves data/afiro.mps (next to this script) and checks the
-result against that problem's published optimum. Without --dll-path the
-module searches for the Gurobi library itself.
-Exit codes: 0 solved (with the known optimum, for afiro), 1 a wrong or
-missing answer, 2 a file this reader cannot use, 3 the library would not
-start an environment (no usable license).
+Without FILE it solves data/afiro.mps (next to this script). A file named like
+one of the instances in data/ (Netlib LPs and MIPLIB 3 MIPs) has its result
+checked against that instance's published optimum. Without --dll-path the
+module loads the library named by VELARIX_GUROBI_LIBRARY, or else searches for
+the Gurobi library itself.
+Exit codes: 0 solved (with the published optimum, for a known instance), 1 a
+wrong or missing answer (including a time limit reached), 2 a file this reader
+cannot use, 3 the library would not start an environment (no usable license).
 
-The reader takes free-format MPS and fixed-format files whose names hold no
-blanks: sections NAME, OBJSENSE, ROWS, COLUMNS (with integer MARKER lines),
-RHS, BOUNDS (UP, LO, FX, FR, MI, PL, BV, LI, UI) and ENDATA. It refuses
-RANGES.
+The reader takes free-format MPS, and fixed-format MPS whose names hold blanks
+(it falls back to the fixed columns when a file does not read as free format),
+plain or gzipped: sections NAME, OBJSENSE, ROWS, COLUMNS (with integer MARKER
+lines), RHS (a right-hand side on the objective row is minus its constant),
+RANGES, BOUNDS (UP, LO, FX, FR, MI, PL, BV, LI, UI) and ENDATA.
 """
 
 from __future__ import annotations
 
 import argparse
+import gzip
 import math
 import sys
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Literal
+from typing import IO, Callable, Iterator
 
 import velarix_gurobi
 
-AFIRO = Path(__file__).resolve().parent / "data" / "afiro.mps"
-# From the Netlib LP collection's problem summary table.
-AFIRO_OPTIMUM = -4.6475314286e02
+DATA = Path(__file__).resolve().parent / "data"
+AFIRO = DATA / "afiro.mps"
+
+
+@dataclass(frozen=True)
+class KnownOptimum:
+    value: float
+    # Relative tolerance of the check. The published figures carry 11
+    # significant digits at best, and solvers meet them to about 1e-10;
+    # forplan's (computed in 1988) is 3.3e-7 relative away from what solvers
+    # find today.
+    rel_tol: float = 1e-7
+
+
+# Netlib's LP problem summary table and MIPLIB 3's optimal solutions. e226's
+# table entry leaves out the objective constant (+7.113, from the file's RHS on
+# the objective row); the value here includes it.
+KNOWN_OPTIMA = {
+    "afiro": KnownOptimum(-4.6475314286e02),
+    "e226": KnownOptimum(-1.1638929066e01),
+    "forplan": KnownOptimum(-6.6421873953e02, rel_tol=1e-6),
+    "seba": KnownOptimum(1.5711600000e04),
+    "stair": KnownOptimum(-2.5126695119e02),
+    "shell": KnownOptimum(1.2088253460e09),
+    "flugpl": KnownOptimum(1201500.0),
+    "egout": KnownOptimum(568.1007),
+    "lseu": KnownOptimum(1120.0),
+    "gt2": KnownOptimum(21166.0),
+    "p0548": KnownOptimum(8691.0),
+    "bell5": KnownOptimum(8966406.49152),
+}
+AFIRO_OPTIMUM = KNOWN_OPTIMA["afiro"].value
 
 EXIT_WRONG_ANSWER = 1
 EXIT_BAD_FILE = 2
 EXIT_NO_LICENSE = 3
 
-SENSE_OF_ROW_TYPE: dict[str, Literal["<", "=", ">"]] = {"E": "=", "L": "<", "G": ">"}
+OPTIMAL = 1
 
 
 class MpsError(ValueError):
@@ -46,6 +79,19 @@ class Row:
     name: str
     type: str  # "E", "L" or "G"
     rhs: float = 0.0
+    range: float | None = None  # from RANGES: makes the row two-sided
+
+    def bounds(self) -> tuple[float, float]:
+        """The interval the row's activity must lie in."""
+        if self.range is None:
+            return {"E": (self.rhs, self.rhs), "L": (-math.inf, self.rhs), "G": (self.rhs, math.inf)}[self.type]
+        width = abs(self.range)
+        if self.type == "L":
+            return self.rhs - width, self.rhs
+        if self.type == "G":
+            return self.rhs, self.rhs + width
+        # An equality row stretches towards the range's sign.
+        return (self.rhs, self.rhs + width) if self.range >= 0 else (self.rhs - width, self.rhs)
 
 
 @dataclass
@@ -69,10 +115,67 @@ class MpsProblem:
 
 
 SECTIONS = {"NAME", "OBJSENSE", "ROWS", "COLUMNS", "RHS", "RANGES", "BOUNDS", "ENDATA"}
+# Fixed format: fields at columns 2-3, 5-12, 15-22, 25-36, 40-47 and 50-61.
+FIXED_FIELDS = ((1, 3), (4, 12), (14, 22), (24, 36), (39, 47), (49, 61))
+
+
+def free_fields(line: str) -> list[str]:
+    return line.split()
+
+
+def fixed_fields(line: str) -> list[str]:
+    """The non-blank fields of a fixed-format data line; names may hold blanks."""
+    if "MARKER" in line.upper():
+        return line.split()
+    fields = [line[start:end].strip() for start, end in FIXED_FIELDS]
+    if line[61:].strip():
+        raise MpsError("text past column 61")
+    return [f for f in fields if f]
+
+
+def open_text(path: str | Path) -> IO[str]:
+    if str(path).endswith(".gz"):
+        return gzip.open(path, "rt", encoding="ascii")
+    return open(path, encoding="ascii")
 
 
 def read_mps(path: str | Path) -> MpsProblem:
-    """The problem in an MPS file; MpsError for anything this reader cannot use."""
+    """The problem in an MPS file; MpsError for anything this reader cannot use.
+
+    Free format first; a file that does not read that way is read again in
+    fixed format, and when neither works the free-format complaint is raised.
+    """
+    with open_text(path) as stream:
+        lines = stream.readlines()
+    try:
+        return _read(path, lines, free_fields)
+    except MpsError as free_error:
+        try:
+            return _read(path, lines, fixed_fields)
+        except MpsError:
+            raise free_error from None
+
+
+FieldSplitter = Callable[[str], list[str]]
+
+
+def _records(path: str | Path, lines: list[str], fields_of: FieldSplitter) -> Iterator[tuple[str, bool, list[str]]]:
+    """(where, is a section header, fields) of each line that carries something."""
+    for number, line in enumerate(lines, start=1):
+        line = line.rstrip("\r\n")
+        if not line.strip() or line.startswith("*"):
+            continue
+        where = f"{path}:{number}"
+        if not line[0].isspace():
+            yield where, True, line.split()
+            continue
+        try:
+            yield where, False, fields_of(line)
+        except MpsError as error:
+            raise MpsError(f"{where}: {error}") from None
+
+
+def _read(path: str | Path, lines: list[str], fields_of: FieldSplitter) -> MpsProblem:
     problem = MpsProblem()
     rows: dict[str, Row] = {}
     free_rows: set[str] = set()
@@ -80,80 +183,72 @@ def read_mps(path: str | Path) -> MpsProblem:
     section = None
     in_integer_block = False
 
-    with open(path, encoding="ascii") as lines:
-        for number, line in enumerate(lines, start=1):
-            if not line.strip() or line.startswith("*"):
-                continue
-            tokens = line.split()
-            where = f"{path}:{number}"
+    for where, header, tokens in _records(path, lines, fields_of):
+        if header:
+            section = tokens[0].upper()
+            if section not in SECTIONS:
+                raise MpsError(f"{where}: unknown section {tokens[0]!r}")
+            if section == "NAME":
+                problem.name = tokens[1] if len(tokens) > 1 else ""
+            elif section == "OBJSENSE" and len(tokens) > 1:
+                problem.maximize = _objective_sense(tokens[1], where)
+            elif section == "ENDATA":
+                break
+            continue
 
-            if not line[0].isspace():  # a section header
-                section = tokens[0].upper()
-                if section not in SECTIONS:
-                    raise MpsError(f"{where}: unknown section {tokens[0]!r}")
-                if section == "NAME":
-                    problem.name = tokens[1] if len(tokens) > 1 else ""
-                elif section == "OBJSENSE" and len(tokens) > 1:
-                    problem.maximize = _objective_sense(tokens[1], where)
-                elif section == "RANGES":
-                    raise MpsError(f"{where}: the RANGES section is not supported")
-                elif section == "ENDATA":
-                    break
-                continue
-
-            if section == "OBJSENSE":
-                problem.maximize = _objective_sense(tokens[0], where)
-            elif section == "ROWS":
-                if len(tokens) != 2:
-                    raise MpsError(f"{where}: a row needs a type and a name")
-                row_type, name = tokens[0].upper(), tokens[1]
-                if name in rows or name in free_rows:
-                    raise MpsError(f"{where}: row {name!r} appears twice")
-                if row_type == "N":
-                    if problem.objective:
-                        free_rows.add(name)
-                    else:
-                        problem.objective = name
-                elif row_type in SENSE_OF_ROW_TYPE:
-                    rows[name] = Row(name, row_type)
+        if section == "OBJSENSE":
+            problem.maximize = _objective_sense(tokens[0], where)
+        elif section == "ROWS":
+            if len(tokens) != 2:
+                raise MpsError(f"{where}: a row needs a type and a name")
+            row_type, name = tokens[0].upper(), tokens[1]
+            if name in rows or name in free_rows or name == problem.objective:
+                raise MpsError(f"{where}: row {name!r} appears twice")
+            if row_type == "N":
+                if problem.objective:
+                    free_rows.add(name)
                 else:
-                    raise MpsError(f"{where}: unknown row type {tokens[0]!r}")
-            elif section == "COLUMNS":
-                if len(tokens) >= 3 and tokens[1].strip("'").upper() == "MARKER":
-                    marker = tokens[2].strip("'").upper()
-                    if marker not in ("INTORG", "INTEND"):
-                        raise MpsError(f"{where}: unknown marker {tokens[2]!r}")
-                    in_integer_block = marker == "INTORG"
-                    continue
-                if len(tokens) not in (3, 5):
-                    raise MpsError(f"{where}: a column line holds a name and one or two (row, value) pairs")
-                column = columns.get(tokens[0])
-                if column is None:
-                    column = columns[tokens[0]] = Column(tokens[0], integer=in_integer_block)
-                for row_name, text in zip(tokens[1::2], tokens[2::2]):
-                    value = _number(text, where)
-                    if row_name == problem.objective:
-                        column.cost += value
-                    elif row_name in rows:
-                        column.entries[row_name] = column.entries.get(row_name, 0.0) + value
-                    elif row_name not in free_rows:
-                        raise MpsError(f"{where}: unknown row {row_name!r}")
-            elif section == "RHS":
-                # The name of the right-hand-side set is optional.
-                pairs = tokens[1:] if len(tokens) % 2 == 1 else tokens
-                for row_name, text in zip(pairs[0::2], pairs[1::2]):
-                    value = _number(text, where)
-                    if row_name == problem.objective:
-                        # A right-hand side on the objective is minus its constant.
-                        problem.objective_constant = -value
-                    elif row_name in rows:
-                        rows[row_name].rhs = value
-                    elif row_name not in free_rows:
-                        raise MpsError(f"{where}: unknown row {row_name!r}")
-            elif section == "BOUNDS":
-                _apply_bound(tokens, columns, where)
+                    problem.objective = name
+            elif row_type in ("E", "L", "G"):
+                rows[name] = Row(name, row_type)
             else:
-                raise MpsError(f"{where}: data outside a section")
+                raise MpsError(f"{where}: unknown row type {tokens[0]!r}")
+        elif section == "COLUMNS":
+            if len(tokens) >= 3 and tokens[1].strip("'").upper() == "MARKER":
+                marker = tokens[2].strip("'").upper()
+                if marker not in ("INTORG", "INTEND"):
+                    raise MpsError(f"{where}: unknown marker {tokens[2]!r}")
+                in_integer_block = marker == "INTORG"
+                continue
+            if len(tokens) not in (3, 5):
+                raise MpsError(f"{where}: a column line holds a name and one or two (row, value) pairs")
+            column = columns.get(tokens[0])
+            if column is None:
+                column = columns[tokens[0]] = Column(tokens[0], integer=in_integer_block)
+            for row_name, text in zip(tokens[1::2], tokens[2::2]):
+                value = _number(text, where)
+                if row_name == problem.objective:
+                    column.cost += value
+                elif row_name in rows:
+                    column.entries[row_name] = column.entries.get(row_name, 0.0) + value
+                elif row_name not in free_rows:
+                    raise MpsError(f"{where}: unknown row {row_name!r}")
+        elif section in ("RHS", "RANGES"):
+            for row_name, value in _row_values(tokens, where):
+                if section == "RHS" and row_name == problem.objective:
+                    # A right-hand side on the objective is minus its constant.
+                    problem.objective_constant = -value
+                elif row_name in rows:
+                    if section == "RHS":
+                        rows[row_name].rhs = value
+                    else:
+                        rows[row_name].range = value
+                elif row_name not in free_rows and row_name != problem.objective:
+                    raise MpsError(f"{where}: unknown row {row_name!r}")
+        elif section == "BOUNDS":
+            _apply_bound(tokens, columns, where)
+        else:
+            raise MpsError(f"{where}: data outside a section")
 
     if not problem.objective:
         raise MpsError(f"{path}: no objective (N) row")
@@ -161,6 +256,13 @@ def read_mps(path: str | Path) -> MpsProblem:
     problem.columns = list(columns.values())
     return problem
 
+
+def _row_values(tokens: list[str], where: str) -> list[tuple[str, float]]:
+    """The (row, value) pairs of an RHS or RANGES line, whose set name is optional."""
+    if len(tokens) not in (2, 3, 4, 5):
+        raise MpsError(f"{where}: expected one or two (row, value) pairs")
+    pairs = tokens[1:] if len(tokens) % 2 == 1 else tokens
+    return [(row_name, _number(text, where)) for row_name, text in zip(pairs[0::2], pairs[1::2])]
 
 def _number(text: str, where: str) -> float:
     try:
@@ -223,6 +325,24 @@ def _apply_bound(tokens: list[str], columns: dict[str, Column], where: str) -> N
         column.integer = True
 
 
+def row_constraints(problem: MpsProblem) -> list[tuple[str, str, float]]:
+    """(row name, sense, right-hand side) of each constraint the problem's rows make.
+
+    A ranged row becomes two constraints on the same terms, both under its name.
+    """
+    constraints = []
+    for row in problem.rows:
+        lower, upper = row.bounds()
+        if lower == upper:
+            constraints.append((row.name, "=", lower))
+            continue
+        if lower > -math.inf:
+            constraints.append((row.name, ">", lower))
+        if upper < math.inf:
+            constraints.append((row.name, "<", upper))
+    return constraints
+
+
 def build_model(model: velarix_gurobi.Model, problem: MpsProblem) -> list[int]:
     """Adds the problem's variables, rows and objective to an empty model; returns the variable ids."""
     ids = model.add_variables(
@@ -238,13 +358,14 @@ def build_model(model: velarix_gurobi.Model, problem: MpsProblem) -> list[int]:
             row_vars, row_coeffs = row_terms[row_name]
             row_vars.append(var_id)
             row_coeffs.append(coefficient)
+    constraints = row_constraints(problem)
     model.add_constraints(
-        [row_terms[row.name][0] for row in problem.rows],
-        [row_terms[row.name][1] for row in problem.rows],
-        [0.0] * len(problem.rows),
-        [SENSE_OF_ROW_TYPE[row.type] for row in problem.rows],
-        [row.rhs for row in problem.rows],
-        names=[row.name for row in problem.rows],
+        [row_terms[name][0] for name, _, _ in constraints],
+        [row_terms[name][1] for name, _, _ in constraints],
+        [0.0] * len(constraints),
+        [sense for _, sense, _ in constraints],
+        [rhs for _, _, rhs in constraints],
+        names=[name for name, _, _ in constraints],
     )
     model.set_objective(ids, [c.cost for c in problem.columns], problem.objective_constant,
                         1 if problem.maximize else 0)
@@ -258,40 +379,61 @@ def open_model(name: str, dll_path: str | None) -> velarix_gurobi.Model:
     except BaseException as error:
         # The module's construction failure derives from BaseException.
         if type(error).__name__ == "InternalFailure" and "environment" in str(error):
-            print(f"mps_model: the Gurobi library would not start an environment (no usable license?): {error}",
+            print(f"mps_model: the Gurobi library would not start an environment (no usable license? "
+                  f'See "No Gurobi license?" in the README): {error}',
                   file=sys.stderr)
             raise SystemExit(EXIT_NO_LICENSE) from None
         raise
 
 
+def known_optimum(path: Path) -> tuple[str, KnownOptimum] | None:
+    """The published optimum of the instance a file is named after, if it is one of ours."""
+    name = path.name.lower().removesuffix(".gz").removesuffix(".mps")
+    known = KNOWN_OPTIMA.get(name)
+    return (name, known) if known is not None else None
+
+
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--dll-path", help="the Gurobi library to load (default: search for it)")
+    parser.add_argument("--dll-path", help="the Gurobi library to load (default: VELARIX_GUROBI_LIBRARY, "
+                                           "else search for the Gurobi library)")
+    parser.add_argument("--time-limit", type=float, default=None,
+                        help="seconds the solver may take; reaching it is a failure (default: none)")
     parser.add_argument("file", nargs="?", type=Path, help="the MPS file (default: the afiro problem)")
     args = parser.parse_args(argv)
     path = args.file or AFIRO
 
     try:
         problem = read_mps(path)
-    except (MpsError, OSError, UnicodeDecodeError) as error:
+    except (MpsError, OSError, UnicodeDecodeError, EOFError) as error:
         print(f"mps_model: {error}", file=sys.stderr)
         return EXIT_BAD_FILE
+    integers = sum(c.integer for c in problem.columns)
     print(f"{problem.name or path.name}: {len(problem.rows)} rows, {len(problem.columns)} columns, "
-          f"{sum(c.integer for c in problem.columns)} integer")
+          f"{integers} integer")
 
     model = open_model(problem.name or "mps", args.dll_path)
     model.set_optimizer_attr("Silent", True)
+    if integers:
+        # Prove optimality instead of stopping within the default relative gap of 1e-4.
+        model.set_optimizer_attr("MIPGap", 0)
+    if args.time_limit is not None:
+        model.set_optimizer_attr("TimeLimit", args.time_limit)
     build_model(model, problem)
     status = model.optimize()
     value = model.get_objective_value()
-    if status != 1 or value is None:
-        print(f"mps_model: no optimal solution (status {status})", file=sys.stderr)
+    if status != OPTIMAL or value is None:
+        reason = " (time limit reached?)" if args.time_limit is not None and status == 0 else ""
+        print(f"mps_model: no optimal solution (status {status}){reason}", file=sys.stderr)
         return EXIT_WRONG_ANSWER
     print(f"optimum: {value:.4f}")
 
-    if args.file is None and not math.isclose(value, AFIRO_OPTIMUM, rel_tol=1e-6):
-        print(f"mps_model: expected the optimum {AFIRO_OPTIMUM} of afiro, got {value}", file=sys.stderr)
-        return EXIT_WRONG_ANSWER
+    known = known_optimum(path)
+    if known is not None:
+        name, optimum = known
+        if not math.isclose(value, optimum.value, rel_tol=optimum.rel_tol):
+            print(f"mps_model: expected the optimum {optimum.value} of {name}, got {value}", file=sys.stderr)
+            return EXIT_WRONG_ANSWER
     return 0
 
 

@@ -5,7 +5,9 @@ its demand, and every unit shipped on a route costs that route's rate.
 
     python transportation.py [--dll-path PATH_TO_LIBGUROBI]
 
-Without --dll-path the module searches for the Gurobi library itself.
+Without --dll-path the module loads the library named by VELARIX_GUROBI_LIBRARY
+(for example the HiGHS engine's, when no Gurobi license serves), or else
+searches for the Gurobi library itself.
 Exit codes: 0 solved with the known optimum, 1 a wrong or missing answer,
 3 the library would not start an environment (no usable license).
 """
@@ -43,7 +45,8 @@ def open_model(name: str, dll_path: str | None) -> velarix_gurobi.Model:
     except BaseException as error:
         # The module's construction failure derives from BaseException.
         if type(error).__name__ == "InternalFailure" and "environment" in str(error):
-            print(f"{name}: the Gurobi library would not start an environment (no usable license?): {error}",
+            print(f"{name}: the Gurobi library would not start an environment (no usable license? "
+                  f'See "No Gurobi license?" in the README): {error}',
                   file=sys.stderr)
             raise SystemExit(EXIT_NO_LICENSE) from None
         raise
@@ -81,7 +84,7 @@ def solve(dll_path: str | None) -> tuple[int, float | None, dict[tuple[str, str]
 
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--dll-path", help="the Gurobi library to load (default: search for it)")
+    parser.add_argument("--dll-path", help="the solver library to load (default: VELARIX_GUROBI_LIBRARY, else search for Gurobi's)")
     args = parser.parse_args(argv)
 
     status, cost, shipments = solve(args.dll_path)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The whole pytest suite against a sanitized build: the module, the fake solver
-# and the wrapper's own checks built with AddressSanitizer and UBSan, leaks
+# The whole pytest suite against a sanitized build: the module, the HiGHS
+# engine, the fake solver and the wrapper's own checks built with
+# AddressSanitizer and UBSan, leaks
 # checked by LeakSanitizer in every process that runs our code. Any report fails
 # the run, whether or not a test noticed it.
 #
@@ -26,8 +27,9 @@ echo "sanitize-tests: building the sanitized module"
     -Ccmake.define.VELARIX_SANITIZE=ON .
 
 echo "sanitize-tests: building the sanitized fake solver and wrapper checks"
-cmake -S . -B "$SUPPORT" -DVELARIX_BUILD_MODULE=OFF -DVELARIX_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug \
-    -DVELARIX_SANITIZE=ON >/dev/null
+# The engine the tests load is the one in the sanitized site, built above.
+cmake -S . -B "$SUPPORT" -DVELARIX_BUILD_MODULE=OFF -DVELARIX_BUILD_TESTS=ON -DVELARIX_BUILD_ENGINE=OFF \
+    -DCMAKE_BUILD_TYPE=Debug -DVELARIX_SANITIZE=ON >/dev/null
 cmake --build "$SUPPORT" -j2 >/dev/null
 
 rm -rf "$REPORTS" "$OPTIONS"
@@ -58,9 +60,10 @@ export PYTHONPATH="$SITE:$ROOT/scripts/sanitizer-site${PYTHONPATH:+:$PYTHONPATH}
 export VELARIX_TEST_BUILD_DIR=$SUPPORT
 
 "$PYTHON" -c '
-import sys, velarix_gurobi
-if not velarix_gurobi.__file__.startswith(sys.argv[1]):
-    sys.exit("sanitize-tests: imported " + velarix_gurobi.__file__ + ", not the sanitized build")
+import sys, velarix_gurobi, velarix_gurobi_highs
+for path in (velarix_gurobi.__file__, velarix_gurobi_highs.library_path()):
+    if not path.startswith(sys.argv[1]):
+        sys.exit("sanitize-tests: found " + path + ", not the sanitized build")
 ' "$SITE"
 
 echo "sanitize-tests: running the suite"

@@ -2,6 +2,8 @@
 // live objects before use, so a NULL, freed or foreign handle gets 10002 rather
 // than a crash; the lock is held only for the lookup, so separate environments
 // and models work from separate threads at once.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,12 +53,28 @@ GRBenv* live_env(const GRBenv* env) {
     return nullptr;
 }
 
+// Bumped by every freed model. A thread that builds a model calls into it
+// millions of times in a row, so each thread remembers the last model it found
+// live, and trusts that memory until any model is freed.
+std::atomic<std::uint64_t> models_freed{0};
+
+struct LastModel {
+    const GRBmodel* handle = nullptr;
+    Model* model = nullptr;
+    std::uint64_t freed = 0;
+};
+thread_local LastModel last_model;
+
 Model* live_model(const GRBmodel* model) {
     if (model == nullptr) return nullptr;
+    const std::uint64_t freed = models_freed.load(std::memory_order_acquire);
+    if (model == last_model.handle && freed == last_model.freed) return last_model.model;
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     auto it = r.models.find(model);
-    return it == r.models.end() ? nullptr : &it->second->model;
+    if (it == r.models.end()) return nullptr;
+    last_model = {model, &it->second->model, freed};
+    return last_model.model;
 }
 
 // Runs f on the live model (or environment) behind a handle; 10002 for any other handle.
@@ -163,6 +181,7 @@ int GRBfreemodel(GRBmodel* model) {
         if (node.empty()) return kNullArgument;
         r.model_envs.erase(&model->env);
         doomed = std::move(node.mapped());
+        models_freed.fetch_add(1, std::memory_order_acq_rel);
     }
     return kOk;  // freed here, outside the lock
 }

@@ -16,7 +16,15 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-bool name_too_long(const char* name) { return name != nullptr && std::strlen(name) > kMaxNameLength; }
+// Names are checked but not kept: the engine reads no name back.
+bool name_too_long(const char* name) { return name != nullptr && strnlen(name, kMaxNameLength + 1) > kMaxNameLength; }
+
+// Returns a buffer's memory, not just its contents: a flushed model holds its
+// data once, in HiGHS.
+template <class T>
+void release(std::vector<T>& buffer) {
+    std::vector<T>().swap(buffer);
+}
 
 // Row bounds for a sense and right-hand side; false for an unknown sense.
 bool row_bounds(char sense, double rhs, double& lower, double& upper) {
@@ -36,12 +44,6 @@ Model::Model(const HighsApi& api, const Parameters& params, std::string name)
         // Quiet until a solve applies the parameters.
         api_.Highs_setBoolOptionValue(highs_.get(), "output_flag", false);
     }
-}
-
-void Model::record_name(std::vector<std::string>& names, std::size_t index, const char* name) {
-    if (name == nullptr || *name == '\0') return;
-    if (names.size() <= index) names.resize(index + 1);
-    names[index] = name;
 }
 
 bool Model::is_mip() const {
@@ -85,7 +87,6 @@ int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, co
         lb_.push_back(l);
         ub_.push_back(u);
         vtype_.push_back(t);
-        if (names) record_name(col_names_, first + i, names[i]);
         if (numnz > 0) {
             int begin = vbeg[i], end = i + 1 < numvars ? vbeg[i + 1] : numnz;
             for (int k = begin; k < end; ++k)
@@ -96,29 +97,35 @@ int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, co
     return kOk;
 }
 
-int Model::add_constr(int numnz, const int* cind, const double* cval, char sense, double rhs, const char* name) {
-    if (numnz < 0) return kInvalidArgument;
-    if (numnz > 0 && (cind == nullptr || cval == nullptr)) return kNullArgument;
-    double lower = 0.0, upper = 0.0;
-    if (std::isnan(rhs) || name_too_long(name)) return kInvalidArgument;
-    if (rhs >= kGurobiInfinity) rhs = kInf;
-    if (rhs <= -kGurobiInfinity) rhs = -kInf;
-    if (!row_bounds(sense, rhs, lower, upper)) return kInvalidArgument;
+// Rows this short are searched for a repeated column pair by pair, which costs
+// less than marking columns; longer rows use the per-column marks.
+constexpr int kPairwiseDuplicateCheck = 16;
 
-    const std::size_t cols = obj_.size();
-    if (marks_.size() < cols) marks_.resize(cols, 0);
+bool Model::repeats_a_column(int numnz, const int* cind) {
+    if (numnz <= kPairwiseDuplicateCheck) {
+        for (int a = 1; a < numnz; ++a)
+            for (int b = 0; b < a; ++b)
+                if (cind[a] == cind[b]) return true;
+        return false;
+    }
+    if (marks_.size() < obj_.size()) marks_.resize(obj_.size(), 0);
+    bool repeated = false;
+    int k = 0;
+    for (; k < numnz && !repeated; ++k) {
+        repeated = marks_[cind[k]] != 0;
+        marks_[cind[k]] = 1;
+    }
+    for (int p = 0; p < k; ++p) marks_[cind[p]] = 0;
+    return repeated;
+}
+
+void Model::append_merged(int numnz, const int* cind, const double* cval) {
+    // A column named twice gets the sum of its coefficients, as in Gurobi, and
+    // a coefficient that is (or sums to) zero is dropped.
+    if (marks_.size() < obj_.size()) marks_.resize(obj_.size(), 0);
     const std::size_t start = pending_index_.size();
-    auto undo = [&](int code) {
-        for (std::size_t p = start; p < pending_index_.size(); ++p) marks_[pending_index_[p]] = 0;
-        pending_index_.resize(start);
-        pending_value_.resize(start);
-        return code;
-    };
-    // A column named twice gets the sum of its coefficients, as in Gurobi.
     for (int k = 0; k < numnz; ++k) {
         const int j = cind[k];
-        if (j < 0 || static_cast<std::size_t>(j) >= cols) return undo(kIndexOutOfRange);
-        if (!std::isfinite(cval[k])) return undo(kInvalidArgument);
         if (std::size_t mark = marks_[j]; mark != 0) {
             pending_value_[mark - 1] += cval[k];
         } else {
@@ -127,7 +134,6 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
             pending_value_.push_back(cval[k]);
         }
     }
-    // Clear the marks and drop coefficients that summed to zero.
     std::size_t kept = start;
     for (std::size_t p = start; p < pending_index_.size(); ++p) {
         marks_[pending_index_[p]] = 0;
@@ -139,6 +145,32 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
     }
     pending_index_.resize(kept);
     pending_value_.resize(kept);
+}
+
+int Model::add_constr(int numnz, const int* cind, const double* cval, char sense, double rhs, const char* name) {
+    if (numnz < 0) return kInvalidArgument;
+    if (numnz > 0 && (cind == nullptr || cval == nullptr)) return kNullArgument;
+    double lower = 0.0, upper = 0.0;
+    if (std::isnan(rhs) || name_too_long(name)) return kInvalidArgument;
+    if (rhs >= kGurobiInfinity) rhs = kInf;
+    if (rhs <= -kGurobiInfinity) rhs = -kInf;
+    if (!row_bounds(sense, rhs, lower, upper)) return kInvalidArgument;
+
+    // Checked before anything is stored, so a refused row leaves nothing behind.
+    const std::size_t cols = obj_.size();
+    bool has_zero = false;
+    for (int k = 0; k < numnz; ++k) {
+        if (cind[k] < 0 || static_cast<std::size_t>(cind[k]) >= cols) return kIndexOutOfRange;
+        if (!std::isfinite(cval[k])) return kInvalidArgument;
+        has_zero = has_zero || cval[k] == 0.0;
+    }
+    const std::size_t start = pending_index_.size();
+    if (has_zero || repeats_a_column(numnz, cind)) {
+        append_merged(numnz, cind, cval);
+    } else {
+        pending_index_.insert(pending_index_.end(), cind, cind + numnz);
+        pending_value_.insert(pending_value_.end(), cval, cval + numnz);
+    }
 
     // A bound of +inf below or -inf above is a row no point satisfies; HiGHS
     // gets a free row in its place and the solve reports infeasible.
@@ -150,7 +182,6 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
     pending_start_.push_back(static_cast<HighsInt>(start));
     pending_lower_.push_back(lower);
     pending_upper_.push_back(upper);
-    record_name(row_names_, sense_.size(), name);
     sense_.push_back(sense);
     rhs_.push_back(rhs);
     changed_ = true;
@@ -179,7 +210,6 @@ int Model::add_constrs(int numconstrs, int numnz, const int* cbeg, const int* ci
             const std::size_t added = sense_.size() - rows_before;
             sense_.resize(rows_before);
             rhs_.resize(rows_before);
-            if (row_names_.size() > rows_before) row_names_.resize(rows_before);
             pending_start_.resize(pending_start_.size() - added);
             pending_lower_.resize(pending_lower_.size() - added);
             pending_upper_.resize(pending_upper_.size() - added);
@@ -198,36 +228,54 @@ int Model::update() {
     void* h = highs_.get();
     const std::size_t cols = obj_.size();
 
-    auto forms = [&](std::size_t from, std::vector<double>& lower, std::vector<double>& upper) {
+    // Bounds in HiGHS's form: copies only where a semi column needs another form.
+    std::vector<double> lower, upper;
+    auto forms = [&](std::size_t from) {
         lower.clear();
         upper.clear();
+        lower.reserve(cols - from);
+        upper.reserve(cols - from);
         for (std::size_t j = from; j < cols; ++j) {
             ColumnForm f = column_form(vtype_[j], lb_[j], ub_[j]);
             lower.push_back(f.lower);
             upper.push_back(f.upper);
         }
     };
-    std::vector<double> lower, upper;
+    auto has_type = [&](std::size_t from, auto pred) {
+        return std::any_of(vtype_.begin() + static_cast<std::ptrdiff_t>(from), vtype_.end(), pred);
+    };
+    auto is_semi = [](char t) { return t == 'S' || t == 'N'; };
     if (flushed_cols_changed_ && flushed_cols_ > 0) {
         // Attribute changes on flushed columns: the whole range in one call each.
-        forms(0, lower, upper);
+        forms(0);
         const auto last = static_cast<HighsInt>(flushed_cols_ - 1);
         api_.Highs_changeColsCostByRange(h, 0, last, obj_.data());
         api_.Highs_changeColsBoundsByRange(h, 0, last, lower.data(), upper.data());
     }
     if (cols > flushed_cols_) {
-        forms(flushed_cols_, lower, upper);
-        api_.Highs_addCols(h, static_cast<HighsInt>(cols - flushed_cols_), obj_.data() + flushed_cols_,
-                           lower.data(), upper.data(), 0, nullptr, nullptr, nullptr);
+        const double *new_lower = lb_.data() + flushed_cols_, *new_upper = ub_.data() + flushed_cols_;
+        if (has_type(flushed_cols_, is_semi)) {
+            forms(flushed_cols_);
+            new_lower = lower.data();
+            new_upper = upper.data();
+        }
+        api_.Highs_addCols(h, static_cast<HighsInt>(cols - flushed_cols_), obj_.data() + flushed_cols_, new_lower,
+                           new_upper, 0, nullptr, nullptr, nullptr);
     }
-    bool any_integer = false;
-    std::vector<HighsInt> integrality(cols);
-    for (std::size_t j = 0; j < cols; ++j) {
-        integrality[j] = column_form(vtype_[j], lb_[j], ub_[j]).integrality;
-        any_integer = any_integer || integrality[j] != kHighsVarTypeContinuous;
+    release(lower);
+    release(upper);
+    // HiGHS already holds the flushed columns' types unless they changed or a
+    // solve left them otherwise; new columns start continuous in HiGHS.
+    const bool retype_all = flushed_cols_changed_ || result_.was_mip;
+    const std::size_t typed_from = retype_all ? 0 : flushed_cols_;
+    if (cols > typed_from && (retype_all || has_type(typed_from, [](char t) { return t != 'C'; }))) {
+        std::vector<HighsInt> integrality;
+        integrality.reserve(cols - typed_from);
+        for (std::size_t j = typed_from; j < cols; ++j)
+            integrality.push_back(column_form(vtype_[j], lb_[j], ub_[j]).integrality);
+        api_.Highs_changeColsIntegralityByRange(h, static_cast<HighsInt>(typed_from), static_cast<HighsInt>(cols - 1),
+                                                integrality.data());
     }
-    if (cols > 0 && (any_integer || result_.was_mip || flushed_cols_changed_))
-        api_.Highs_changeColsIntegralityByRange(h, 0, static_cast<HighsInt>(cols - 1), integrality.data());
 
     if (const std::size_t rows = pending_lower_.size(); rows > 0) {
         api_.Highs_addRows(h, static_cast<HighsInt>(rows), pending_lower_.data(), pending_upper_.data(),
@@ -255,12 +303,12 @@ int Model::update() {
     flushed_cols_ = cols;
     flushed_rows_ = sense_.size();
     flushed_cols_changed_ = false;
-    pending_start_.clear();
-    pending_index_.clear();
-    pending_value_.clear();
-    pending_lower_.clear();
-    pending_upper_.clear();
-    pending_column_entries_.clear();
+    release(pending_start_);
+    release(pending_index_);
+    release(pending_value_);
+    release(pending_lower_);
+    release(pending_upper_);
+    release(pending_column_entries_);
     changed_ = false;
     discard_result();
     return kOk;

@@ -79,7 +79,8 @@ private:
     bool is_mip() const;
     void discard_result();
     int set_column_value(int which, std::size_t j, double value);
-    static void record_name(std::vector<std::string>& names, std::size_t index, const char* name);
+    bool repeats_a_column(int numnz, const int* cind);
+    void append_merged(int numnz, const int* cind, const double* cval);
 
     const HighsApi& api_;
     HighsInstance highs_;
@@ -89,14 +90,12 @@ private:
     // Every column, including those not yet flushed; bounds as Gurobi stores them.
     std::vector<double> obj_, lb_, ub_;
     std::vector<char> vtype_;
-    std::vector<std::string> col_names_;  // grown only as far as the last named column
     std::size_t flushed_cols_ = 0;
     bool flushed_cols_changed_ = false;
 
     // Every row's sense and right-hand side; rows not yet flushed in CSR form.
     std::vector<char> sense_;
     std::vector<double> rhs_;
-    std::vector<std::string> row_names_;
     std::vector<HighsInt> pending_start_, pending_index_;
     std::vector<double> pending_value_, pending_lower_, pending_upper_;
     std::size_t flushed_rows_ = 0;
@@ -108,7 +107,9 @@ private:
     };
     std::vector<ColumnEntry> pending_column_entries_;  // from GRBaddvars' column form
 
-    std::vector<std::size_t> marks_;  // per column: 1 + position in the row being merged, or 0
+    // Per column: 1 + position in the row being merged, or 0. Grown only when a
+    // row repeats a column or carries a zero, or is too long to check pairwise.
+    std::vector<std::size_t> marks_;
 
     int model_sense_ = 1;
     double obj_con_ = 0.0;

@@ -63,6 +63,7 @@ def test_bad_handles_give_10002(lib: C.CDLL, env: Env, kind: str) -> None:
     elif kind == "freed":
         m, e = C.c_void_p(), C.c_void_p()
         ok(lib.GRBnewmodel(env.handle, C.byref(m), b"m", 0, NULL, NULL, NULL, NULL, NULL))
+        ok(lib.GRBupdatemodel(m))  # in use just before it is freed
         ok(lib.GRBfreemodel(m))
         ok(lib.GRBloadenv(C.byref(e), None))
         lib.GRBfreeenv(e)

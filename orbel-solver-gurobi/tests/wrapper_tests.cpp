@@ -1,16 +1,11 @@
-// The wrapper's renderings and its loader, checked without Python. Run with
+// The wrapper's NUL refusal and its loader, checked without Python. Run with
 // the fake solver's folder as the only argument; exits non-zero on a failure.
-#include <cmath>
 #include <cstdio>
-#include <functional>
-#include <limits>
 #include <string>
 
 #include "gurobi_api.h"
 #include "loader_error.h"
 #include "nul_text.h"
-#include "quoted_text.h"
-#include "solver_error.h"
 
 using namespace orbel::gurobi;
 
@@ -35,58 +30,20 @@ void expect(bool condition, const char* what) {
     }
 }
 
-void shortest_decimals() {
-    const struct {
-        double value;
-        const char* text;
-    } cases[] = {
-        {1.0, "1.0"},       {0.0, "0.0"},           {-0.0, "-0.0"},        {2.5, "2.5"},
-        {0.1, "0.1"},       {1e-4, "0.0001"},       {0.00001, "1e-5"},     {2.5e-7, "2.5e-7"},
-        {1e16, "1e16"},     {9999999999999998.0, "9999999999999998.0"},    {-1.5e300, "-1.5e300"},
-        {123.456, "123.456"}, {1.0 / 3.0, "0.3333333333333333"},           {-42.0, "-42.0"},
-        {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e308"},
-    };
-    for (const auto& c : cases) expect_equal(shortest_decimal(c.value), c.text, "shortest_decimal");
-}
-
-void solver_error_renderings() {
-    expect_equal(SolverError{SolverError::UnsupportedConstraint{"A", "B"}}.render(),
-                 R"(UnsupportedConstraint { func: "A", set: "B" })", "UnsupportedConstraint");
-    expect_equal(SolverError{SolverError::AddConstraintNotAllowed{}}.render(), "AddConstraintNotAllowed",
-                 "AddConstraintNotAllowed");
-    expect_equal(SolverError{SolverError::UnsupportedAttribute{}}.render(), "UnsupportedAttribute",
-                 "UnsupportedAttribute");
-    expect_equal(SolverError{SolverError::SetAttributeNotAllowed{}}.render(), "SetAttributeNotAllowed",
-                 "SetAttributeNotAllowed");
-    expect_equal(SolverError{SolverError::ScalarFunctionConstantNotZero{1.0}}.render(),
-                 "ScalarFunctionConstantNotZero { value: 1.0 }", "constant 1");
-    expect_equal(SolverError{SolverError::ScalarFunctionConstantNotZero{0.00001}}.render(),
-                 "ScalarFunctionConstantNotZero { value: 1e-5 }", "constant 1e-5");
-    expect_equal(SolverError::with_code("Failed to update model", 17).render(), R"(Msg("Failed to update model: 17"))",
-                 "update 17");
-    expect_equal(SolverError::with_code("Failed to update model", -1).render(), R"(Msg("Failed to update model: -1"))",
-                 "update -1");
-    expect_equal(SolverError::message("a \"b\"\\\t\r\n").render(), R"(Msg("a \"b\"\\\t\r\n"))", "Msg escapes");
-}
-
-void quoting_and_nul_rendering() {
-    expect_equal(quoted("C:\\gurobi\x01"), R"("C:\\gurobi\u{1}")", "quoted control character");
-    expect_equal(quoted("é"), "\"é\"", "quoted keeps non-ASCII");
-    auto refused = nul_terminated(std::string("a\0b", 3));
-    expect(!refused.has_value(), "NUL refused");
-    if (!refused) {
-        expect(refused.error().position == 1, "NUL position");
-        expect_equal(refused.error().render(), "interior NUL character at position 1 in the text of bytes 97, 0, 98",
-                     "NUL rendering");
+void nul_refusal() {
+    auto refused = refuse_interior_nul(std::string("a\0b", 3));
+    expect(refused.has_value(), "NUL refused");
+    if (refused) {
+        expect(refused->position == 1, "NUL position");
+        expect_equal(refused->bytes, std::string("a\0b", 3), "the whole text is kept for the message");
     }
-    expect(nul_terminated("plain").has_value(), "plain text accepted");
+    expect(!refuse_interior_nul("plain").has_value(), "plain text accepted");
+    expect(!refuse_interior_nul("").has_value(), "empty text accepted");
 }
 
 void loader(const std::string& fake_dir) {
-    expect_equal(LoaderError::opening(std::nullopt).render(), "DlOpenUnknown", "DlOpenUnknown");
-    expect_equal(LoaderError::resolving(std::nullopt).render(), "DlSymUnknown", "DlSymUnknown");
-    expect_equal(LoaderError::opening(std::string("x: \"y\"")).render(), R"(DlOpen { source: "x: \"y\"" })",
-                 "DlOpen");
+    expect(LoaderError::opening(std::nullopt).kind == LoaderError::Kind::DlOpenUnknown, "DlOpenUnknown");
+    expect(LoaderError::resolving(std::nullopt).kind == LoaderError::Kind::DlSymUnknown, "DlSymUnknown");
 
     auto missing = GurobiApi::load(fake_dir + "/no-such-library.so");
     expect(!missing && missing.error().kind == LoaderError::Kind::DlOpen, "missing file is DlOpen");
@@ -97,7 +54,7 @@ void loader(const std::string& fake_dir) {
     auto lacking = GurobiApi::load(fake_dir + "/libfakegurobi_without_GRBsetdblattrarray.so");
     expect(!lacking && lacking.error().kind == LoaderError::Kind::DlSym, "missing entry is DlSym");
     if (!lacking) {
-        expect(lacking.error().render().find("GRBsetdblattrarray") != std::string::npos,
+        expect(lacking.error().source.find("GRBsetdblattrarray") != std::string::npos,
                "DlSym names the loader's description");
     }
     auto loaded = GurobiApi::load(fake_dir + "/libfakegurobi.so");
@@ -116,9 +73,7 @@ int main(int argc, char** argv) {
         std::printf("usage: wrapper_tests FAKE_SOLVER_DIR\n");
         return 2;
     }
-    shortest_decimals();
-    solver_error_renderings();
-    quoting_and_nul_rendering();
+    nul_refusal();
     loader(argv[1]);
     std::printf("%d passed, %d failed\n", checks - failures, failures);
     return failures == 0 ? 0 : 1;

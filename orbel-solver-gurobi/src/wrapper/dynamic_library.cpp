@@ -17,6 +17,10 @@ LoaderMessage last_loader_message() {
 
 Outcome<DynamicLibrary, LoaderMessage> DynamicLibrary::open(const char* path) {
     dlerror();  // a stale message from an earlier call must not be reported as ours
+    // RTLD_NOW: every symbol the library needs is bound now, so a broken
+    // library fails here, at construction, not in the middle of a solve.
+    // RTLD_LOCAL: its symbols stay out of the process's global namespace, where
+    // they could clash with another copy of the solver (gurobipy's, say).
     void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return fail(last_loader_message());
     return DynamicLibrary(handle);

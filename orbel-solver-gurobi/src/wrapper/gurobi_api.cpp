@@ -36,6 +36,10 @@ Outcome<SharedApi, LoaderError> GurobiApi::load(std::string_view path) {
     if (!resolve(api->library_, #name, api->name, error)) return fail(std::move(error));
     ORBEL_SOLVER_ENTRY_POINTS(ORBEL_RESOLVE_ENTRY)
 #undef ORBEL_RESOLVE_ENTRY
+#define ORBEL_RESOLVE_OPTIONAL_ENTRY(name, result, parameters) \
+    if (auto address = api->library_.symbol(#name)) api->name = reinterpret_cast<decltype(api->name)>(address.value());
+    ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(ORBEL_RESOLVE_OPTIONAL_ENTRY)
+#undef ORBEL_RESOLVE_OPTIONAL_ENTRY
     return SharedApi(std::move(api));
 }
 

@@ -8,11 +8,11 @@ Outcome<GurobiModel, ModelCreationError> GurobiModel::create(std::shared_ptr<Gur
                                                              std::optional<std::string> name) {
     // Moving the holder in here means it is released when this function returns.
     const std::shared_ptr<GurobiEnv> holder = std::move(env);
-    auto model_name = nul_terminated(name ? std::move(*name) : std::string("model"));
-    if (!model_name) return fail(ModelCreationError(std::move(model_name).error()));
+    const std::string model_name = name ? std::move(*name) : std::string("model");
+    if (auto nul = refuse_interior_nul(model_name)) return fail(ModelCreationError(std::move(*nul)));
 
     GRBmodel* model = nullptr;
-    const int code = holder->api()->GRBnewmodel(holder->handle(), &model, model_name.value().c_str(), 0,
+    const int code = holder->api()->GRBnewmodel(holder->handle(), &model, model_name.c_str(), 0,
                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
     if (code != 0) {
         return fail(ModelCreationError("Failed to create Gurobi model: error code " + std::to_string(code)));
@@ -41,14 +41,9 @@ GurobiModel::~GurobiModel() {
     if (model_ != nullptr) api_->GRBfreemodel(model_);
 }
 
-std::optional<InvalidArgument> GurobiModel::check_var_ids(const std::vector<VarId>& ids,
-                                                          const char* argument) const {
+std::optional<Refusal> GurobiModel::check_var_ids(const std::vector<VarId>& ids) const {
     for (VarId id : ids) {
-        if (id >= variables_) {
-            return InvalidArgument{"argument '" + std::string(argument) + "': variable id " + std::to_string(id) +
-                                   " names no variable of this model (it has " + std::to_string(variables_) +
-                                   ")"};
-        }
+        if (id >= variables_) return Refusal{Input::TermVariables, UnknownVariable{id, variables_}};
     }
     return std::nullopt;
 }

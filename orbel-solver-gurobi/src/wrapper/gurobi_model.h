@@ -2,7 +2,7 @@
 //
 // Operations that take arguments check all of them before the first solver
 // call, so a refused call leaves the model, its counters and the solver
-// untouched. Argument names in messages are those of the Python methods.
+// untouched; a refusal names the input at fault and the fault.
 #pragma once
 
 #include <cstdint>
@@ -64,25 +64,25 @@ public:
                                                           const AttributeValue& value);
     Outcome<Done, SolverError> update();
     Outcome<TerminationStatus, SolverError> optimize();
+    // Whether the library can stop a running optimize() on request.
+    bool can_terminate() const noexcept { return api_->GRBterminate != nullptr; }
+    // Asks a running optimize() to stop soon; it then ends with the solver's
+    // interrupted status. Async-signal-safe and callable from any thread; does
+    // nothing when the library cannot terminate.
+    void terminate() const noexcept;
     std::optional<double> variable_value(VarId id) const;
     std::optional<double> objective_value() const;
 
 private:
     GurobiModel(SharedApi api, GRBmodel* model) noexcept : api_(std::move(api)), model_(model) {}
 
-    // Refuses ids that name no variable of this model, so every id that reaches
-    // the solver is one of its columns and fits a C int.
-    // How the caller calls the arguments that messages name.
-    struct RowArguments {
-        const char* vars;
-        const char* names;
-    };
     Outcome<std::vector<std::uint64_t>, OperationError> add_rows(const AffineBatch& functions,
                                                                  const std::vector<ConstraintSet>& sets,
-                                                                 const std::optional<std::vector<std::string>>& names,
-                                                                 const RowArguments& arguments);
+                                                                 const std::optional<std::vector<std::string>>& names);
 
-    std::optional<InvalidArgument> check_var_ids(const std::vector<VarId>& ids, const char* argument) const;
+    // Refuses ids that name no variable of this model, so every id that reaches
+    // the solver is one of its columns and fits a C int.
+    std::optional<Refusal> check_var_ids(const std::vector<VarId>& ids) const;
 
     SharedApi api_;
     GRBmodel* model_;

@@ -28,29 +28,16 @@ const char* default_name(std::uint64_t index, char (&buffer)[24]) {
 
 Outcome<std::vector<std::uint64_t>, OperationError> GurobiModel::add_rows(
     const AffineBatch& functions, const std::vector<ConstraintSet>& sets,
-    const std::optional<std::vector<std::string>>& names, const RowArguments& arguments) {
+    const std::optional<std::vector<std::string>>& names) {
     const std::size_t count = functions.size();
-    if (sets.size() != count) {
-        return fail(OperationError(InvalidArgument{"the batch holds " + std::to_string(count) +
-                                                   " functions but " + std::to_string(sets.size()) +
-                                                   " constraint sets"}));
-    }
+    if (sets.size() != count) return refuse(Input::ConstraintSets, TooShort{sets.size(), count});
     if (names) {
-        if (names->size() < count) {
-            return fail(OperationError(InvalidArgument{"argument 'names': holds " +
-                                                       std::to_string(names->size()) + " entries but " +
-                                                       std::to_string(count) + " constraints are added"}));
-        }
+        if (names->size() < count) return refuse(Input::RowNames, TooShort{names->size(), count});
         for (const std::string& name : *names) {
-            if (auto nul = find_nul(name); nul != std::string::npos) {
-                return fail(OperationError(InvalidArgument{"argument '" + std::string(arguments.names) +
-                                                           "': " + InteriorNul{nul, name}.render()}));
-            }
+            if (auto nul = refuse_interior_nul(name)) return refuse(Input::RowNames, std::move(*nul));
         }
     }
-    if (auto refused = check_var_ids(functions.vars, arguments.vars)) {
-        return fail(OperationError(std::move(*refused)));
-    }
+    if (auto refused = check_var_ids(functions.vars)) return fail(OperationError(std::move(*refused)));
 
     // Every id was checked against the column count, which fits a C int.
     std::vector<int> columns(functions.vars.size());
@@ -84,7 +71,7 @@ Outcome<std::vector<std::uint64_t>, OperationError> GurobiModel::add_rows(
 Outcome<std::vector<std::uint64_t>, OperationError> GurobiModel::add_constraints(
     const AffineBatch& functions, const std::vector<ConstraintSet>& sets,
     const std::optional<std::vector<std::string>>& names) {
-    return add_rows(functions, sets, names, {"fs_vars", "names"});
+    return add_rows(functions, sets, names);
 }
 
 Outcome<std::uint64_t, OperationError> GurobiModel::add_constraint(const AffineFunction& function,
@@ -100,7 +87,7 @@ Outcome<std::uint64_t, OperationError> GurobiModel::add_constraint(const AffineF
     batch.end_function(function.constant);
     std::optional<std::vector<std::string>> names;
     if (name) names = std::vector<std::string>{std::move(*name)};
-    auto indices = add_rows(batch, {set}, names, {"vars", "name"});
+    auto indices = add_rows(batch, {set}, names);
     if (!indices) return fail(std::move(indices).error());
     return indices.value().front();
 }

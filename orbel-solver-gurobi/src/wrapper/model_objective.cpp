@@ -5,7 +5,7 @@ namespace orbel::gurobi {
 namespace {
 
 SolverError attribute_failed(const char* attribute, int code) {
-    return SolverError::with_code(("Failed to set objective attribute " + std::string(attribute)).c_str(), code);
+    return SolverError::with_code("Failed to set objective attribute " + std::string(attribute), code);
 }
 
 }  // namespace
@@ -14,7 +14,7 @@ Outcome<Done, OperationError> GurobiModel::set_objective(const AffineFunction& f
     std::vector<VarId> ids;
     ids.reserve(function.terms.size());
     for (const Term& term : function.terms) ids.push_back(term.var);
-    if (auto refused = check_var_ids(ids, "vars")) return fail(OperationError(std::move(*refused)));
+    if (auto refused = check_var_ids(ids)) return fail(OperationError(std::move(*refused)));
 
     // Clear every coefficient first so that nothing of an earlier objective survives.
     std::vector<double> zeros(variables_, 0.0);

@@ -7,8 +7,6 @@
 namespace orbel::gurobi {
 namespace {
 
-constexpr const char* unsupported = "Unsupported attribute value type";
-
 bool fits_int(std::int64_t n) {
     return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
 }
@@ -21,8 +19,7 @@ public:
     Outcome<Done, OperationError> integer(int value) const { return checked(api_.GRBsetintparam(env_, name_.c_str(), value)); }
     Outcome<Done, OperationError> real(double value) const { return checked(api_.GRBsetdblparam(env_, name_.c_str(), value)); }
     Outcome<Done, OperationError> text(const std::string& value) const {
-        if (auto nul = find_nul(value); nul != std::string::npos)
-            return fail(OperationError(InvalidArgument{"argument 'value': " + InteriorNul{nul, value}.render()}));
+        if (auto nul = refuse_interior_nul(value)) return refuse(Input::ParameterValue, std::move(*nul));
         return checked(api_.GRBsetstrparam(env_, name_.c_str(), value.c_str()));
     }
 
@@ -34,18 +31,14 @@ public:
         const bool is_int = api_.GRBgetintparam(env_, name_.c_str(), &int_probe) == 0;
         if (!is_int && api_.GRBgetdblparam(env_, name_.c_str(), &real_probe) == 0)
             return real(static_cast<double>(value));
-        if (!fits_int(value)) {
-            return fail(OperationError(InvalidArgument{"argument 'value': " + std::to_string(value) +
-                                                           " does not fit the 32-bit integer parameter '" + name_ + "'",
-                                                       InvalidArgument::Kind::Overflow}));
-        }
+        if (!fits_int(value)) return refuse(Input::ParameterValue, OutsideInt{value, name_});
         return integer(static_cast<int>(value));
     }
 
 private:
     Outcome<Done, OperationError> checked(int code) const {
         if (code != 0)
-            return fail(OperationError(SolverError::with_code(("Failed to set parameter '" + name_ + "'").c_str(), code)));
+            return fail(OperationError(SolverError::with_code("Failed to set parameter '" + name_ + "'", code)));
         return Done{};
     }
 
@@ -54,9 +47,7 @@ private:
     const std::string& name_;
 };
 
-Failure<OperationError> unsupported_value() {
-    return fail(OperationError(InvalidArgument{unsupported, InvalidArgument::Kind::Type}));
-}
+Failure<OperationError> unsupported_value() { return refuse(Input::ParameterValue, UnsupportedValue{}); }
 
 }  // namespace
 
@@ -67,14 +58,13 @@ Outcome<Done, OperationError> GurobiModel::set_optimizer_attribute(const Optimiz
     const std::string* name = &output_flag;
     if (std::holds_alternative<TimeLimit>(key)) name = &time_limit;
     if (auto* raw = std::get_if<RawParameter>(&key)) {
-        if (auto nul = find_nul(raw->name); nul != std::string::npos)
-            return fail(OperationError(InvalidArgument{"argument 'attr': " + InteriorNul{nul, raw->name}.render()}));
+        if (auto nul = refuse_interior_nul(raw->name)) return refuse(Input::ParameterName, std::move(*nul));
         name = &raw->name;
     }
     // Parameters live on the model's own copy of the environment, not on the
     // one that created it.
     GRBenv* env = api_->GRBgetenv(model_);
-    if (env == nullptr) return fail(OperationError(SolverError::message("Failed to get the model's environment")));
+    if (env == nullptr) return fail(OperationError(SolverError{"Failed to get the model's environment"}));
     const ParameterSetter set(*api_, env, *name);
 
     return std::visit(

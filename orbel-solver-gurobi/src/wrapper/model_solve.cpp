@@ -29,8 +29,13 @@ Outcome<TerminationStatus, SolverError> GurobiModel::optimize() {
     if (int code = api_->GRBoptimize(model_); code != 0)
         return fail(SolverError::with_code("Gurobi optimization failed", code));
     int status = 0;
-    if (api_->GRBgetintattr(model_, "Status", &status) != 0) return fail(SolverError::message("Failed to get status"));
+    if (api_->GRBgetintattr(model_, "Status", &status) != 0) return fail(SolverError{"Failed to get status"});
     return termination_status(status);
+}
+
+void GurobiModel::terminate() const noexcept {
+    // Two loads and the library's call: nothing here allocates or locks.
+    if (const auto entry = api_->GRBterminate) entry(model_);
 }
 
 std::optional<double> GurobiModel::variable_value(VarId id) const {

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "nul_text.h"
+#include "outcome.h"
 #include "solver_error.h"
 
 namespace orbel::gurobi {
@@ -15,18 +17,53 @@ namespace orbel::gurobi {
 // also the solver's column index of that variable.
 using VarId = std::uint64_t;
 
-// A caller's argument the wrapper refuses before anything reaches the solver:
-// a bad value, a value of a kind the operation cannot use, or a number out of
-// the solver's range.
-struct InvalidArgument {
-    enum class Kind { Value, Type, Overflow };
-    std::string message;
-    Kind kind = Kind::Value;
+// The inputs of the model operations that a check can refuse.
+enum class Input {
+    Count,           // how many variables a batch adds
+    VariableNames,   // their names, or the prefix of a single variable's name
+    VariableTypes,
+    LowerBounds,
+    UpperBounds,
+    TermVariables,   // the variables of a function's terms (constraints, objective)
+    ConstraintSets,  // one per function of a batch of constraints
+    RowNames,        // the names of constraints
+    ParameterName,
+    ParameterValue,
 };
 
-// Failure of a model operation: refused arguments (the model is unchanged) or
-// a solver call that returned an error code.
-using OperationError = std::variant<InvalidArgument, SolverError>;
+// What was wrong with the refused input.
+struct OverLimit {  // a count above what the solver can take
+    std::uint64_t count;
+    std::uint64_t limit;
+};
+struct TooShort {  // fewer entries than the operation needs
+    std::size_t length;
+    std::uint64_t needed;
+};
+struct UnknownVariable {  // an id past the model's last variable
+    VarId id;
+    std::uint64_t variables;
+};
+struct UnsupportedValue {};  // a value of a kind the setting cannot take
+struct OutsideInt {          // a whole number for an integer parameter that the solver's int cannot hold
+    std::int64_t value;
+    std::string parameter;
+};
+using Fault = std::variant<OverLimit, TooShort, InteriorNul, UnknownVariable, UnsupportedValue, OutsideInt>;
+
+// An input the wrapper refuses before anything reaches the solver, and why.
+struct Refusal {
+    Input input;
+    Fault fault;
+};
+
+// Failure of a model operation: a refused input (the model is unchanged) or a
+// solver call that returned an error code.
+using OperationError = std::variant<Refusal, SolverError>;
+
+inline Failure<OperationError> refuse(Input input, Fault fault) {
+    return fail(OperationError(Refusal{input, std::move(fault)}));
+}
 
 // Names for a batch of variables: a prefix ("p" names variable i "p_i") or one per variable.
 struct NamePrefix {

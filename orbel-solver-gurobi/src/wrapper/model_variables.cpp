@@ -9,15 +9,6 @@ namespace {
 
 constexpr std::uint64_t max_batch = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
 
-InvalidArgument too_short(const char* argument, std::size_t length, std::uint64_t n) {
-    return {"argument '" + std::string(argument) + "': holds " + std::to_string(length) +
-            " entries but n is " + std::to_string(n)};
-}
-
-InvalidArgument holds_nul(const char* argument, const InteriorNul& nul) {
-    return {"argument '" + std::string(argument) + "': " + nul.render()};
-}
-
 // All names of a batch in one buffer, each NUL-terminated, plus the pointer
 // array the solver reads; one allocation each when `bytes` covers the names
 // and their terminators.
@@ -82,17 +73,13 @@ Outcome<std::vector<VarId>, OperationError> GurobiModel::add_variables(
     std::uint64_t n, std::optional<VariableNames> names, std::optional<std::vector<char32_t>> vtypes,
     std::optional<BoundValues> lbs, std::optional<BoundValues> ubs) {
     // The solver counts columns in a C int.
-    if (n > max_batch) {
-        return fail(OperationError(InvalidArgument{"argument 'n': " + std::to_string(n) +
-                                                   " exceeds the largest batch the solver accepts (" +
-                                                   std::to_string(max_batch) + ")"}));
-    }
+    if (n > max_batch) return refuse(Input::Count, OverLimit{n, max_batch});
     // Every array the solver reads must hold n entries; longer ones are fine.
     auto* name_list = names ? std::get_if<std::vector<std::string>>(&*names) : nullptr;
-    if (name_list && name_list->size() < n) return fail(OperationError(too_short("names", name_list->size(), n)));
-    if (vtypes && vtypes->size() < n) return fail(OperationError(too_short("vtypes", vtypes->size(), n)));
-    if (bound_length(lbs) < n) return fail(OperationError(too_short("lbs", bound_length(lbs), n)));
-    if (bound_length(ubs) < n) return fail(OperationError(too_short("ubs", bound_length(ubs), n)));
+    if (name_list && name_list->size() < n) return refuse(Input::VariableNames, TooShort{name_list->size(), n});
+    if (vtypes && vtypes->size() < n) return refuse(Input::VariableTypes, TooShort{vtypes->size(), n});
+    if (bound_length(lbs) < n) return refuse(Input::LowerBounds, TooShort{bound_length(lbs), n});
+    if (bound_length(ubs) < n) return refuse(Input::UpperBounds, TooShort{bound_length(ubs), n});
 
     const VarId base = variables_;
     std::optional<NameTable> table;
@@ -100,19 +87,15 @@ Outcome<std::vector<VarId>, OperationError> GurobiModel::add_variables(
         table.emplace(n, numbered_name_bytes(1, base, n));
         for (std::uint64_t i = 0; i < n; ++i) table->add("x", base + i);
     } else if (auto* prefix = std::get_if<NamePrefix>(&*names)) {
-        if (auto nul = find_nul(prefix->prefix); nul != std::string::npos) {
-            // Report the generated name, suffix included, as the solver would have seen it.
-            return fail(OperationError(holds_nul("name", InteriorNul{nul, prefix->prefix + "_0"})));
-        }
         const std::string stem = prefix->prefix + "_";
+        // The generated name is reported, suffix included, as the solver would have seen it.
+        if (auto nul = refuse_interior_nul(stem + "0")) return refuse(Input::VariableNames, std::move(*nul));
         table.emplace(n, numbered_name_bytes(stem.size(), 0, n));
         for (std::uint64_t i = 0; i < n; ++i) table->add(stem, i);
     } else {
         std::size_t bytes = 0;
         for (const std::string& name : *name_list) {
-            if (auto nul = find_nul(name); nul != std::string::npos) {
-                return fail(OperationError(holds_nul("names", InteriorNul{nul, name})));
-            }
+            if (auto nul = refuse_interior_nul(name)) return refuse(Input::VariableNames, std::move(*nul));
             bytes += name.size() + 1;
         }
         table.emplace(name_list->size(), bytes);

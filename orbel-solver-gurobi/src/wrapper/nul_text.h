@@ -3,26 +3,23 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include "outcome.h"
 
 namespace orbel::gurobi {
 
 struct InteriorNul {
     std::size_t position;
-    std::string bytes;
-
-    // "interior NUL character at position P in the text of bytes B0, B1, ..."
-    std::string render() const;
+    std::string bytes;  // the whole text, as it was given
 };
 
-// The text unchanged when it holds no NUL character (std::string keeps the
-// terminator), else the first NUL's position.
-Outcome<std::string, InteriorNul> nul_terminated(std::string text);
-
-// Position of the first NUL character, or npos.
-inline std::size_t find_nul(std::string_view text) { return text.find('\0'); }
+// The refusal of a text that cannot cross as a C string, or nothing when it
+// holds no NUL character. Every text bound for the solver passes through here.
+inline std::optional<InteriorNul> refuse_interior_nul(std::string_view text) {
+    if (const std::size_t position = text.find('\0'); position != std::string_view::npos)
+        return InteriorNul{position, std::string(text)};
+    return std::nullopt;
+}
 
 }  // namespace orbel::gurobi

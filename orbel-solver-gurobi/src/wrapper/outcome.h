@@ -1,5 +1,5 @@
 // A result or an error, returned by value. The wrapper reports every failure
-// this way; only the Python boundary turns errors into exceptions.
+// this way; only the layer above it turns errors into exceptions.
 #pragma once
 
 #include <utility>

@@ -13,6 +13,10 @@ typedef struct _GRBenv GRBenv;
 typedef struct _GRBmodel GRBmodel;
 
 // X(name, return type, parameter list). The order is the order of resolution.
+// Eight entries are resolved and never called (GRBversion, GRBaddvar,
+// GRBaddconstrs, GRBgetdblattrarray, GRBgetstrattr, GRBsetstrattr,
+// GRBgetstrparam, GRBsetparam). They stay: a library that lacks any of the 30
+// is refused at load, as callers expect.
 #define ORBEL_SOLVER_ENTRY_POINTS(X)                                                              \
     X(GRBversion, void, (int* major, int* minor, int* technical))                                \
     X(GRBstartenv, int, (GRBenv * env))                                                          \
@@ -58,6 +62,13 @@ typedef struct _GRBmodel GRBmodel;
       (GRBmodel * model, const char* attrname, int element, double newvalue))                   \
     X(GRBsetdblattrarray, int,                                                                   \
       (GRBmodel * model, const char* attrname, int first, int len, double* newvalues))
+
+// Entry points a library may lack: it still loads, and what they offer is
+// then unavailable. The list's parameter is not named X, so that whatever
+// reads the required names from the list above does not count these.
+//   GRBterminate asks a running GRBoptimize on `model` to stop soon; safe to
+//   call from a signal handler or from another thread.
+#define ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(OPTIONAL) OPTIONAL(GRBterminate, void, (GRBmodel * model))
 
 #ifdef __cplusplus
 }

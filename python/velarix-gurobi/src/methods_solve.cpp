@@ -1,8 +1,9 @@
 // Model.update, optimize, get_var_value, get_objective_value and set_optimizer_attr.
-#include "binding/arguments.h"
 #include "binding/convert.h"
-#include "binding/errors.h"
-#include "model_object.h"
+#include "binding/released_gil.h"
+#include "messages.h"
+#include "model_methods.h"
+#include "solve_interrupt.h"
 
 namespace velarix {
 namespace {
@@ -63,68 +64,43 @@ OptimizerAttribute attribute_key(std::string name) {
 
 }  // namespace
 
-PyObject* update(PyObject* self, PyObject*) {
-    return boundary([&]() -> PyObject* {
-        ModelObject& object = model_object(self);
-        ExclusiveAccess access(object.access);
-        if (!access) return nullptr;
-        auto done = object.model->update();
-        if (!done) return raise_operation_error(done.error());
-        Py_RETURN_NONE;
-    });
+PyObject* update(GurobiModel& model, const Arguments<0>&) {
+    auto done = without_gil([&] { return model.update(); });
+    if (!done) return raise_operation_error(done.error(), {});
+    Py_RETURN_NONE;
 }
 
-PyObject* optimize(PyObject* self, PyObject*) {
-    return boundary([&]() -> PyObject* {
-        ModelObject& object = model_object(self);
-        ExclusiveAccess access(object.access);
-        if (!access) return nullptr;
-        auto status = object.model->optimize();
-        if (!status) return raise_operation_error(status.error(), "Optimization error: ");
-        return PyLong_FromLong(static_cast<long>(status.value()));
-    });
+PyObject* optimize(GurobiModel& model, const Arguments<0>&) {
+    // The solver runs without the interpreter lock. Safe: the exclusive access
+    // every method takes turns away other threads' calls on this Model
+    // ("Already borrowed"), the caller's reference keeps the object alive, and
+    // the wrapper touches no Python object. Other models are separate solver
+    // models with their own library share.
+    const SolveInterrupt interrupt(model);
+    auto status = without_gil([&] { return model.optimize(); });
+    if (!status) return raise_operation_error(status.error(), {}, "Optimization error: ");
+    return PyLong_FromLong(static_cast<long>(status.value()));
 }
 
-PyObject* get_var_value(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return boundary([&]() -> PyObject* {
-        Arguments<1> a;
-        if (!a.parse("Model.get_var_value()", {"var_id"}, 1, args, kwargs)) return nullptr;
-        ModelObject& object = model_object(self);
-        SharedAccess access(object.access);
-        if (!access) return nullptr;
-        std::uint64_t id = 0;
-        if (!Converter("var_id").u64(a[0], id)) return nullptr;
-        return optional_float(object.model->variable_value(id));
-    });
+PyObject* get_var_value(GurobiModel& model, const Arguments<1>& a) {
+    std::uint64_t id = 0;
+    if (!a.converter(0).u64(a[0], id)) return nullptr;
+    return optional_float(model.variable_value(id));
 }
 
-PyObject* get_objective_value(PyObject* self, PyObject*) {
-    return boundary([&]() -> PyObject* {
-        ModelObject& object = model_object(self);
-        SharedAccess access(object.access);
-        if (!access) return nullptr;
-        return optional_float(object.model->objective_value());
-    });
+PyObject* get_objective_value(GurobiModel& model, const Arguments<0>&) {
+    return optional_float(model.objective_value());
 }
 
-PyObject* set_optimizer_attr(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return boundary([&]() -> PyObject* {
-        Arguments<2> a;
-        if (!a.parse("Model.set_optimizer_attr()", {"attr", "value"}, 2, args, kwargs)) return nullptr;
-        ModelObject& object = model_object(self);
-        ExclusiveAccess access(object.access);
-        if (!access) return nullptr;
-        std::string name;
-        if (!Converter("attr").text(a[0], name)) return nullptr;
-        auto value = attribute_value(a[1]);
-        if (!value) {
-            PyErr_SetString(PyExc_TypeError, "Unsupported attribute value type");
-            return nullptr;
-        }
-        auto done = object.model->set_optimizer_attribute(attribute_key(std::move(name)), *value);
-        if (!done) return raise_operation_error(done.error());
-        Py_RETURN_NONE;
-    });
+PyObject* set_optimizer_attr(GurobiModel& model, const Arguments<2>& a) {
+    const InputNames names = {{Input::ParameterName, a.name(0)}, {Input::ParameterValue, a.name(1)}};
+    std::string name;
+    if (!a.converter(0).text(a[0], name)) return nullptr;
+    auto value = attribute_value(a[1]);
+    if (!value) return raise_operation_error(Refusal{Input::ParameterValue, UnsupportedValue{}}, names);
+    auto done = model.set_optimizer_attribute(attribute_key(std::move(name)), *value);
+    if (!done) return raise_operation_error(done.error(), names);
+    Py_RETURN_NONE;
 }
 
 }  // namespace velarix

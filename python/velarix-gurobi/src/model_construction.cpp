@@ -2,16 +2,17 @@
 // environment, create the solver model in it; and the reverse at destruction.
 #include <unistd.h>
 
-#include <cerrno>
 #include <new>
 
-#include "binding/arguments.h"
 #include "binding/convert.h"
 #include "binding/errors.h"
+#include "binding/process_output.h"
 #include "gurobi_api.h"
 #include "gurobi_env.h"
 #include "library_location.h"
+#include "model_methods.h"
 #include "model_object.h"
+#include "messages.h"
 #include "quoted_text.h"
 
 namespace velarix {
@@ -26,22 +27,6 @@ constexpr char notice[] =
 PyObject* step_failed(const std::string& rendering, std::source_location where = std::source_location::current()) {
     return raise_internal_failure("construction step returned an error where a result was expected: " + rendering,
                                   where);
-}
-
-// The process's own standard output, not sys.stdout: the notice goes out even
-// when Python code has redirected its streams.
-void print_notice() {
-    const char* data = notice;
-    std::size_t left = sizeof notice - 1;
-    while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
 }
 
 // The interpreter's import path, where a pip-installed gurobipy would live.
@@ -64,15 +49,15 @@ std::vector<std::string> import_path() {
 
 PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return boundary([&]() -> PyObject* {
-        Arguments<2> a;
-        if (!a.parse("Model.__new__()", {"name", "dll_path"}, 0, args, kwargs)) return nullptr;
+        Arguments<2> a(model_new_spec);
+        if (!a.parse(model_class_name, args, kwargs)) return nullptr;
         std::optional<std::string> name, dll_path;
-        if (!Converter("name").optional(a[0], name, as_text) || !Converter("dll_path").optional(a[1], dll_path, as_text))
+        if (!a.converter(0).optional(a[0], name, as_text) || !a.converter(1).optional(a[1], dll_path, as_text))
             return nullptr;
 
         LibrarySource source{LibrarySource::Kind::FilePath, dll_path.value_or(std::string())};
         if (!dll_path) {
-            print_notice();
+            write_to_descriptor(STDOUT_FILENO, notice);
             auto located = locate_library(import_path());
             if (!located) return raise_internal_failure("Failed to load Gurobi library: " + located.error());
             source = std::move(located).value();
@@ -83,13 +68,13 @@ PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) 
         // Each step hands what it made to the next; a failure releases it all,
         // newest first, as the owners go out of scope.
         auto api = GurobiApi::load(path.value());
-        if (!api) return step_failed(api.error().render());
+        if (!api) return step_failed(render(api.error()));
         auto env = GurobiEnv::create(std::move(api).value());
         if (!env) return step_failed(quoted(env.error()));
         auto model = GurobiModel::create(std::move(env).value(), std::move(name));
         if (!model) {
             if (auto* text = std::get_if<std::string>(&model.error())) return step_failed(quoted(*text));
-            return step_failed(std::get<InteriorNul>(model.error()).render());
+            return step_failed(render(std::get<InteriorNul>(model.error())));
         }
 
         auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));

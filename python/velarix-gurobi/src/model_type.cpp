@@ -1,39 +1,66 @@
-// The Model class: built from a slot table, no instance dictionary, no weak references.
+// The Model class: built from a slot table, no instance dictionary, no weak
+// references. Its methods are built from their specs (model_methods.h).
+#include "binding/access_guard.h"
+#include "binding/errors.h"
 #include "binding/python.h"
+#include "model_methods.h"
 #include "model_object.h"
 #include "model_type.h"
 
 namespace velarix {
 namespace {
 
-template <class Method>
-PyCFunction as_cfunction(Method method) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(method));
+// Every method's prologue, in one place: parse the arguments, take the access
+// the spec declares, then run the body on the model; the access is released
+// on every path and no C++ exception leaves.
+template <const auto& spec, auto body>
+PyObject* call_method(PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
+    return boundary([&]() -> PyObject* {
+        Arguments<spec.parameters.size()> arguments(spec);
+        if (!arguments.parse(model_class_name, args, kwargs)) return nullptr;
+        ModelObject& object = model_object(self);
+        ScopedAccess access(object.access, spec.access);
+        if (!access) return nullptr;
+        return body(*object.model, arguments);
+    });
 }
 
+// Methods without parameters take the interpreter's METH_NOARGS check, and
+// its own message for any argument given.
+template <const auto& spec, auto body>
+PyObject* call_method_without_arguments(PyObject* self, PyObject*) noexcept {
+    return call_method<spec, body>(self, nullptr, nullptr);
+}
+
+template <const auto& spec, auto body>
+PyMethodDef method_def() {
+    const char* doc = method_doc<spec, model_class_name>();
+    if constexpr (spec.parameters.empty()) {
+        return {spec.name, call_method_without_arguments<spec, body>, METH_NOARGS, doc};
+    } else {
+        PyCFunctionWithKeywords function = call_method<spec, body>;
+        return {spec.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function)),
+                METH_VARARGS | METH_KEYWORDS, doc};
+    }
+}
+
+// In the order the class lists them.
 PyMethodDef model_methods[] = {
-    {"add_variable", as_cfunction(add_variable), METH_VARARGS | METH_KEYWORDS,
-     "add_variable($self, name=None, vtype=None, lb=None, ub=None)\n--\n\n"},
-    {"add_variables", as_cfunction(add_variables), METH_VARARGS | METH_KEYWORDS,
-     "add_variables($self, n, names=None, vtypes=None, lbs=None, ubs=None)\n--\n\n"},
-    {"add_constraint", as_cfunction(add_constraint), METH_VARARGS | METH_KEYWORDS,
-     "add_constraint($self, vars, coeffs, constant, sense, rhs, name=None)\n--\n\n"},
-    {"add_constraints", as_cfunction(add_constraints), METH_VARARGS | METH_KEYWORDS,
-     "add_constraints($self, fs_vars, fs_coeffs, fs_consts, senses, rhss, names=None)\n--\n\n"},
-    {"set_objective", as_cfunction(set_objective), METH_VARARGS | METH_KEYWORDS,
-     "set_objective($self, vars, coeffs, constant, sense)\n--\n\n"},
-    {"update", as_cfunction(update), METH_NOARGS, "update($self)\n--\n\n"},
-    {"optimize", as_cfunction(optimize), METH_NOARGS, "optimize($self)\n--\n\n"},
-    {"get_var_value", as_cfunction(get_var_value), METH_VARARGS | METH_KEYWORDS,
-     "get_var_value($self, var_id)\n--\n\n"},
-    {"get_objective_value", as_cfunction(get_objective_value), METH_NOARGS, "get_objective_value($self)\n--\n\n"},
-    {"set_optimizer_attr", as_cfunction(set_optimizer_attr), METH_VARARGS | METH_KEYWORDS,
-     "set_optimizer_attr($self, attr, value)\n--\n\n"},
+    method_def<add_variable_spec, add_variable>(),
+    method_def<add_variables_spec, add_variables>(),
+    method_def<add_constraint_spec, add_constraint>(),
+    method_def<add_constraints_spec, add_constraints>(),
+    method_def<set_objective_spec, set_objective>(),
+    method_def<update_spec, update>(),
+    method_def<optimize_spec, optimize>(),
+    method_def<get_var_value_spec, get_var_value>(),
+    method_def<get_objective_value_spec, get_objective_value>(),
+    method_def<set_optimizer_attr_spec, set_optimizer_attr>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyType_Slot model_slots[] = {
-    {Py_tp_doc, const_cast<char*>("Model(name=None, dll_path=None)\n--\n\n")},
+    {Py_tp_doc, const_cast<char*>(class_doc<model_new_spec, model_class_name>())},
     {Py_tp_new, reinterpret_cast<void*>(construct_model)},
     {Py_tp_dealloc, reinterpret_cast<void*>(destroy_model)},
     {Py_tp_methods, model_methods},
@@ -59,7 +86,7 @@ PyObject* model_class() {
         if (!created) return nullptr;
         // Renaming sets the type's own name too, so that messages that quote
         // it say plain "Model".
-        PyRef plain_name = PyRef::steal(PyUnicode_FromString("Model"));
+        PyRef plain_name = PyRef::steal(PyUnicode_FromString(model_class_name));
         if (!plain_name || PyObject_SetAttrString(created.get(), "__name__", plain_name.get()) != 0)
             return nullptr;
         type = created.release();

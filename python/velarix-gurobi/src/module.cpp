@@ -1,4 +1,10 @@
 // The velarix_gurobi module: exports the Model class and nothing else.
+//
+// Single-phase initialisation (PyModule_Create) on purpose: the Model class
+// and the fatal exception class are process-wide values, so one module per
+// process is all this can honestly offer. Multi-phase initialisation would
+// promise sub-interpreters and reloads a fresh copy that this module cannot
+// give, so a second initialisation is refused instead.
 #include "binding/py_ref.h"
 #include "binding/python.h"
 #include "model_type.h"
@@ -8,7 +14,7 @@ namespace {
 PyModuleDef module_definition = {
     PyModuleDef_HEAD_INIT,
     "velarix_gurobi",
-    "A Python module implemented natively.",
+    "Build linear and mixed-integer models and solve them with Gurobi.",
     // A size of 0 (not -1) makes the interpreter call the init function again
     // on a re-import, so that the second initialisation can be refused.
     0,

@@ -179,3 +179,35 @@ def real_solver(real_path: str) -> str:
             pytest.fail(f"the real solver loaded an environment but construction failed: {error}")
         pytest.skip(f"the real solver does not load an environment for this module: {error}")
     return real_path
+
+
+# The HiGHS engine ------------------------------------------------------------
+# A library with the solver's entry points, built and installed with the module
+# (package velarix_gurobi_highs), that solves where no licensed Gurobi starts.
+# Tests that solve run on it always, and on Gurobi as well where a license
+# lets this module start an environment.
+
+
+@pytest.fixture(scope="session")
+def engine_path() -> str:
+    """The engine's library. It is installed with the module: its absence fails, never skips."""
+    try:
+        import velarix_gurobi_highs
+    except ImportError as error:
+        pytest.fail(f"the HiGHS engine is not installed (pip install . builds it): {error}")
+    path = velarix_gurobi_highs.library_path()
+    assert os.path.isabs(path) and os.path.isfile(path), path
+    return path
+
+
+@pytest.fixture(params=["engine", "gurobi"])
+def solver_path(request: pytest.FixtureRequest) -> str:
+    """A library that solves: the engine, and the real solver where it is licensed (else that half skips)."""
+    return request.getfixturevalue("engine_path" if request.param == "engine" else "real_solver")
+
+
+@pytest.fixture
+def engine_variable(monkeypatch: pytest.MonkeyPatch, engine_path: str) -> str:
+    """VELARIX_GUROBI_LIBRARY names the engine, for Model() without dll_path and for child processes."""
+    monkeypatch.setenv("VELARIX_GUROBI_LIBRARY", engine_path)
+    return engine_path

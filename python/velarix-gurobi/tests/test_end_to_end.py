@@ -1,8 +1,9 @@
-"""Whole models solved by the real solver.
+"""Whole models solved by a real solver: the HiGHS engine, and Gurobi.
 
-These need a license that lets this module start an environment; without one
-the ``real_solver`` fixture skips them. Every model is made silent so the
-solver's log does not flood the test output.
+Each test runs on the engine always and on Gurobi where a license lets this
+module start an environment (without one, only the Gurobi half skips). The
+expected statuses are Gurobi's, as observed through gurobipy. Every model is
+made silent so the solver's log does not flood the test output.
 """
 
 from __future__ import annotations
@@ -17,10 +18,10 @@ OPTIMAL, INFEASIBLE, UNBOUNDED, OTHER = 1, 2, 3, 0
 
 
 @pytest.fixture
-def solver_model(real_solver: str):
+def solver_model(solver_path: str):
     import velarix_gurobi
 
-    model = velarix_gurobi.Model(name="end_to_end", dll_path=real_solver)
+    model = velarix_gurobi.Model(name="end_to_end", dll_path=solver_path)
     model.set_optimizer_attr("Silent", True)
     return model
 
@@ -98,6 +99,29 @@ def test_unbounded_model(solver_model, dual_reductions: int | None, expected: in
     assert solver_model.optimize() == expected
 
 
+# s on [2, 5] semi-continuous takes 0 or a value in [2, 5]; semi-integer, 0 or a whole one.
+@pytest.mark.parametrize(
+    ("vtype", "sense", "row", "expected"),
+    [
+        ("S", MINIMIZE, (">", 1.0), 2.0),  # 0 breaks the row, so the range's low end
+        ("S", MAXIMIZE, ("<", 1.5), 0.0),  # no part of the range fits, so the zero option
+        ("S", MAXIMIZE, ("<", 4.5), 4.5),
+        ("N", MAXIMIZE, ("<", 3.5), 3.0),  # whole numbers only
+        ("N", MINIMIZE, (">", 2.5), 3.0),
+    ],
+)
+def test_semi_continuous_and_semi_integer_variables(
+    solver_model, vtype: str, sense: int, row: tuple[str, float], expected: float
+) -> None:
+    s = solver_model.add_variable(name="s", vtype=vtype, lb=2.0, ub=5.0)
+    solver_model.add_constraint([s], [1.0], 0.0, row[0], row[1])
+    solver_model.set_objective([s], [1.0], 0.0, sense)
+
+    assert solver_model.optimize() == OPTIMAL
+    assert solver_model.get_var_value(s) == pytest.approx(expected, abs=1e-6)
+    assert solver_model.get_objective_value() == pytest.approx(expected, abs=1e-6)
+
+
 def market_split(model, rows: int, columns: int, seed: int) -> None:
     """Split 0/1 items so each row's weights halve exactly, as nearly as possible.
 
@@ -144,10 +168,10 @@ def test_a_changed_model_solves_again(solver_model) -> None:
     assert solver_model.get_var_value(x) == pytest.approx(4.0)
 
 
-def test_parameters_reach_the_solver(real_solver: str, tmp_path) -> None:
+def test_parameters_reach_the_solver(solver_path: str, tmp_path) -> None:
     import velarix_gurobi
 
-    model = velarix_gurobi.Model(dll_path=real_solver)
+    model = velarix_gurobi.Model(dll_path=solver_path)
     # OutputFlag 0 would silence the log file too; keep the console quiet instead.
     model.set_optimizer_attr("LogToConsole", 0)
     log = tmp_path / "solve.log"

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import functools
+import gzip
 import importlib.util
 import itertools
 import math
@@ -112,29 +113,38 @@ def test_reader_loads_afiro() -> None:
     assert columns["X39"].cost == 10.0 and columns["X39"].entries == {"R23": 1.0}
 
 
-def test_reader_gives_afiro_its_known_optimum() -> None:
-    """Solving what the reader made with another LP code must give the published optimum."""
+INSTANCES = sorted(example("mps_model").KNOWN_OPTIMA)
+
+
+def instance_path(name: str) -> Path:
+    (path,) = (EXAMPLES_DIR / "data").glob(f"{name}.mps*")
+    return path
+
+
+@pytest.mark.parametrize("name", INSTANCES)
+def test_reader_gives_each_instance_its_published_optimum(name: str) -> None:
+    """What the reader made, solved by another code (scipy's), must give the published optimum."""
     optimize = pytest.importorskip("scipy.optimize")
+    np = pytest.importorskip("numpy")
     mps = example("mps_model")
-    problem = mps.read_mps(mps.AFIRO)
-    index = {c.name: j for j, c in enumerate(problem.columns)}
-
-    def matrix(row_type: str) -> tuple[list[list[float]], list[float]]:
-        chosen = [row for row in problem.rows if row.type == row_type]
-        a = [[0.0] * len(index) for _ in chosen]
-        for i, row in enumerate(chosen):
-            for column in problem.columns:
-                a[i][index[column.name]] = column.entries.get(row.name, 0.0)
-        return a, [row.rhs for row in chosen]
-
-    a_eq, b_eq = matrix("E")
-    a_ub, b_ub = matrix("L")
-    result = optimize.linprog(
-        [c.cost for c in problem.columns], A_ub=a_ub, b_ub=b_ub, A_eq=a_eq, b_eq=b_eq,
-        bounds=[(c.lower, None if math.isinf(c.upper) else c.upper) for c in problem.columns],
+    problem = mps.read_mps(instance_path(name))
+    column = {c.name: j for j, c in enumerate(problem.columns)}
+    matrix = np.zeros((len(problem.rows), len(problem.columns)))
+    for i, row in enumerate(problem.rows):
+        for c in problem.columns:
+            matrix[i, column[c.name]] = c.entries.get(row.name, 0.0)
+    lower, upper = zip(*(row.bounds() for row in problem.rows))
+    sign = -1.0 if problem.maximize else 1.0
+    result = optimize.milp(
+        [sign * c.cost for c in problem.columns],
+        constraints=optimize.LinearConstraint(matrix, lower, upper),
+        bounds=optimize.Bounds([c.lower for c in problem.columns], [c.upper for c in problem.columns]),
+        integrality=[int(c.integer) for c in problem.columns],
+        options={"time_limit": 60, "mip_rel_gap": 0},
     )
-    assert result.status == 0
-    assert result.fun + problem.objective_constant == pytest.approx(mps.AFIRO_OPTIMUM, rel=1e-7)
+    assert result.status == 0, result.message
+    known = mps.KNOWN_OPTIMA[name]
+    assert sign * result.fun + problem.objective_constant == pytest.approx(known.value, rel=known.rel_tol)
 
 
 SMALL_MPS = """\
@@ -209,10 +219,61 @@ def test_reader_handles_every_section_and_bound(tmp_path: Path) -> None:
     assert problem.columns[0].entries == {"lower": 2.0}
 
 
+def fixed_line(kind: str, name: str, *pairs: tuple[str, str]) -> str:
+    """A fixed-format data line: fields at columns 2, 5, 15, 25 (to 36), 40 and 50 (to 61)."""
+    line = ""
+    for start, text in zip((1, 4, 14, 24, 39, 49), [kind, name, *itertools.chain(*pairs)]):
+        line = line.ljust(start) + (text.rjust(12) if start in (24, 49) else text)
+    return line
+
+
+# Names with blanks, the objective row not first, and every kind of range.
+FIXED_MPS = "\n".join([
+    "NAME          RANGED",
+    "ROWS",
+    " L  CAP 1", " N  COST", " E  BAL 1", " E  BAL 2", " G  DEM 1",
+    "COLUMNS",
+    fixed_line("", "X 1", ("COST", "1."), ("CAP 1", "1.")),
+    fixed_line("", "X 1", ("BAL 1", "1."), ("BAL 2", "1.")),
+    fixed_line("", "X 1", ("DEM 1", "1.")),
+    fixed_line("", "Y 2", ("COST", "2."), ("CAP 1", "1.")),
+    "RHS",
+    fixed_line("", "RHS", ("CAP 1", "10."), ("COST", "-3.")),
+    fixed_line("", "RHS", ("BAL 1", "4."), ("BAL 2", "6.")),
+    fixed_line("", "RHS", ("DEM 1", "1.")),
+    "RANGES",
+    fixed_line("", "RNG", ("CAP 1", "4."), ("BAL 1", "2.")),
+    fixed_line("", "RNG", ("BAL 2", "-1."), ("DEM 1", "-5.")),
+    "BOUNDS",
+    fixed_line("UP", "BND", ("Y 2", "7.")),
+    "ENDATA",
+]) + "\r\n"
+
+
+def test_reader_takes_gzipped_fixed_format_with_ranges(tmp_path: Path) -> None:
+    mps = example("mps_model")
+    assert fixed_line("", "X 1", ("COST", "1."), ("CAP 1", "1.")).index("CAP 1") == 39
+    path = tmp_path / "ranged.mps.gz"
+    with gzip.open(path, "wt", newline="\r\n") as stream:
+        stream.write(FIXED_MPS)
+    problem = mps.read_mps(path)
+
+    assert (problem.name, problem.objective, problem.objective_constant) == ("RANGED", "COST", 3.0)
+    assert [(c.name, c.cost, c.upper) for c in problem.columns] == [("X 1", 1.0, math.inf), ("Y 2", 2.0, 7.0)]
+    assert problem.columns[0].entries == {"CAP 1": 1.0, "BAL 1": 1.0, "BAL 2": 1.0, "DEM 1": 1.0}
+    # L narrows downwards, G upwards, E towards the range's sign.
+    assert mps.row_constraints(problem) == [
+        ("CAP 1", ">", 6.0), ("CAP 1", "<", 10.0),
+        ("BAL 1", ">", 4.0), ("BAL 1", "<", 6.0),
+        ("BAL 2", ">", 5.0), ("BAL 2", "<", 6.0),
+        ("DEM 1", ">", 1.0), ("DEM 1", "<", 6.0),
+    ]
+
+
 @pytest.mark.parametrize(
     ("replace", "by", "message"),
     [
-        ("RHS\n", "RANGES\n    rng       upper      2.0\nRHS\n", "RANGES section is not supported"),
+        ("RHS\n", "RANGES\n    rng       nosuch     2.0\nRHS\n", "unknown row 'nosuch'"),
         (" FR bnd       d\n", " XX bnd       d\n", "unknown bound type 'XX'"),
         (" FR bnd       d\n", " FR bnd       nosuch\n", "unknown column 'nosuch'"),
         ("    upper     8.0\n", "    nosuch    8.0\n", "unknown row 'nosuch'"),
@@ -281,8 +342,14 @@ def test_example_exits_1_on_a_wrong_or_missing_answer(
 
 
 @pytest.mark.parametrize("name", EXAMPLES)
-def test_example_solves_its_problem(name: str, real_solver: str, tmp_path: Path) -> None:
-    result = run_example(name, "--dll-path", real_solver, cwd=tmp_path)
+@pytest.mark.parametrize("given_by", ["variable", "dll_path"])
+def test_example_solves_its_problem(name: str, given_by: str, solver_path: str, tmp_path: Path) -> None:
+    # A user switches engines by the variable, or names the library outright.
+    if given_by == "variable":
+        result = run_example(name, cwd=tmp_path, env=dict(os.environ, VELARIX_GUROBI_LIBRARY=solver_path))
+        assert any(line.startswith("No DLL path provided") for line in result.stdout.splitlines())
+    else:
+        result = run_example(name, "--dll-path", solver_path, cwd=tmp_path)
     assert result.returncode == 0, result.stdout + result.stderr
     assert OPTIMUM_LINES[name] in result.stdout.splitlines()
 
@@ -299,7 +366,7 @@ def test_example_exits_3_without_a_usable_license(name: str, real_path: str, tmp
 
 def test_example_finds_the_library_itself(real_path: str, tmp_path: Path) -> None:
     # Leave GUROBI_HOME out so the search goes on to the pip-installed library.
-    env = {k: v for k, v in os.environ.items() if k != "GUROBI_HOME"}
+    env = {k: v for k, v in os.environ.items() if k not in ("GUROBI_HOME", "VELARIX_GUROBI_LIBRARY")}
     result = run_example("knapsack", cwd=tmp_path, env=env)
     assert result.stdout.startswith("No DLL path provided")
     if environment_starts(real_path):

@@ -1,4 +1,4 @@
-"""Property-based fuzzing of the whole Python surface against the fake solver.
+"""Property-based fuzzing of the whole Python surface against the fake solver and the HiGHS engine.
 
 Every call either succeeds or raises an ordinary, expected exception; a refused
 call changes nothing (no identifier used, no solver call that changes the
@@ -11,6 +11,7 @@ from __future__ import annotations
 import math
 import re
 from dataclasses import dataclass, field
+from pathlib import Path
 from typing import Any, Callable
 
 import pytest
@@ -624,3 +625,76 @@ def test_construction_refuses_cleanly_or_builds(fuzz_fake: FakeSolver, fake_path
     assert fake.envs_created() == fake.envs_freed()
     reliability_figures.add("calls fuzzed", 1)
     reliability_figures.add("constructions", 1)
+
+
+# The same calls on the HiGHS engine -------------------------------------------
+# No failures can be injected there, and no log shows what reached the solver:
+# what is checked is that nothing crashes or turns fatal, that every refusal is
+# ordinary, and that identifiers stay consistent with what succeeded.
+
+
+def check_engine_call(method: str, args: tuple, kwargs: dict, model: Any, shadow: Shadow) -> None:
+    SCENE.start()
+    try:
+        result = getattr(model, method)(*args, **kwargs)
+    except BaseException as error:  # the fatal exception derives from BaseException
+        if isinstance(error, (KeyboardInterrupt, SystemExit)):
+            raise
+        check_inner_calls(method)
+        assert not is_internal_failure(error), f"{method}{args}{kwargs}: fatal {error}"
+        if any(error is raised for raised in SCENE.raised):
+            return
+        assert isinstance(error, ORDINARY), f"{method}{args}{kwargs}: {type(error).__name__}: {error}"
+        assert str(error) not in ACCESS_CONFLICTS, f"{method} conflicted with no hook re-entering: {error!r}"
+        if type(error) is RuntimeError:
+            assert SOLVER_ERROR.match(str(error)), str(error)
+            if method == "add_constraints":
+                # The rows before the refused one stay: learn how many from the next index.
+                shadow.rows = model.add_constraint([], [], 0.0, "<", 0.0) + 1
+        return
+    check_inner_calls(method)
+    if method == "add_variable":
+        assert result == shadow.variables
+        shadow.variables += 1
+    elif method == "add_variables":
+        assert result == list(range(shadow.variables, shadow.variables + len(result)))
+        shadow.variables += len(result)
+    elif method == "add_constraint":
+        assert result == shadow.rows
+        shadow.rows += 1
+    elif method == "add_constraints":
+        assert result == list(range(shadow.rows, shadow.rows + len(result)))
+        shadow.rows += len(result)
+    elif method == "optimize":
+        assert result in (0, 1, 2, 3, 4)
+    elif method in SHARED_METHODS:
+        assert result is None or type(result) is float
+    else:
+        assert result is None
+
+
+@settings(FUZZ, max_examples=150)
+@given(data=st.data())
+def test_every_method_refuses_cleanly_or_succeeds_on_the_engine(engine_path: str, tmp_path: Path, monkeypatch,
+                                                                data: st.DataObject) -> None:
+    # Parameters such as LogFile take fuzzed file names: let them land in a scratch folder.
+    # (The fixtures serve every example of the run; the folder is shared by them all.)
+    monkeypatch.chdir(tmp_path)
+    model = velarix_gurobi.Model(dll_path=engine_path)
+    model.set_optimizer_attr("Silent", True)
+    shadow = Shadow()
+    if data.draw(st.booleans(), label="start with variables"):
+        assert model.add_variables(5) == [0, 1, 2, 3, 4]
+        shadow.variables = 5
+
+    SCENE.model = model
+    try:
+        for method, args, kwargs, _ in data.draw(st.lists(calls(), min_size=1, max_size=12), label="calls"):
+            check_engine_call(method, args, kwargs, model, shadow)
+            reliability_figures.add("calls fuzzed", 1)
+    finally:
+        SCENE.model = None
+        SCENE.start()
+
+    assert model.add_variable() == shadow.variables
+    assert model.add_constraint([], [], 0.0, "<", 0.0) == shadow.rows

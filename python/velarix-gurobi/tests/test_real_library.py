@@ -1,4 +1,4 @@
-"""The real solver library: found and loaded by every route; models on it when a license allows."""
+"""The real solver library: found and loaded by every route; models on it when a license allows (and on the HiGHS engine)."""
 
 from __future__ import annotations
 
@@ -70,9 +70,9 @@ def test_real_library_loads_through_pip_gurobipy(monkeypatch, real_path, direct_
         assert "gurobipy" not in sys.modules
 
 
-def test_two_real_models_live_and_die_independently(real_solver):
-    first = Model("first", dll_path=real_solver)
-    second = Model("second", dll_path=real_solver)
+def test_two_real_models_live_and_die_independently(solver_path):
+    first = Model("first", dll_path=solver_path)
+    second = Model("second", dll_path=solver_path)
     for model in (first, second):
         model.set_optimizer_attr("Silent", True)
     x = first.add_variable("x", "C", 0.0, 4.0)

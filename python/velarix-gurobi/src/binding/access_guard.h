@@ -1,12 +1,16 @@
 // Per-object access state: shared by any number of readers, or held by one
-// writer. It guards against re-entry from Python code that runs while a
-// method converts its arguments (a __float__ or __iter__ that calls back into
-// the same Model); the interpreter lock already serialises threads.
+// writer, in one word that changes only by compare-and-swap (released by an
+// atomic store or decrement). That keeps it right without any lock of ours,
+// whichever thread calls. What it catches is re-entry: Python code that runs
+// while a method converts its arguments (a __float__ or __iter__) and calls
+// back into the same Model, and another thread's call while a solve runs
+// without the interpreter lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "method_spec.h"
 #include "python.h"
 
 namespace velarix {
@@ -33,38 +37,36 @@ private:
     std::atomic<std::intptr_t> word_{0};
 };
 
-// Scoped access; on a conflict it sets the RuntimeError and holds nothing.
-class ExclusiveAccess {
+// Scoped access of the kind a method declares; on a conflict it sets the
+// RuntimeError and holds nothing. Access::None takes and releases nothing.
+class ScopedAccess {
 public:
-    explicit ExclusiveAccess(AccessState& state) noexcept : state_(state), held_(state.try_exclusive()) {
-        if (!held_) PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
+    ScopedAccess(AccessState& state, Access kind) noexcept : state_(state), kind_(kind), held_(take(state, kind)) {
+        if (held_) return;
+        PyErr_SetString(PyExc_RuntimeError,
+                        kind == Access::Exclusive ? "Already borrowed" : "Already mutably borrowed");
     }
-    ~ExclusiveAccess() {
-        if (held_) state_.release_exclusive();
+    ~ScopedAccess() {
+        if (!held_) return;
+        if (kind_ == Access::Exclusive) state_.release_exclusive();
+        if (kind_ == Access::Shared) state_.release_shared();
     }
-    ExclusiveAccess(const ExclusiveAccess&) = delete;
-    ExclusiveAccess& operator=(const ExclusiveAccess&) = delete;
+    ScopedAccess(const ScopedAccess&) = delete;
+    ScopedAccess& operator=(const ScopedAccess&) = delete;
     explicit operator bool() const noexcept { return held_; }
 
 private:
-    AccessState& state_;
-    bool held_;
-};
-
-class SharedAccess {
-public:
-    explicit SharedAccess(AccessState& state) noexcept : state_(state), held_(state.try_shared()) {
-        if (!held_) PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed");
+    static bool take(AccessState& state, Access kind) noexcept {
+        switch (kind) {
+            case Access::Exclusive: return state.try_exclusive();
+            case Access::Shared: return state.try_shared();
+            case Access::None: return true;
+        }
+        return false;
     }
-    ~SharedAccess() {
-        if (held_) state_.release_shared();
-    }
-    SharedAccess(const SharedAccess&) = delete;
-    SharedAccess& operator=(const SharedAccess&) = delete;
-    explicit operator bool() const noexcept { return held_; }
 
-private:
     AccessState& state_;
+    Access kind_;
     bool held_;
 };
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "py_ref.h"
+#include "display_text.h"
 
 namespace velarix {
 namespace {
@@ -21,25 +21,10 @@ std::string quoted_list(const std::string* names, std::size_t count) {
     return out;
 }
 
-std::string utf8_of(PyObject* text) {
-    PyRef bytes = PyRef::steal(PyUnicode_AsEncodedString(text, "utf-8", "backslashreplace"));
-    if (!bytes) {
-        PyErr_Clear();
-        return "?";
-    }
-    char* data = nullptr;
-    Py_ssize_t size = 0;
-    if (PyBytes_AsStringAndSize(bytes.get(), &data, &size) != 0) {
-        PyErr_Clear();
-        return "?";
-    }
-    return std::string(data, static_cast<std::size_t>(size));
-}
-
 }  // namespace
 
 bool parse_arguments(const Signature& signature, PyObject* args, PyObject* kwargs, std::span<PyObject*> values) {
-    const std::string function = signature.function;
+    const std::string function = std::string(signature.owner) + "." + signature.function + "()";
     const std::size_t count = signature.names.size();
     const Py_ssize_t given = args != nullptr ? PyTuple_Size(args) : 0;
     if (given < 0) return false;
@@ -73,7 +58,7 @@ bool parse_arguments(const Signature& signature, PyObject* args, PyObject* kwarg
             }
             if (match == count) {
                 return type_error(function + " got an unexpected keyword argument '" +
-                                  (PyUnicode_Check(key) ? utf8_of(key) : std::string("?")) + "'");
+                                  display_text(key, "?") + "'");
             }
             if (values[match] != nullptr) {
                 return type_error(function + " got multiple values for argument '" + signature.names[match] + "'");

@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <span>
 
+#include "convert.h"
+#include "method_spec.h"
 #include "python.h"
 
 namespace velarix {
 
 struct Signature {
-    const char* function;                  // "Model.add_variables()"
+    const char* owner;                     // "Model"
+    const char* function;                  // "add_variables", quoted as "Model.add_variables()"
     std::span<const char* const> names;    // parameters in order
     std::size_t required;                  // the leading `required` have no default
 };
@@ -22,14 +25,21 @@ bool parse_arguments(const Signature& signature, PyObject* args, PyObject* kwarg
 
 // The parameters of one call, by position; a null or None value is "not given".
 template <std::size_t N>
-struct Arguments {
-    std::array<PyObject*, N> values{};
+class Arguments {
+public:
+    explicit Arguments(const MethodSpec<N>& spec) noexcept : spec_(spec) {}
 
-    bool parse(const char* function, const std::array<const char*, N>& names, std::size_t required, PyObject* args,
-               PyObject* kwargs) {
-        return parse_arguments({function, names, required}, args, kwargs, values);
+    bool parse(const char* owner, PyObject* args, PyObject* kwargs) {
+        return parse_arguments({owner, spec_.name, spec_.parameters, spec_.required}, args, kwargs, values_);
     }
-    PyObject* operator[](std::size_t i) const noexcept { return values[i]; }
+    PyObject* operator[](std::size_t i) const noexcept { return values_[i]; }
+    const char* name(std::size_t i) const noexcept { return spec_.parameters[i]; }
+    // Conversions of parameter `i`, whose errors carry its name.
+    Converter converter(std::size_t i) const noexcept { return Converter(name(i)); }
+
+private:
+    const MethodSpec<N>& spec_;
+    std::array<PyObject*, N> values_{};
 };
 
 }  // namespace velarix

@@ -2,27 +2,28 @@
 
 #include <limits>
 
+#include "buffer.h"
+#include "display_text.h"
+
 namespace velarix {
 namespace {
 
 std::string qualified_type_name(PyObject* object) {
     PyRef name = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__"));
-    if (!name || !PyUnicode_Check(name.get())) {
-        PyErr_Clear();
-        return "object";
-    }
-    std::string out;
-    if (!raw::text(name.get(), out)) {
-        PyErr_Clear();
-        return "object";
-    }
-    return out;
+    if (!name) PyErr_Clear();
+    return display_text(name.get(), "object");
 }
 
 }  // namespace
 
 std::string cast_error_message(PyObject* object, const char* target) {
-    return "'" + qualified_type_name(object) + "' object cannot be cast as '" + target + "'";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on the chained + form here.
+    std::string message = "'";
+    message += qualified_type_name(object);
+    message += "' object cannot be cast as '";
+    message += target;
+    message += '\'';
+    return message;
 }
 
 PyObject* int_list(const std::vector<std::uint64_t>& values) {
@@ -98,7 +99,7 @@ PyRef as_index(PyObject* object) {
 
 }  // namespace
 
-bool raw::u64(PyObject* object, std::uint64_t& out) {
+bool raw::u64_of_index(PyObject* object, std::uint64_t& out) {
     PyRef index = as_index(object);
     if (!index) return false;
     const unsigned long long value = PyLong_AsUnsignedLongLong(index.get());
@@ -122,11 +123,26 @@ bool raw::i32(PyObject* object, std::int32_t& out) {
     return true;
 }
 
-bool raw::f64(PyObject* object, double& out) {
-    const double value = PyFloat_AsDouble(object);
-    if (value == -1.0 && PyErr_Occurred()) return false;
-    out = value;
-    return true;
+bool Converter::id_list(PyObject* object, std::vector<std::uint64_t>& out) const {
+    if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) return list(object, out, as_u64);
+    buffer::Shape shape;
+    switch (buffer::append_ids(*this, object, 1, out, shape)) {
+        case buffer::Read::Appended: return true;
+        case buffer::Read::Failed: return false;
+        case buffer::Read::NotApplicable: break;
+    }
+    return list(object, out, as_u64);
+}
+
+bool Converter::real_list(PyObject* object, std::vector<double>& out) const {
+    if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) return list(object, out, as_f64);
+    buffer::Shape shape;
+    switch (buffer::append_reals(object, 1, out, shape)) {
+        case buffer::Read::Appended: return true;
+        case buffer::Read::Failed: return false;
+        case buffer::Read::NotApplicable: break;
+    }
+    return list(object, out, as_f64);
 }
 
 bool Converter::check_sequence(PyObject* object) const {

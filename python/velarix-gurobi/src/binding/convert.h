@@ -19,9 +19,24 @@ namespace velarix {
 namespace raw {
 bool text(PyObject* object, std::string& out);
 bool character(PyObject* object, char32_t& out);
-bool u64(PyObject* object, std::uint64_t& out);
 bool i32(PyObject* object, std::int32_t& out);
-bool f64(PyObject* object, double& out);
+// u64 for anything but an exact int: through the object's __index__.
+bool u64_of_index(PyObject* object, std::uint64_t& out);
+
+// Inline, as the list loops call them once per element.
+inline bool u64(PyObject* object, std::uint64_t& out) {
+    if (!PyLong_CheckExact(object)) return u64_of_index(object, out);
+    const unsigned long long value = PyLong_AsUnsignedLongLong(object);
+    if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return false;
+    out = value;
+    return true;
+}
+inline bool f64(PyObject* object, double& out) {
+    const double value = PyFloat_AsDouble(object);
+    if (value == -1.0 && PyErr_Occurred()) return false;
+    out = value;
+    return true;
+}
 }  // namespace raw
 
 // A new list of Python ints (identifiers or indices), or null with an exception set.
@@ -70,6 +85,11 @@ public:
         });
     }
 
+    // As list(), but a contiguous buffer of ids ('i', 'l' or 'q') or of reals
+    // ('d') is copied whole, with no Python object per element.
+    bool id_list(PyObject* object, std::vector<std::uint64_t>& out) const;
+    bool real_list(PyObject* object, std::vector<double>& out) const;
+
     template <class T, class Convert>
     bool optional_list(PyObject* object, std::optional<std::vector<T>>& out, Convert convert) const {
         if (object == nullptr || object == Py_None) return true;
@@ -78,7 +98,7 @@ public:
 
     // Visits each element of a sequence (not a str); reserves nothing itself.
     template <class Visit>
-    bool for_each_element(PyObject* object, Visit visit) const;
+    bool for_each_element(PyObject* object, Visit&& visit) const;
 
     // The length of a list or tuple, else 0: another sequence's __len__ may
     // say anything, and a reservation must not trust it.
@@ -93,20 +113,40 @@ private:
     const char* argument_;
 };
 
+// True for the exact types whose conversion runs no Python code, so that
+// reading them cannot change the sequence they come from.
+inline bool runs_no_python_code(PyObject* element) {
+    return PyLong_CheckExact(element) || PyFloat_CheckExact(element) || PyUnicode_CheckExact(element);
+}
+
 template <class Visit>
-bool Converter::for_each_element(PyObject* object, Visit visit) const {
-    if (!check_sequence(object)) return false;
-    // Lists and tuples are read by index (what their iterators do too), and
-    // each element is held while it converts: a conversion hook may shrink the list.
-    if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
-        const bool is_list = PyList_CheckExact(object);
-        for (Py_ssize_t i = 0;; ++i) {
-            const Py_ssize_t size = is_list ? PyList_Size(object) : PyTuple_Size(object);
-            if (i >= size) return true;
-            PyRef element = PyRef::borrow(is_list ? PyList_GetItem(object, i) : PyTuple_GetItem(object, i));
-            if (!visit(element.get())) return false;
+bool Converter::for_each_element(PyObject* object, Visit&& visit) const {
+    // Lists and tuples are read by index (what their iterators do too).
+    if (PyList_CheckExact(object)) {
+        // A conversion hook may shrink or grow the list: elements that may run
+        // one are held while they convert, and the length is read again after.
+        Py_ssize_t size = PyList_Size(object);
+        for (Py_ssize_t i = 0; i < size; ++i) {
+            PyObject* element = PyList_GetItem(object, i);
+            if (runs_no_python_code(element)) {
+                if (!visit(element)) return false;
+                continue;
+            }
+            PyRef held = PyRef::borrow(element);
+            if (!visit(held.get())) return false;
+            size = PyList_Size(object);
         }
+        return true;
     }
+    if (PyTuple_CheckExact(object)) {
+        // Immutable, and it holds its elements for as long as the caller holds it.
+        const Py_ssize_t size = PyTuple_Size(object);
+        for (Py_ssize_t i = 0; i < size; ++i) {
+            if (!visit(PyTuple_GetItem(object, i))) return false;
+        }
+        return true;
+    }
+    if (!check_sequence(object)) return false;
     PyRef iterator = PyRef::steal(PyObject_GetIter(object));
     if (!iterator) return fail();
     while (PyRef element = PyRef::steal(PyIter_Next(iterator.get()))) {

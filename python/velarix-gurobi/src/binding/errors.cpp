@@ -2,9 +2,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <variant>
 
+#include "process_output.h"
 #include "py_ref.h"
 
 namespace velarix {
@@ -23,28 +22,12 @@ PyObject* fatal_exception_class() {
     return cls;
 }
 
-// Straight to the file descriptor: the notice must survive whatever Python
-// did to sys.stderr.
-void write_to_stderr(const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-}
-
 }  // namespace
 
 PyObject* raise_internal_failure(std::string_view message, std::source_location where) {
     std::string_view file = where.file_name();
     file.remove_prefix(file.find_last_of('/') == std::string_view::npos ? 0 : file.find_last_of('/') + 1);
-    write_to_stderr("velarix_gurobi: internal failure at " + std::string(file) + ":" +
+    write_to_descriptor(STDERR_FILENO, "velarix_gurobi: internal failure at " + std::string(file) + ":" +
                     std::to_string(where.line()) + ": " + std::string(message) + "\n");
     PyObject* cls = fatal_exception_class();
     if (cls == nullptr) return nullptr;  // its creation already set an exception
@@ -56,20 +39,6 @@ PyObject* raise_internal_failure(std::string_view message, std::source_location 
         if (!text) return nullptr;
     }
     PyErr_SetObject(cls, text.get());
-    return nullptr;
-}
-
-PyObject* raise_operation_error(const orbel::gurobi::OperationError& error, std::string_view prefix) {
-    using orbel::gurobi::InvalidArgument;
-    if (auto* refused = std::get_if<InvalidArgument>(&error)) {
-        PyObject* type = PyExc_ValueError;
-        if (refused->kind == InvalidArgument::Kind::Type) type = PyExc_TypeError;
-        if (refused->kind == InvalidArgument::Kind::Overflow) type = PyExc_OverflowError;
-        PyErr_SetString(type, refused->message.c_str());
-        return nullptr;
-    }
-    const std::string message = std::string(prefix) + std::get<orbel::gurobi::SolverError>(error).render();
-    PyErr_SetString(PyExc_RuntimeError, message.c_str());
     return nullptr;
 }
 

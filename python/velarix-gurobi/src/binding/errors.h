@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "model_types.h"
 #include "python.h"
 
 namespace velarix {
@@ -19,10 +18,6 @@ namespace velarix {
 // error, then sets the fatal exception. Returns null for `return raise_...`.
 PyObject* raise_internal_failure(std::string_view message,
                                  std::source_location where = std::source_location::current());
-
-// Sets the Python exception for a refused argument or a failed solver call;
-// `prefix` goes before a solver error's rendering. Returns null.
-PyObject* raise_operation_error(const orbel::gurobi::OperationError& error, std::string_view prefix = {});
 
 // Runs a method body; a C++ exception that escapes it becomes an exception
 // here instead of unwinding through the interpreter.

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace orbel::gurobi {
+namespace velarix {
 
 std::string quoted(std::string_view text) {
     std::string out;
@@ -32,4 +32,4 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-}  // namespace orbel::gurobi
+}  // namespace velarix

@@ -9,10 +9,8 @@
 #include <memory>
 #include <optional>
 
-namespace velarix {
+namespace orbel::gurobi {
 namespace {
-
-using orbel::gurobi::fail;
 
 constexpr std::array<const char*, 2> fixed_install_paths = {
     "/usr/local/gurobi1203/lib/libgurobi1203.so",
@@ -73,7 +71,7 @@ bool is_library_file_name(std::string_view name) {
            name.find("_light") == std::string_view::npos && has_digit;
 }
 
-orbel::gurobi::Outcome<LibrarySource, std::string> locate_library(const std::vector<std::string>& package_roots) {
+Outcome<LibrarySource, std::string> locate_library(const std::vector<std::string>& package_roots) {
     // A library named outright wins over every search, so that a deployment (or
     // CI) can switch solver libraries without touching code. Empty means unset.
     if (const char* chosen = std::getenv(library_variable); chosen != nullptr && *chosen != '\0' && is_valid_utf8(chosen)) {
@@ -95,10 +93,10 @@ orbel::gurobi::Outcome<LibrarySource, std::string> locate_library(const std::vec
     return fail(std::string("Failed to load Gurobi library from any source"));
 }
 
-orbel::gurobi::Outcome<std::string, std::string> resolve_library_path(const LibrarySource& source) {
+Outcome<std::string, std::string> resolve_library_path(const LibrarySource& source) {
     if (source.kind == LibrarySource::Kind::FilePath) return source.text;
     if (auto library = first_library_in(join(source.text, "lib"))) return std::move(*library);
     return fail("Gurobi library not found at expected path: " + source.text);
 }
 
-}  // namespace velarix
+}  // namespace orbel::gurobi

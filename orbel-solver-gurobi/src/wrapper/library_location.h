@@ -1,0 +1,39 @@
+// Where the solver library is: the one home of that policy, which is solver
+// knowledge and nobody else's. In order: a file named by
+// VELARIX_GUROBI_LIBRARY, the `lib` folder under GUROBI_HOME, a fixed install
+// path, or the library that a pip-installed gurobipy carries (the caller
+// supplies the folders to look in). A path the caller gives outright skips
+// all of it. Searched afresh at every construction; nothing is cached.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outcome.h"
+
+namespace orbel::gurobi {
+
+struct LibrarySource {
+    enum class Kind { GurobiHome, FilePath };
+    Kind kind;
+    std::string text;  // the GUROBI_HOME value as read, or the library file's path
+};
+
+// The environment variable that names a solver library file to load, checked
+// before GUROBI_HOME.
+inline constexpr char library_variable[] = "VELARIX_GUROBI_LIBRARY";
+
+// VELARIX_GUROBI_LIBRARY when set and not empty, else GUROBI_HOME when set
+// (even empty), else the first fixed install path that exists, else a gurobipy package's library found under one of
+// `package_roots` (the interpreter's import path), else an error text.
+Outcome<LibrarySource, std::string> locate_library(const std::vector<std::string>& package_roots);
+
+// The library file's path, or an error text naming GUROBI_HOME's value.
+Outcome<std::string, std::string> resolve_library_path(const LibrarySource& source);
+
+// A solver library's file name: holds "gurobi" and a digit, ends with "so",
+// and is not the "_light" edition. Case-sensitive.
+bool is_library_file_name(std::string_view name);
+
+}  // namespace orbel::gurobi

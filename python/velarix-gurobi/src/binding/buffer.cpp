@@ -1,0 +1,158 @@
+// Why a memoryview: the module is built for the 3.9 stable ABI, where the
+// buffer protocol's C functions (PyObject_GetBuffer and Py_buffer) are not
+// offered; they joined the limited API in 3.11. Choosing them at run time on
+// newer interpreters would mean symbols outside the ABI the wheel claims. A
+// memoryview reaches the same buffer through calls that 3.9 offers: its
+// attributes say the layout, and slice assignment from a byte cast of it into
+// a memoryview over our own array (PyMemoryView_FromMemory) is one memcpy
+// made by the interpreter. So the data is copied once, straight into the
+// vector handed on, and the cost per call is a few attribute lookups.
+#include "buffer.h"
+
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "convert.h"
+#include "py_ref.h"
+
+namespace velarix::buffer {
+namespace {
+
+// PyBUF_WRITE: a fixed value of the stable ABI that the 3.9 limited headers do not spell.
+constexpr int writable_memory = 0x200;
+
+// The single format character of a native-order format string, else 0.
+char native_format(std::string format) {
+    if (!format.empty()) {
+        const char order = format.front();
+        const bool native = order == '@' || order == '=' ||
+                            (order == '<' && std::endian::native == std::endian::little) ||
+                            ((order == '>' || order == '!') && std::endian::native == std::endian::big);
+        if (native) format.erase(0, 1);
+    }
+    return format.size() == 1 ? format.front() : '\0';
+}
+
+bool size_attribute(PyObject* view, const char* name, Py_ssize_t& out) {
+    PyRef value = PyRef::steal(PyObject_GetAttrString(view, name));
+    if (!value) return false;
+    out = PyLong_AsSsize_t(value.get());
+    return !(out == -1 && PyErr_Occurred());
+}
+
+// A view of the object's buffer when it has the wanted layout.
+struct Layout {
+    PyRef view;
+    char format = '\0';
+    std::size_t itemsize = 0;
+    std::size_t count = 0;
+    Shape shape;
+};
+
+// Null `view` with no exception: not a buffer of that layout. Null `view`
+// with an exception: failed.
+Layout inspect(PyObject* object, int dimensions) {
+    Layout layout;
+    if (PyList_CheckExact(object) || PyTuple_CheckExact(object) || PyUnicode_Check(object)) return layout;
+    PyRef view = PyRef::steal(PyMemoryView_FromObject(object));
+    if (!view) {
+        // Whatever refuses to export a buffer is read element by element, and
+        // raises there what it raised before; interrupts still propagate.
+        if (PyErr_ExceptionMatches(PyExc_Exception)) PyErr_Clear();
+        return layout;
+    }
+    PyRef contiguous = PyRef::steal(PyObject_GetAttrString(view.get(), "c_contiguous"));
+    PyRef format = PyRef::steal(PyObject_GetAttrString(view.get(), "format"));
+    PyRef shape = PyRef::steal(PyObject_GetAttrString(view.get(), "shape"));
+    Py_ssize_t ndim = 0, itemsize = 0;
+    if (!contiguous || !format || !shape || !size_attribute(view.get(), "ndim", ndim) ||
+        !size_attribute(view.get(), "itemsize", itemsize))
+        return layout;
+    const int is_contiguous = PyObject_IsTrue(contiguous.get());
+    if (is_contiguous < 0) return layout;
+    std::string text;
+    if (!is_contiguous || ndim != dimensions || !PyTuple_Check(shape.get()) || !raw::text(format.get(), text))
+        return layout;
+
+    Py_ssize_t extents[2] = {0, 1};
+    for (Py_ssize_t d = 0; d < ndim; ++d) {
+        extents[d] = PyLong_AsSsize_t(PyTuple_GetItem(shape.get(), d));
+        if (extents[d] < 0) return layout;  // an error is set
+    }
+    layout.format = native_format(std::move(text));
+    layout.itemsize = static_cast<std::size_t>(itemsize);
+    layout.shape = {static_cast<std::size_t>(extents[0]), static_cast<std::size_t>(extents[1])};
+    layout.count = layout.shape.rows * layout.shape.columns;
+    layout.view = std::move(view);
+    return layout;
+}
+
+// Copies the whole buffer into `destination`, which holds `bytes` bytes.
+bool copy_bytes(PyObject* view, void* destination, std::size_t bytes) {
+    if (bytes == 0) return true;
+    PyRef flat = PyRef::steal(PyObject_CallMethod(view, "cast", "s", "B"));
+    if (!flat) return false;
+    PyRef target = PyRef::steal(
+        PyMemoryView_FromMemory(static_cast<char*>(destination), static_cast<Py_ssize_t>(bytes), writable_memory));
+    PyRef everything = PyRef::steal(PySlice_New(nullptr, nullptr, nullptr));
+    if (!target || !everything) return false;
+    return PyObject_SetItem(target.get(), everything.get(), flat.get()) == 0;
+}
+
+Read failed_after(std::vector<std::uint64_t>& ids, std::size_t size) {
+    ids.resize(size);
+    return Read::Failed;
+}
+
+}  // namespace
+
+Read append_reals(PyObject* object, int dimensions, std::vector<double>& out, Shape& shape) {
+    Layout layout = inspect(object, dimensions);
+    if (!layout.view) return PyErr_Occurred() ? Read::Failed : Read::NotApplicable;
+    if (layout.format != 'd' || layout.itemsize != sizeof(double)) return Read::NotApplicable;
+    const std::size_t size = out.size();
+    out.resize(size + layout.count);
+    if (!copy_bytes(layout.view.get(), out.data() + size, layout.count * sizeof(double))) {
+        out.resize(size);
+        return Read::Failed;
+    }
+    shape = layout.shape;
+    return Read::Appended;
+}
+
+Read append_ids(const Converter& converter, PyObject* object, int dimensions, std::vector<std::uint64_t>& out,
+                Shape& shape) {
+    Layout layout = inspect(object, dimensions);
+    if (!layout.view) return PyErr_Occurred() ? Read::Failed : Read::NotApplicable;
+    const bool integer = layout.format == 'i' || layout.format == 'l' || layout.format == 'q';
+    if (!integer || (layout.itemsize != 4 && layout.itemsize != 8)) return Read::NotApplicable;
+
+    const std::size_t size = out.size();
+    out.resize(size + layout.count);
+    std::uint64_t* ids = out.data() + size;
+    if (!copy_bytes(layout.view.get(), ids, layout.count * layout.itemsize)) return failed_after(out, size);
+    if (layout.itemsize == 4) {
+        // The 4-byte ids fill the first half of their room; widening from the
+        // back never overwrites one not yet read.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(ids);
+        for (std::size_t i = layout.count; i-- > 0;) {
+            std::int32_t value = 0;
+            std::memcpy(&value, bytes + i * sizeof value, sizeof value);
+            ids[i] = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+        }
+    }
+    for (std::size_t i = 0; i < layout.count; ++i) {
+        if (static_cast<std::int64_t>(ids[i]) >= 0) continue;
+        // Raise exactly what the same id raises when read as an int.
+        PyRef number = PyRef::steal(PyLong_FromLongLong(static_cast<std::int64_t>(ids[i])));
+        std::uint64_t ignored = 0;
+        if (number) converter.u64(number.get(), ignored);
+        return failed_after(out, size);
+    }
+    shape = layout.shape;
+    return Read::Appended;
+}
+
+}  // namespace velarix::buffer

@@ -1,0 +1,110 @@
+#include "messages.h"
+
+#include <variant>
+
+#include "binding/errors.h"
+#include "overloaded.h"
+#include "quoted_text.h"
+
+namespace velarix {
+namespace {
+
+using namespace orbel::gurobi;
+
+const char* name_of(Input input, InputNames names) {
+    for (const auto& [known, name] : names) {
+        if (known == input) return name;
+    }
+    return nullptr;
+}
+
+// Which Python exception a fault becomes, and its message.
+std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::string& argument) {
+    const std::string prefix = "argument '" + argument + "': ";
+    return std::visit(
+        Overloaded{
+            [&](const OverLimit& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + std::to_string(f.count) +
+                                              " exceeds the largest batch the solver accepts (" +
+                                              std::to_string(f.limit) + ")"};
+            },
+            [&](const TooShort& f) -> std::pair<PyObject*, std::string> {
+                if (refusal.input == Input::ConstraintSets) {
+                    return {PyExc_ValueError, "the batch holds " + std::to_string(f.needed) + " functions but " +
+                                                  std::to_string(f.length) + " constraint sets"};
+                }
+                const std::string needed = refusal.input == Input::RowNames
+                                               ? std::to_string(f.needed) + " constraints are added"
+                                               : "n is " + std::to_string(f.needed);
+                return {PyExc_ValueError, length_mismatch(argument, f.length, needed)};
+            },
+            [&](const InteriorNul& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + render(f)};
+            },
+            [&](const UnknownVariable& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + "variable id " + std::to_string(f.id) +
+                                              " names no variable of this model (it has " +
+                                              std::to_string(f.variables) + ")"};
+            },
+            [&](const UnsupportedValue&) -> std::pair<PyObject*, std::string> {
+                return {PyExc_TypeError, "Unsupported attribute value type"};
+            },
+            [&](const OutsideInt& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_OverflowError, prefix + std::to_string(f.value) +
+                                                 " does not fit the 32-bit integer parameter '" + f.parameter + "'"};
+            },
+        },
+        refusal.fault);
+}
+
+}  // namespace
+
+std::string render(const SolverError& error) { return "Msg(" + quoted(error.message) + ")"; }
+
+std::string render(const LoaderError& error) {
+    switch (error.kind) {
+        case LoaderError::Kind::InteriorZeroElements: return "InteriorZeroElements";
+        case LoaderError::Kind::DlOpen: return "DlOpen { source: " + quoted(error.source) + " }";
+        case LoaderError::Kind::DlOpenUnknown: return "DlOpenUnknown";
+        case LoaderError::Kind::DlSym: return "DlSym { source: " + quoted(error.source) + " }";
+        case LoaderError::Kind::DlSymUnknown: return "DlSymUnknown";
+    }
+    return {};
+}
+
+std::string render(const InteriorNul& nul) {
+    std::string out = "interior NUL character at position " + std::to_string(nul.position) + " in the text of bytes ";
+    for (std::size_t i = 0; i < nul.bytes.size(); ++i) {
+        if (i != 0) out += ", ";
+        out += std::to_string(static_cast<unsigned char>(nul.bytes[i]));
+    }
+    return out;
+}
+
+std::string length_mismatch(std::string_view argument, std::size_t length, std::string_view needed) {
+    return "argument '" + std::string(argument) + "': holds " + std::to_string(length) + " entries but " +
+           std::string(needed);
+}
+
+bool same_length(const char* argument, std::size_t length, const char* other, std::size_t other_length) {
+    if (length == other_length) return true;
+    const std::string message = length_mismatch(argument, length, std::string(other) + " holds " + std::to_string(other_length));
+    PyErr_SetString(PyExc_ValueError, message.c_str());
+    return false;
+}
+
+PyObject* raise_operation_error(const OperationError& error, InputNames names, std::string_view prefix) {
+    if (const auto* refusal = std::get_if<Refusal>(&error)) {
+        const char* argument = name_of(refusal->input, names);
+        // A refusal of an input the method does not pass is a fault of ours, not the caller's.
+        if (argument == nullptr) return raise_internal_failure("a refusal of an input the method does not name");
+        const auto [type, message] = rendering(*refusal, argument);
+        PyErr_SetString(type, message.c_str());
+        return nullptr;
+    }
+    const std::string message = std::string(prefix) + render(std::get<SolverError>(error));
+    PyErr_SetString(PyExc_RuntimeError, message.c_str());
+    return nullptr;
+}
+
+}  // namespace velarix

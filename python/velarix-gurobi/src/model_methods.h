@@ -1,0 +1,176 @@
+// The Model class as Python sees it: its constructor and its ten methods,
+// each declared once here. Parsing, access, the text signatures and the
+// docstrings are all derived from these specs (model_type.cpp builds the
+// class from them); the bodies live in the methods_*.cpp files.
+#pragma once
+
+#include "binding/arguments.h"
+#include "binding/method_spec.h"
+#include "binding/python.h"
+#include "gurobi_model.h"
+
+namespace velarix {
+
+// Kept on purpose, for callers who rely on it; none of it is an oversight:
+// - Solver failures read `Msg("...")` (messages.cpp), the form callers match on.
+// - Every failed construction raises the fatal InternalFailure, a
+//   BaseException, rather than an ordinary exception (model_construction.cpp).
+// - Loading refuses a library that lacks any of the 30 entry points, even the
+//   ones never called (solver_c_api.h).
+// - The search notice goes to file descriptor 1, not sys.stdout
+//   (model_construction.cpp).
+// - set_objective maximises for sense 1 only; 0, -1, 2 and every other value
+//   minimise. That is not the solver's own convention (MINIMIZE = 1,
+//   MAXIMIZE = -1); the wrapper translates (methods_objective.cpp).
+
+inline constexpr char model_class_name[] = "Model";
+
+inline constexpr auto model_new_spec = method(
+    "__new__", {"name", "dll_path"}, 0, Access::None,
+    "One solver model: variables, linear constraints and an objective.\n"
+    "\n"
+    "Construction loads the solver library, starts an environment and creates\n"
+    "an empty model.\n"
+    "\n"
+    "name: the solver model's name (default \"model\").\n"
+    "dll_path: the solver library's file. Without it the library is looked for\n"
+    "in $GUROBI_HOME/lib, then in two fixed install folders, then in a\n"
+    "pip-installed gurobipy (which is never imported), and a notice says so on\n"
+    "the process's standard output.\n"
+    "\n"
+    "Raises TypeError for arguments that are not text, and InternalFailure (a\n"
+    "BaseException) when the library cannot be found or loaded, lacks an entry\n"
+    "point, or refuses the environment or the model, or when name holds a NUL\n"
+    "character.\n"
+    "\n"
+    "optimize() returns 0 Other, 1 Optimal, 2 Infeasible, 3 Unbounded or\n"
+    "4 Suboptimal.");
+
+inline constexpr auto add_variable_spec = method(
+    "add_variable", {"name", "vtype", "lb", "ub"}, 0, Access::Exclusive,
+    "Add one variable and return its id (the model's variable count before the call).\n"
+    "\n"
+    "name: seen by the solver as \"<name>_<id>\" (default \"x<id>\").\n"
+    "vtype: one character: \"C\" continuous (default), \"B\" binary, \"I\" integer,\n"
+    "\"S\" semi-continuous, \"N\" semi-integer.\n"
+    "lb, ub: the bounds (default 0 and +infinity).\n"
+    "\n"
+    "Raises TypeError for a wrong argument type, ValueError when vtype is not one\n"
+    "character or name holds a NUL character, and RuntimeError when the solver\n"
+    "refuses the variable.");
+
+inline constexpr auto add_variables_spec = method(
+    "add_variables", {"n", "names", "vtypes", "lbs", "ubs"}, 1, Access::Exclusive,
+    "Add n variables in one solver call and return their ids, consecutive from the next free id.\n"
+    "\n"
+    "n: how many (0 returns []).\n"
+    "names, vtypes, lbs, ubs: lists of at least n entries each, of which the\n"
+    "first n are used. Defaults: names \"x<id>\", type \"C\", bounds 0 and +infinity.\n"
+    "\n"
+    "Raises OverflowError for a negative n; ValueError when n exceeds 2147483647,\n"
+    "a list is shorter than n, a type is not one character or a name holds a NUL\n"
+    "character; TypeError for a wrong argument or element type; RuntimeError when\n"
+    "the solver refuses the variables (no ids are then used up).");
+
+inline constexpr auto add_constraint_spec = method(
+    "add_constraint", {"vars", "coeffs", "constant", "sense", "rhs", "name"}, 5, Access::Exclusive,
+    "Add sum(coeffs[k] * x[vars[k]]) + constant <sense> rhs and return its index.\n"
+    "\n"
+    "vars, coeffs: variable ids and their coefficients, paired by position.\n"
+    "constant: moved to the right-hand side (the solver receives rhs - constant).\n"
+    "sense: \"<\" (at most), \"=\" or \">\" (at least).\n"
+    "rhs: the right-hand side.\n"
+    "name: the row's name (default \"c<index>\").\n"
+    "\n"
+    "Raises ValueError for another sense, an id that names no variable of this\n"
+    "model, vars and coeffs of different lengths, or a NUL character in name;\n"
+    "TypeError for a wrong argument type; RuntimeError when the solver refuses\n"
+    "the row.");
+
+inline constexpr auto add_constraints_spec = method(
+    "add_constraints", {"fs_vars", "fs_coeffs", "fs_consts", "senses", "rhss", "names"}, 5, Access::Exclusive,
+    "Add one constraint per entry of fs_vars and return their indices.\n"
+    "\n"
+    "Row i is add_constraint(fs_vars[i], fs_coeffs[i], fs_consts[i], senses[i],\n"
+    "rhss[i], names[i]). fs_coeffs, fs_consts, senses and rhss need one entry per\n"
+    "row, fs_coeffs[i] as many as fs_vars[i]; names, when given, at least one per\n"
+    "row. All arguments are checked before the first row reaches the solver.\n"
+    "\n"
+    "Raises ValueError for a length mismatch, an invalid sense, an unknown\n"
+    "variable id or a NUL character in a name; TypeError for a wrong argument\n"
+    "type; RuntimeError when the solver refuses a row (the rows added before it\n"
+    "keep their indices).");
+
+inline constexpr auto set_objective_spec = method(
+    "set_objective", {"vars", "coeffs", "constant", "sense"}, 4, Access::Exclusive,
+    "Replace the objective with sum(coeffs[k] * x[vars[k]]) + constant.\n"
+    "\n"
+    "vars, coeffs: variable ids and their coefficients; a variable listed twice\n"
+    "keeps the last coefficient.\n"
+    "constant: the objective's constant term.\n"
+    "sense: 1 maximises; any other 32-bit value minimises.\n"
+    "\n"
+    "Raises ValueError for an unknown variable id or vars and coeffs of\n"
+    "different lengths, TypeError for a wrong argument type (a float sense\n"
+    "included), OverflowError for a sense outside 32 bits, and RuntimeError when\n"
+    "the solver refuses it.");
+
+inline constexpr auto update_spec = method(
+    "update", Access::Exclusive,
+    "Apply the solver's pending changes and return None.\n"
+    "\n"
+    "Raises RuntimeError when the solver reports an error.");
+
+inline constexpr auto optimize_spec = method(
+    "optimize", Access::Exclusive,
+    "Solve the model and return its status: 0 Other, 1 Optimal, 2 Infeasible,\n"
+    "3 Unbounded, 4 Suboptimal.\n"
+    "\n"
+    "Raises RuntimeError when the solver fails or its status cannot be read.");
+
+inline constexpr auto get_var_value_spec = method(
+    "get_var_value", {"var_id"}, 1, Access::Shared,
+    "Return the value of variable var_id in the current solution, as a float.\n"
+    "\n"
+    "var_id: the variable's id. None comes back when there is no solution to\n"
+    "read or the id names no variable of this model.\n"
+    "\n"
+    "Raises OverflowError for a negative id and TypeError for one that is not a\n"
+    "whole number.");
+
+inline constexpr auto get_objective_value_spec = method(
+    "get_objective_value", Access::Shared,
+    "Return the objective value of the current solution, as a float, or None\n"
+    "when there is none to read.");
+
+inline constexpr auto set_optimizer_attr_spec = method(
+    "set_optimizer_attr", {"attr", "value"}, 2, Access::Exclusive,
+    "Set a solver parameter on this model's environment and return None.\n"
+    "\n"
+    "attr: \"Silent\" takes a bool or number (true silences the log); \"TimeLimit\"\n"
+    "takes seconds as an int or float. Any other name is passed to the solver as\n"
+    "a parameter name.\n"
+    "value: text sets a string parameter, a float a double parameter, a bool 1 or\n"
+    "0, and an int a double parameter where the solver has one of that name,\n"
+    "else an integer parameter.\n"
+    "\n"
+    "Raises TypeError for a value of another type (and for text given to\n"
+    "\"Silent\" or \"TimeLimit\", or a bool given to \"TimeLimit\"), OverflowError\n"
+    "for an int outside 32 bits given to an integer parameter, ValueError for a\n"
+    "NUL character, and RuntimeError when the solver refuses the parameter or\n"
+    "value.");
+
+// The bodies: called with the arguments parsed and the access taken.
+using orbel::gurobi::GurobiModel;
+PyObject* add_variable(GurobiModel& model, const Arguments<4>& a);
+PyObject* add_variables(GurobiModel& model, const Arguments<5>& a);
+PyObject* add_constraint(GurobiModel& model, const Arguments<6>& a);
+PyObject* add_constraints(GurobiModel& model, const Arguments<6>& a);
+PyObject* set_objective(GurobiModel& model, const Arguments<4>& a);
+PyObject* update(GurobiModel& model, const Arguments<0>& a);
+PyObject* optimize(GurobiModel& model, const Arguments<0>& a);
+PyObject* get_var_value(GurobiModel& model, const Arguments<1>& a);
+PyObject* get_objective_value(GurobiModel& model, const Arguments<0>& a);
+PyObject* set_optimizer_attr(GurobiModel& model, const Arguments<2>& a);
+
+}  // namespace velarix
