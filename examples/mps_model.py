@@ -26,7 +26,7 @@ import math
 import sys
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import IO, Callable, Iterator
+from typing import IO, Callable, Iterator, Literal
 
 import velarix_gurobi
 
@@ -325,12 +325,12 @@ def _apply_bound(tokens: list[str], columns: dict[str, Column], where: str) -> N
         column.integer = True
 
 
-def row_constraints(problem: MpsProblem) -> list[tuple[str, str, float]]:
+def row_constraints(problem: MpsProblem) -> list[tuple[str, Literal["<", "=", ">"], float]]:
     """(row name, sense, right-hand side) of each constraint the problem's rows make.
 
     A ranged row becomes two constraints on the same terms, both under its name.
     """
-    constraints = []
+    constraints: list[tuple[str, Literal["<", "=", ">"], float]] = []
     for row in problem.rows:
         lower, upper = row.bounds()
         if lower == upper:

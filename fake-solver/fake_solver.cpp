@@ -733,19 +733,29 @@ int GRBgetdblattrelement(GRBmodel* model, const char* attrname, int element, dou
                  valueP);
 }
 
+// The setters check names and indices as the getters do: the real library
+// refuses an element past the model's end with 10006.
 int GRBsetdblattrelement(GRBmodel* model, const char* attrname, int element, double newvalue) {
     Call c(k_GRBsetdblattrelement);
-    c.model("model", model);
+    GRBmodel* m = c.model("model", model);
     c.f("attrname", attrname).f("element", element).f("newvalue", newvalue);
-    return c.done(c.check());
+    int code = c.check();
+    if (!code && !attrname) code = kNullArgument;
+    if (!code && (element < 0 || element >= element_bound(*m, attrname))) code = kIndexOutOfRange;
+    return c.done(code);
 }
 
 int GRBsetdblattrarray(GRBmodel* model, const char* attrname, int first, int len,
                        double* newvalues) {
     Call c(k_GRBsetdblattrarray);
-    c.model("model", model);
+    GRBmodel* m = c.model("model", model);
     c.f("attrname", attrname).f("first", first).f("len", len).arr("newvalues", newvalues, len);
-    return c.done(c.check());
+    int code = c.check();
+    if (!code && (!attrname || (len > 0 && !newvalues))) code = kNullArgument;
+    if (!code && len < 0) code = kInvalidArgument;
+    if (!code && (first < 0 || first + static_cast<long long>(len) > element_bound(*m, attrname)))
+        code = kIndexOutOfRange;
+    return c.done(code);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,11 @@ Rules that hold for every method:
   constraint indices do the same. A call that is refused (any exception)
   uses up no id and no index.
 * Numbers may be given as ``int``, ``float`` or anything with ``__float__`` /
-  ``__index__``; lists may be any sequence other than ``str``.
+  ``__index__``; lists may be any sequence other than ``str``, NumPy arrays
+  included.
+* Senses are the characters ``"<"``, ``"="`` and ``">"``. A sense kept in a
+  variable needs that type to pass a type check: annotate it
+  ``Literal["<", "=", ">"]``.
 * Errors in the arguments raise ``TypeError``, ``ValueError`` or
   ``OverflowError`` before anything reaches the solver; a failure the solver
   reports raises ``RuntimeError``.
@@ -19,13 +23,33 @@ Rules that hold for every method:
   ``except BaseException`` and check ``type(error).__name__``.
 """
 
-from collections.abc import Sequence
-from typing import SupportsFloat, SupportsIndex, Union, final
+from collections.abc import Iterator
+from typing import Literal, Protocol, SupportsFloat, SupportsIndex, TypeVar, Union, final, overload
 
 __all__ = ["Model"]
 
+_T_co = TypeVar("_T_co", covariant=True)
+
+class _List(Protocol[_T_co]):
+    """What the module takes as a list: any sequence but ``str`` (lists,
+    tuples, ranges, arrays, NumPy arrays of one or two dimensions).
+
+    ``str`` is left out by ``__contains__``, which takes only text there, and a
+    ``dict`` by slicing.
+    """
+
+    def __len__(self) -> int: ...
+    @overload
+    def __getitem__(self, index: SupportsIndex, /) -> _T_co: ...
+    @overload
+    def __getitem__(self, index: slice, /) -> object: ...
+    def __contains__(self, value: object, /) -> bool: ...
+    def __iter__(self) -> Iterator[_T_co]: ...
+
 # A real number: float and int, and whatever converts to one.
 _Real = Union[SupportsFloat, SupportsIndex]
+# A constraint's sense: at most, equal, at least.
+_Sense = Literal["<", "=", ">"]
 # What set_optimizer_attr accepts: bool, a whole number, a real number or text.
 _AttributeValue = Union[str, SupportsFloat, SupportsIndex]
 
@@ -76,10 +100,10 @@ class Model:
     def add_variables(
         self,
         n: SupportsIndex,
-        names: Sequence[str] | None = None,
-        vtypes: Sequence[str] | None = None,
-        lbs: Sequence[_Real] | None = None,
-        ubs: Sequence[_Real] | None = None,
+        names: _List[str] | None = None,
+        vtypes: _List[str] | None = None,
+        lbs: _List[_Real] | None = None,
+        ubs: _List[_Real] | None = None,
     ) -> list[int]:
         """Add ``n`` variables in one solver call and return their ids, consecutive from the next free id.
 
@@ -96,10 +120,10 @@ class Model:
 
     def add_constraint(
         self,
-        vars: Sequence[SupportsIndex],
-        coeffs: Sequence[_Real],
+        vars: _List[SupportsIndex],
+        coeffs: _List[_Real],
         constant: _Real,
-        sense: str,
+        sense: _Sense,
         rhs: _Real,
         name: str | None = None,
     ) -> int:
@@ -117,12 +141,12 @@ class Model:
 
     def add_constraints(
         self,
-        fs_vars: Sequence[Sequence[SupportsIndex]],
-        fs_coeffs: Sequence[Sequence[_Real]],
-        fs_consts: Sequence[_Real],
-        senses: Sequence[str],
-        rhss: Sequence[_Real],
-        names: Sequence[str] | None = None,
+        fs_vars: _List[_List[SupportsIndex]],
+        fs_coeffs: _List[_List[_Real]],
+        fs_consts: _List[_Real],
+        senses: _List[_Sense],
+        rhss: _List[_Real],
+        names: _List[str] | None = None,
     ) -> list[int]:
         """Add one constraint per entry of ``fs_vars`` (as :meth:`add_constraint`) and return their indices.
 
@@ -138,14 +162,15 @@ class Model:
 
     def set_objective(
         self,
-        vars: Sequence[SupportsIndex],
-        coeffs: Sequence[_Real],
+        vars: _List[SupportsIndex],
+        coeffs: _List[_Real],
         constant: _Real,
         sense: SupportsIndex,
     ) -> None:
         """Replace the objective with ``sum(coeffs[k] * x[vars[k]]) + constant``.
 
-        ``sense`` 1 maximises; any other 32-bit value minimises. A variable
+        Only ``sense`` 1 maximises; 0, -1 and any other 32-bit value minimise
+        (the opposite of Gurobi's own MINIMIZE = 1, MAXIMIZE = -1). A variable
         listed twice keeps the last coefficient.
 
         Raises ``ValueError`` for an unknown variable id or ``vars`` and

@@ -6,6 +6,7 @@ import gc
 import glob
 import importlib.util
 import os
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -16,6 +17,7 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
 from fake_solver import FakeSolver  # noqa: E402
+from velarix_helpers import fatal_notice  # noqa: E402
 
 # Prints the figures the reliability tests measured, as one line at the end of the run.
 pytest_plugins = ["reliability_figures"]
@@ -73,14 +75,17 @@ def fake(fake_path: str) -> FakeSolver:
 
 
 @pytest.fixture
-def internal_failure():
+def internal_failure(capfd):
     """Calls a function that must raise the module's fatal exception; returns its message.
 
-    The exception must pass an `except Exception` clause: a test that sees it
-    caught there fails.
+    Checks all that marks the fatal exception: it passes an `except Exception`
+    clause, it is `velarix_gurobi`'s `InternalFailure`, and its notice is the one
+    line the call wrote to file descriptor 2. Output other than that notice is
+    written back, for the test to read from capfd as usual.
     """
 
     def call(function, *args, **kwargs) -> str:
+        out_before, err_before = capfd.readouterr()
         try:
             function(*args, **kwargs)
         except Exception as error:
@@ -90,8 +95,14 @@ def internal_failure():
         except BaseException as error:
             assert type(error).__name__ == "InternalFailure", repr(error)
             assert type(error).__module__ == "velarix_gurobi"
-            return str(error)
-        pytest.fail("expected the fatal exception, but the call returned")
+            message = str(error)
+        else:
+            pytest.fail("expected the fatal exception, but the call returned")
+        out, err = capfd.readouterr()
+        os.write(1, (out_before + out).encode())
+        os.write(2, err_before.encode())
+        assert re.fullmatch(fatal_notice(message), err), err
+        return message
 
     return call
 

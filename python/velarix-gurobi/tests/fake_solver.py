@@ -1,6 +1,6 @@
 """ctypes access to the fake solver library (fake-solver/fake_solver.cpp) for tests.
 
-The fake exports the 30 solver entry points and a ``fake_*`` control API. Load it
+The fake exports the solver entry points and a ``fake_*`` control API. Load it
 from the same path the extension under test dlopens: both then share one copy of
 the library and so one log, one set of counters and one set of injections.
 Importing this module builds and loads nothing.
@@ -11,41 +11,31 @@ from __future__ import annotations
 import ctypes
 import json
 import os
+import re
+from pathlib import Path
 from typing import Any
 
-# The 30 entry points, in table order (as in solver_c_api.h).
-ENTRY_POINTS = (
-    "GRBversion",
-    "GRBstartenv",
-    "GRBloadenv",
-    "GRBfreeenv",
-    "GRBgetenv",
-    "GRBnewmodel",
-    "GRBfreemodel",
-    "GRBaddvar",
-    "GRBaddvars",
-    "GRBaddconstr",
-    "GRBaddconstrs",
-    "GRBgetintattr",
-    "GRBsetintattr",
-    "GRBgetdblattr",
-    "GRBsetdblattr",
-    "GRBgetdblattrarray",
-    "GRBgetstrattr",
-    "GRBsetstrattr",
-    "GRBoptimize",
-    "GRBgetdblparam",
-    "GRBgetintparam",
-    "GRBgetstrparam",
-    "GRBsetdblparam",
-    "GRBsetintparam",
-    "GRBsetstrparam",
-    "GRBsetparam",
-    "GRBupdatemodel",
-    "GRBgetdblattrelement",
-    "GRBsetdblattrelement",
-    "GRBsetdblattrarray",
-)
+# The solver entry points, in table order: read from their one declaration, the
+# X-macro in solver_c_api.h, so that a new entry point needs no copy here.
+C_API_HEADER = Path(__file__).resolve().parents[3] / "orbel-solver-gurobi" / "src" / "wrapper" / "solver_c_api.h"
+
+
+def _declared_entry_points(header: Path) -> tuple[str, ...]:
+    lines = iter(header.read_text().splitlines())
+    for line in lines:
+        if line.startswith("#define ORBEL_SOLVER_ENTRY_POINTS(X)"):
+            break
+    table = [line]
+    while table[-1].rstrip().endswith("\\"):
+        table.append(next(lines))
+    names = tuple(re.findall(r"\bX\((\w+),", "\n".join(table)))
+    # An empty table would silently empty every test parametrized by it.
+    if not names:
+        raise RuntimeError(f"no entry points found in {header}")
+    return names
+
+
+ENTRY_POINTS = _declared_entry_points(C_API_HEADER)
 
 _c = ctypes
 _SIGNATURES: dict[str, tuple[Any, tuple[Any, ...]]] = {

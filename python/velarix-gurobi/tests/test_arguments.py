@@ -117,3 +117,64 @@ def test_prefixed_type_error_keeps_the_original_cause(model, fake):
     assert str(caught.value) == "argument 'n': no count today"
     assert isinstance(caught.value.__cause__, KeyError)
     assert fake.calls() == []
+
+
+# --- calls back into the model from a conversion hook -----------------------------------
+#
+# A number's __float__ or __index__ runs Python code in the middle of a call. A
+# call that changes the model holds it exclusively; a reader shares it with
+# other readers. Each method that converts a number is called with a hook that
+# either changes the model (add_variable) or reads it (get_objective_value).
+
+
+class Hook:
+    """A number whose conversion calls back into `model` first."""
+
+    def __init__(self, model, inner: str) -> None:
+        self.model, self.inner = model, inner
+
+    def _call_back(self) -> None:
+        getattr(self.model, self.inner)()
+
+    def __float__(self) -> float:
+        self._call_back()
+        return 1.0
+
+    def __index__(self) -> int:
+        self._call_back()
+        return 1
+
+
+# (method, call with the hook in one argument, whether the method only reads)
+HOOKED_CALLS = {
+    "add_variable": (lambda m, h: m.add_variable(lb=h), False),
+    "add_variables": (lambda m, h: m.add_variables(1, ubs=[h]), False),
+    "add_constraint": (lambda m, h: m.add_constraint([0], [h], 0.0, "<", 1.0), False),
+    "add_constraints": (lambda m, h: m.add_constraints([[0]], [[1.0]], [0.0], ["<"], [h]), False),
+    "set_objective coeffs": (lambda m, h: m.set_objective([0], [h], 0.0, 1), False),
+    "set_objective sense": (lambda m, h: m.set_objective([0], [1.0], 0.0, h), False),
+    "get_var_value": (lambda m, h: m.get_var_value(h), True),
+}
+INNER_CALLS = {"add_variable": False, "get_objective_value": True}
+
+
+@pytest.mark.parametrize("inner", INNER_CALLS)
+@pytest.mark.parametrize("outer", HOOKED_CALLS)
+def test_calls_back_from_a_hook(model, fake, outer, inner):
+    call, outer_reads = HOOKED_CALLS[outer]
+    model.add_variables(2)
+    fake.set_dbl_attr("ObjVal", 3.0)
+    fake.set_dbl_attr_element("X", 1, 9.0)
+    fake.clear_log()
+
+    if outer_reads and INNER_CALLS[inner]:
+        assert call(model, Hook(model, inner)) == 9.0
+        assert fake.fns() == ["GRBgetdblattr", "GRBgetdblattrelement"]
+        return
+    refusal = "Already mutably borrowed" if INNER_CALLS[inner] else "Already borrowed"
+    with pytest.raises(RuntimeError, match=f"^{refusal}$"):
+        call(model, Hook(model, inner))
+    # Refused before the solver saw either call; no id used up; access given back.
+    assert fake.calls() == []
+    assert model.add_variable() == 2
+    assert model.add_constraint([2], [1.0], 0.0, "<", 1.0) == 0

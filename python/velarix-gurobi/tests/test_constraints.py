@@ -275,28 +275,3 @@ def test_solver_refusing_a_single_row_uses_no_index(model2, fake):
         model2.add_constraint([0], [1.0], 0.0, "<", 1.0)
     fake.set_result("GRBaddconstr", 0)
     assert next_index(model2) == 0
-
-
-# --- re-entry -----------------------------------------------------------------------
-
-
-@pytest.mark.parametrize(
-    "add",
-    [
-        lambda m, x: m.add_constraint([0], [x], 0.0, "<", 1.0),
-        lambda m, x: m.add_constraints([[0]], [[1.0]], [0.0], ["<"], [x]),
-    ],
-    ids=["add_constraint", "add_constraints"],
-)
-def test_conversion_hook_calling_back_is_refused(model2, fake, add):
-    class Reentrant:
-        def __float__(self):
-            model2.add_variable()
-            return 1.0
-
-    with pytest.raises(RuntimeError, match="^Already borrowed$"):
-        add(model2, Reentrant())
-    assert fake.calls() == []
-    # Still usable, and the refused call added neither a variable nor a row.
-    assert model2.add_variable() == 2
-    assert next_index(model2) == 0

@@ -2,25 +2,27 @@
 
 from __future__ import annotations
 
+import _ctypes
 import contextlib
 import io
 import json
 import os
+import random
 import re
 import shutil
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Callable, Optional
 
 import pytest
 
+from velarix_helpers import PREFIX, fatal_notice, mapped
+from fake_solver import ENTRY_POINTS, FakeSolver
 from velarix_gurobi import Model
 
-PREFIX = "construction step returned an error where a result was expected: "
 NOTICE = ("No DLL path provided, attempting to load Gurobi library from environment variables"
           " and common locations.\n")
 CONSTRUCTION = ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
-
-
-def stderr_notice(message: str) -> str:
-    return r"velarix_gurobi: internal failure at [^:\n]+:\d+: " + re.escape(message) + "\n"
 
 
 class Text(str):
@@ -83,40 +85,7 @@ def test_notice_comes_before_the_search(tmp_path, run_python, args):
     result = run_python(SEARCH_FAILS, *args, env={**os.environ, "GUROBI_HOME": str(missing)}, merged=True)
     message = f'{PREFIX}"Gurobi library not found at expected path: {missing}"'
     assert result.returncode == 0
-    assert re.fullmatch(re.escape(NOTICE) + stderr_notice(message), result.stdout), result.stdout
-
-
-@pytest.mark.parametrize(
-    "entry, code, message, fns",
-    [
-        ("GRBloadenv", 10009, "Failed to load Gurobi environment: error code 10009", ["GRBloadenv", "GRBfreeenv"]),
-        ("GRBloadenv", -1, "Failed to load Gurobi environment: error code -1", ["GRBloadenv", "GRBfreeenv"]),
-        ("GRBstartenv", 5, "Failed to start Gurobi environment: error code 5", CONSTRUCTION[:2] + ["GRBfreeenv"]),
-        ("GRBnewmodel", 10001, "Failed to create Gurobi model: error code 10001", CONSTRUCTION),
-        ("GRBnewmodel", -3, "Failed to create Gurobi model: error code -3", CONSTRUCTION),
-    ],
-)
-def test_failed_step_is_fatal_and_releases_everything(
-    fake, fake_path, capfd, internal_failure, entry, code, message, fns
-):
-    fake.set_result(entry, code)
-    failure = internal_failure(Model, dll_path=fake_path)
-    assert failure == f'{PREFIX}"{message}"'
-    out, err = capfd.readouterr()
-    assert out == ""
-    assert re.fullmatch(stderr_notice(failure), err), err
-    assert fake.fns() == fns
-    # The environment the library handed back is the one freed, even after a failed load.
-    assert fake.calls("GRBfreeenv")[0]["env"] == fake.calls("GRBloadenv")[0]["env"]
-    assert (fake.live_envs(), fake.live_models(), fake.bad_handles()) == (0, 0, 0)
-
-
-def test_nul_in_model_name_is_fatal_before_the_model_is_made(fake, fake_path, capfd, internal_failure):
-    failure = internal_failure(Model, "a\0b", dll_path=fake_path)
-    assert failure == PREFIX + "interior NUL character at position 1 in the text of bytes 97, 0, 98"
-    assert re.fullmatch(stderr_notice(failure), capfd.readouterr().err)
-    assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBfreeenv"]
-    assert (fake.live_envs(), fake.live_models()) == (0, 0)
+    assert re.fullmatch(re.escape(NOTICE) + fatal_notice(message), result.stdout), result.stdout
 
 
 def test_destruction_frees_the_model_quietly(fake, fake_path, capfd):
@@ -144,9 +113,7 @@ def test_two_models_are_independent(fake, fake_path):
     assert (fake.live_models(), fake.bad_handles()) == (0, 0)
 
 
-# Whether the module still holds the library is seen in a fresh process, with
-# its own ctypes handle closed: then only the module's share keeps it mapped.
-MAPPED = r"""
+DESTRUCTION = r"""
 import _ctypes, json, sys
 import velarix_gurobi
 from fake_solver import FakeSolver
@@ -156,25 +123,7 @@ path = sys.argv[1]
 def mapped():
     with open("/proc/self/maps") as maps:
         return path in maps.read()
-"""
 
-FAILED_CONSTRUCTION = MAPPED + r"""
-entry, code, name = sys.argv[2], int(sys.argv[3]), sys.argv[4]
-solver = FakeSolver(path)
-solver.reset()
-if entry:
-    solver.set_result(entry, code)
-try:
-    velarix_gurobi.Model(name.replace("NUL", "\0"), dll_path=path)
-    outcome = "constructed"
-except BaseException as error:
-    outcome = type(error).__name__
-live = [solver.live_envs(), solver.live_models()]
-_ctypes.dlclose(solver._lib._handle)
-print(json.dumps({"outcome": outcome, "live": live, "mapped": mapped()}))
-"""
-
-DESTRUCTION = MAPPED + r"""
 solver = FakeSolver(path)
 solver.reset()
 model = velarix_gurobi.Model(dll_path=path)
@@ -185,26 +134,113 @@ print(json.dumps({"held": held, "mapped": mapped()}))
 """
 
 
-@pytest.fixture
-def private_fake(tmp_path, fake_path) -> str:
-    """A copy of the fake that no other code in any process has loaded."""
-    copy = tmp_path / "libprivatefake.so"
-    shutil.copy(fake_path, copy)
-    return str(copy.resolve())
-
-
-@pytest.mark.parametrize(
-    "entry, code, name",
-    [("GRBloadenv", 10009, "m"), ("GRBstartenv", 5, "m"), ("GRBnewmodel", -3, "m"), ("", 0, "aNULb")],
-)
-def test_failed_construction_unloads_the_library(private_fake, run_python, entry, code, name):
-    result = run_python(FAILED_CONSTRUCTION, private_fake, entry, str(code), name)
-    assert result.returncode == 0, result.stderr
-    assert json.loads(result.stdout) == {"outcome": "InternalFailure", "live": [0, 0], "mapped": False}
-
-
-def test_destruction_unloads_the_library(private_fake, run_python):
-    result = run_python(DESTRUCTION, private_fake)
+def test_destruction_unloads_the_library(tmp_path, fake_path, run_python):
+    # A fresh process, with its own ctypes handle closed: then only the
+    # module's share keeps the library mapped.
+    private = tmp_path / "libprivatefake.so"
+    shutil.copy(fake_path, private)
+    result = run_python(DESTRUCTION, str(private.resolve()))
     assert result.returncode == 0, result.stderr
     assert result.stderr == ""
     assert json.loads(result.stdout) == {"held": True, "mapped": False}
+
+
+def test_trailing_nul_terminates_dll_path(fake, fake_path):
+    model = Model(dll_path=fake_path + "\0")
+    assert fake.fns() == CONSTRUCTION
+    del model
+
+
+# --- every way construction fails ----------------------------------------------------
+#
+# Each case makes a library file (or none) in a scratch folder and names the
+# fatal message, and, when the file is a fake solver, the calls it must see.
+# Every failure must leave nothing allocated and nothing of the library mapped:
+# the fake is a private copy, so that once this test closes its own handle no
+# other share of it can keep it loaded.
+
+RANDOM_BYTES = bytes(random.Random(20240607).randrange(256) for _ in range(4096))
+
+
+@dataclass
+class Failure:
+    message: str  # {path} stands for the library's path as given
+    file: Optional[Callable[[Path], None]] = None  # writes the library; None: it is missing
+    fake: Optional[str] = None  # a fake solver variant to copy ("" the full one), in place of `file`
+    inject: tuple[str, int] = ("", 0)  # an entry point made to fail with a code
+    name: str = "model"
+    steps: list[str] = field(default_factory=list)  # the calls the fake sees
+    path: Callable[[Path], str] = lambda folder: str(folder / "libsolver.so")
+
+
+def dlopen_failure(reason: str, file: Optional[Callable[[Path], None]]) -> Failure:
+    return Failure(f'DlOpen {{ source: "{{path}}: {reason}" }}', file=file)
+
+
+def step_failure(entry: str, code: int, text: str, steps: list[str]) -> Failure:
+    return Failure(f'"{text}: error code {code}"', fake="", inject=(entry, code), steps=steps)
+
+
+FAILURES = {
+    # Files that are no library: the loader's own reason comes through.
+    "missing": dlopen_failure("cannot open shared object file: No such file or directory", None),
+    "directory": dlopen_failure("cannot read file data: Is a directory", Path.mkdir),
+    "empty": dlopen_failure("file too short", Path.touch),
+    "linker-script": dlopen_failure("file too short", lambda p: p.write_text("INPUT(libgurobi.so)\n")),
+    "random-bytes": dlopen_failure("invalid ELF header", lambda p: p.write_bytes(RANDOM_BYTES)),
+    "text": dlopen_failure("invalid ELF header", lambda p: p.write_bytes(b"not a shared library\n" * 200)),
+    "32-bit-elf": dlopen_failure("wrong ELF class: ELFCLASS32", lambda p: p.write_bytes(b"\x7fELF\x01\x01\x01" + bytes(57))),
+    # A bare name goes to the loader's own search, not to the working folder.
+    "bare-name": Failure('DlOpen { source: "{path}: cannot open shared object file: No such file or directory" }',
+                         path=lambda folder: "libvelarix-no-such-solver-library.so"),
+    "nul-in-dll-path": Failure("InteriorZeroElements", fake="",
+                               path=lambda folder: str(folder / "libsolver.so") + "\0.old"),
+    # Every entry point is needed: a library lacking any one is refused before any call.
+    # The copy's neutral name makes sure the entry point in the message comes from the loader.
+    **{f"without-{entry}": Failure(f'DlSym {{ source: "{{path}}: undefined symbol: {entry}" }}', fake=entry)
+       for entry in ENTRY_POINTS},
+    # A step the solver refuses: its code, whatever it is, and the loaded environment freed.
+    **{f"{entry}-{code}": step_failure(entry, code, text, steps)
+       for entry, text, steps in [
+           ("GRBloadenv", "Failed to load Gurobi environment", ["GRBloadenv", "GRBfreeenv"]),
+           ("GRBstartenv", "Failed to start Gurobi environment", ["GRBloadenv", "GRBstartenv", "GRBfreeenv"]),
+           ("GRBnewmodel", "Failed to create Gurobi model", CONSTRUCTION),
+       ]
+       for code in (1, 5, 10009, -1, -3, 2**31 - 1, -(2**31))},
+    "nul-in-name": Failure("interior NUL character at position 1 in the text of bytes 97, 0, 98", fake="",
+                           name="a\0b", steps=["GRBloadenv", "GRBstartenv", "GRBfreeenv"]),
+}
+
+
+@pytest.mark.parametrize("case", FAILURES.values(), ids=FAILURES.keys())
+def test_construction_failure(case: Failure, tmp_path: Path, fake_dir: Path, internal_failure, capfd) -> None:
+    path = case.path(tmp_path)
+    library = tmp_path / "libsolver.so"
+    solver = None
+    if case.fake is not None:
+        variant = f"libfakegurobi_without_{case.fake}.so" if case.fake else "libfakegurobi.so"
+        shutil.copyfile(fake_dir / variant, library)
+        solver = FakeSolver(library)
+        solver.reset()
+        if case.inject[0]:
+            solver.set_result(*case.inject)
+    elif case.file is not None:
+        case.file(library)
+
+    message = internal_failure(Model, case.name, dll_path=path)
+
+    assert message == PREFIX + case.message.replace("{path}", path)
+    assert capfd.readouterr().out == ""  # the search notice belongs to a call without dll_path
+    if solver is not None:
+        assert solver.fns() == case.steps
+        if "GRBloadenv" in case.steps:
+            # The environment the library handed back is the one freed, even after a failed load.
+            (freed,) = solver.calls("GRBfreeenv")
+            assert freed["freed"] and freed["env"] == solver.calls("GRBloadenv")[0]["env"]
+        assert solver.envs_created() == solver.envs_freed() and solver.models_created() == 0
+        assert (solver.live_envs(), solver.live_models(), solver.bad_handles()) == (0, 0, 0)
+        # With the test's own handle closed, nothing may keep the library loaded.
+        _ctypes.dlclose(solver._lib._handle)
+        del solver
+    if library.is_file():
+        assert not mapped(library)

@@ -7,14 +7,12 @@ import sys
 
 import pytest
 
+from velarix_helpers import FIXED_INSTALL_PATHS, PREFIX
 from velarix_gurobi import Model
 
-PREFIX = "construction step returned an error where a result was expected: "
 NOTICE = ("No DLL path provided, attempting to load Gurobi library from environment variables"
           " and common locations.\n")
 NOWHERE = "Failed to load Gurobi library: Failed to load Gurobi library from any source"
-# Where the module looks after GUROBI_HOME; fallback tests need them absent.
-FIXED_INSTALL_PATHS = ("/usr/local/gurobi1203/lib/libgurobi1203.so", "/opt/gurobi1203/lib/libgurobi1203.so")
 
 
 def not_found(value: str) -> str:
@@ -167,9 +165,7 @@ def test_nothing_found_anywhere(tmp_path, monkeypatch, internal_failure, capfd, 
     monkeypatch.delenv("GUROBI_HOME", raising=False)
     monkeypatch.setattr(sys, "path", [str(tmp_path)])
     assert internal_failure(Model) == NOWHERE
-    out, err = capfd.readouterr()
-    assert out == NOTICE
-    assert err.startswith("velarix_gurobi: internal failure at ") and err.endswith(f": {NOWHERE}\n")
+    assert capfd.readouterr().out == NOTICE
 
 
 def test_library_variable_comes_before_every_search(home, monkeypatch, tmp_path, fake, fake_path, internal_failure,

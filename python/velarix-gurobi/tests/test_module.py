@@ -13,27 +13,6 @@ import pytest
 import velarix_gurobi
 from velarix_gurobi import Model
 
-METHOD_SIGNATURES = {
-    "add_variable": "($self, name=None, vtype=None, lb=None, ub=None)",
-    "add_variables": "($self, n, names=None, vtypes=None, lbs=None, ubs=None)",
-    "add_constraint": "($self, vars, coeffs, constant, sense, rhs, name=None)",
-    "add_constraints": "($self, fs_vars, fs_coeffs, fs_consts, senses, rhss, names=None)",
-    "set_objective": "($self, vars, coeffs, constant, sense)",
-    "update": "($self)",
-    "optimize": "($self)",
-    "get_var_value": "($self, var_id)",
-    "get_objective_value": "($self)",
-    "set_optimizer_attr": "($self, attr, value)",
-}
-
-
-def test_module_doc_is_one_short_sentence():
-    doc = velarix_gurobi.__doc__
-    assert isinstance(doc, str)
-    assert doc == doc.strip() and "\n" not in doc
-    assert doc[0].isupper() and doc.endswith(".") and doc.count(".") == 1
-    assert len(doc) <= 80
-
 
 def test_module_exports_model_alone():
     assert velarix_gurobi.__all__ == ["Model"]
@@ -89,13 +68,6 @@ def test_model_class_identity_and_signature():
     assert Model.__module__ == "velarix_gurobi"
     assert Model.__text_signature__ == "(name=None, dll_path=None)"
     assert str(inspect.signature(Model)) == "(name=None, dll_path=None)"
-
-
-def test_methods_in_published_order_with_their_signatures():
-    methods = [name for name in vars(Model) if not name.startswith("_")]
-    assert methods == list(METHOD_SIGNATURES)
-    assert {name: getattr(Model, name).__text_signature__ for name in methods} == METHOD_SIGNATURES
-    assert str(inspect.signature(Model.add_variable)) == "(self, /, name=None, vtype=None, lb=None, ub=None)"
 
 
 def test_model_instances_have_no_dict_no_new_attributes_and_no_weak_references(model):

@@ -2,9 +2,12 @@
 
 from __future__ import annotations
 
+import ctypes
 import re
 
 import pytest
+
+from velarix_helpers import IndexLike
 
 # What set_objective([0, 1], ...) calls, in order.
 TWO_TERM_CALLS = [
@@ -86,14 +89,6 @@ def test_repeated_variable_is_set_twice_in_order(model2, fake):
     ]
 
 
-class IndexLike:
-    def __init__(self, value: int) -> None:
-        self.value = value
-
-    def __index__(self) -> int:
-        return self.value
-
-
 @pytest.mark.parametrize(
     "sense, model_sense",
     [(1, -1), (True, -1), (IndexLike(1), -1), (0, 1), (-1, 1), (2, 1), (False, 1), (2**31 - 1, 1), (-(2**31), 1)],
@@ -152,15 +147,38 @@ def test_solver_refusal_names_code_and_attribute(model2, fake, entry, attribute,
     assert fake.calls()[-1]["result"] == 10003
 
 
-def test_conversion_hook_calling_back_is_refused(model2, fake):
-    class Reentrant:
-        def __float__(self):
-            model2.add_variable()
-            return 1.0
-
-    with pytest.raises(RuntimeError, match="^Already borrowed$"):
-        model2.set_objective([0], [Reentrant()], 0.0, 1)
-    assert fake.calls() == []
-    assert model2.add_variable() == 2
-    model2.set_objective([2], [1.0], 0.0, 1)
-    assert fake.calls("GRBsetdblattrarray")[-1]["len"] == 3
+# The fake's attribute setters check indices as the real library does, so that a
+# term sent past the model's end fails here as it would on the solver.
+@pytest.mark.parametrize(
+    "entry, attribute, first, length, code",
+    [
+        ("GRBsetdblattrelement", "Obj", 1, 1, 0),
+        ("GRBsetdblattrelement", "Obj", 2, 1, 10006),
+        ("GRBsetdblattrelement", "Obj", -1, 1, 10006),
+        ("GRBsetdblattrelement", "RHS", 0, 1, 10006),  # row attributes count rows, of which there are none
+        ("GRBsetdblattrelement", None, 0, 1, 10002),
+        ("GRBsetdblattrarray", "Obj", 0, 2, 0),
+        ("GRBsetdblattrarray", "Obj", 2, 0, 0),
+        ("GRBsetdblattrarray", "Obj", 1, 2, 10006),
+        ("GRBsetdblattrarray", "Obj", -1, 1, 10006),
+        ("GRBsetdblattrarray", "Obj", 0, -1, 10003),
+        ("GRBsetdblattrarray", None, 0, 1, 10002),
+    ],
+)
+def test_fake_setters_check_indices(fake, entry, attribute, first, length, code):
+    lib = fake._lib
+    env, model = ctypes.c_void_p(), ctypes.c_void_p()
+    assert lib.GRBloadenv(ctypes.byref(env), None) == 0
+    assert lib.GRBstartenv(env) == 0
+    assert lib.GRBnewmodel(env, ctypes.byref(model), b"m", 2, None, None, None, None, None) == 0
+    name = attribute.encode() if attribute else None
+    try:
+        if entry == "GRBsetdblattrelement":
+            result = lib.GRBsetdblattrelement(model, name, first, ctypes.c_double(5.0))
+        else:
+            values = (ctypes.c_double * 2)(5.0, 6.0)
+            result = lib.GRBsetdblattrarray(model, name, first, length, values)
+        assert result == code
+    finally:
+        lib.GRBfreemodel(model)
+        lib.GRBfreeenv(env)

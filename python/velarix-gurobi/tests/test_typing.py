@@ -54,10 +54,10 @@ def test_the_stub_matches_the_runtime_module(tmp_path: Path) -> None:
     assert result.returncode == 0, result.stdout + result.stderr
 
 
-def test_typed_usage_and_examples_pass_strict_mypy(tmp_path: Path) -> None:
+def test_typed_usage_with_lists_and_numpy_and_the_examples_pass_strict_mypy(tmp_path: Path) -> None:
     examples = sorted(str(path) for path in EXAMPLES.glob("*.py"))
     assert examples, f"no examples found in {EXAMPLES}"
-    targets = [str(TESTS / "typed_usage.py"), *examples]
+    targets = [str(TESTS / "typed_usage.py"), str(TESTS / "typed_usage_numpy.py"), *examples]
     result = run_mypy(targets, tmp_path)
     assert result.returncode == 0, result.stdout + result.stderr
 
@@ -71,6 +71,14 @@ WRONG_USES = [
     ('model.add_constraint([0], [1.0], 0.0, "<")', "call-arg"),
     ('model.add_constraint([0.5], [1.0], 0.0, "<", 1.0)', "list-item"),
     ('model.add_constraints([0], [[1.0]], [0.0], ["<"], [1.0])', "list-item"),
+    # Text where a list is due, and a dict, are no sequences the module takes.
+    ('model.add_constraint("01", [1.0], 0.0, "<", 1.0)', "arg-type"),
+    ('model.add_variables(2, names="ab")', "arg-type"),
+    ('model.add_constraint([0], {0: 1.0}, 0.0, "<", 1.0)', "arg-type"),
+    ('model.set_objective({0: 1}, [1.0], 0.0, 1)', "arg-type"),
+    # Senses are three characters.
+    ('model.add_constraint([0], [1.0], 0.0, "<=", 1.0)', "arg-type"),
+    ('model.add_constraints([[0]], [[1.0]], [0.0], ["<="], [1.0])', "list-item"),
     ('model.set_objective([0], [1.0], 0.0, 1.0)', "arg-type"),
     ('model.get_var_value(1.5)', "arg-type"),
     ('model.set_optimizer_attr("Threads", None)', "arg-type"),

@@ -2,10 +2,13 @@
 
 from __future__ import annotations
 
+import json
 import math
 import re
 
 import pytest
+
+from velarix_helpers import IndexLike
 
 
 def only_addvars(fake) -> dict:
@@ -27,16 +30,6 @@ class FloatLike:
         self.value = value
 
     def __float__(self) -> float:
-        return self.value
-
-
-class IndexLike:
-    """Neither int nor float: only __index__ converts it."""
-
-    def __init__(self, value: int) -> None:
-        self.value = value
-
-    def __index__(self) -> int:
         return self.value
 
 
@@ -234,18 +227,30 @@ def test_solver_refusal_hands_out_no_ids(model, fake, add):
     assert only_addvars(fake)["varnames"] == ["x1"]
 
 
-@pytest.mark.parametrize(
-    "add",
-    [lambda m, x: m.add_variable(lb=x), lambda m, x: m.add_variables(1, ubs=[x])],
-    ids=["add_variable", "add_variables"],
-)
-def test_conversion_hook_calling_back_is_refused(model, fake, add):
-    class Reentrant:
-        def __float__(self):
-            model.add_variable()
-            return 1.0
+OUT_OF_MEMORY = r"""
+import json, resource, sys
+import velarix_gurobi
+from fake_solver import FakeSolver
 
-    with pytest.raises(RuntimeError, match="^Already borrowed$"):
-        add(model, Reentrant())
-    assert fake.calls() == []
-    assert model.add_variable() == 0
+fake = FakeSolver(sys.argv[1])
+fake.reset()
+model = velarix_gurobi.Model(dll_path=sys.argv[1])
+fake.clear_log()
+with open("/proc/self/status") as status:
+    (size,) = [int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:")]
+# Room for what runs next, none for the arrays of 2**31 - 1 variables.
+resource.setrlimit(resource.RLIMIT_AS, (size + 256 * 2**20, resource.RLIM_INFINITY))
+try:
+    model.add_variables(2**31 - 1)
+    outcome = "added"
+except MemoryError:
+    outcome = "MemoryError"
+print(json.dumps({"outcome": outcome, "calls": fake.fns(), "next": model.add_variable()}))
+"""
+
+
+@pytest.mark.unsanitized  # the sanitizers' allocator aborts instead of failing an allocation
+def test_running_out_of_memory_raises_memory_error_and_keeps_the_model(fake_path, run_python):
+    result = run_python(OUT_OF_MEMORY, fake_path)
+    assert result.returncode == 0, result.stderr
+    assert json.loads(result.stdout) == {"outcome": "MemoryError", "calls": [], "next": 0}

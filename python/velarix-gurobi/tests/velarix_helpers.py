@@ -1,0 +1,36 @@
+"""Constants and checks that several test files share.
+
+A module of its own, not conftest.py: another test folder of this repository has
+a conftest too, and `from conftest import ...` would find whichever came first.
+"""
+
+from __future__ import annotations
+
+import os
+import re
+
+PREFIX = "construction step returned an error where a result was expected: "
+# Where the module looks after GUROBI_HOME; fallback tests need them absent.
+FIXED_INSTALL_PATHS = ("/usr/local/gurobi1203/lib/libgurobi1203.so", "/opt/gurobi1203/lib/libgurobi1203.so")
+
+
+class IndexLike:
+    """Neither int nor float: only __index__ converts it."""
+
+    def __init__(self, value: int) -> None:
+        self.value = value
+
+    def __index__(self) -> int:
+        return self.value
+
+
+def mapped(path: str | os.PathLike[str]) -> bool:
+    """Whether any part of the file is mapped into this process."""
+    target = os.path.realpath(path)
+    with open("/proc/self/maps") as maps:
+        return any(line.rstrip("\n").endswith(" " + target) for line in maps)
+
+
+def fatal_notice(message: str) -> str:
+    """The one line on file descriptor 2 that comes before the fatal exception."""
+    return r"velarix_gurobi: internal failure at [^:\n]+\.cpp:\d+: " + re.escape(message) + "\n"
