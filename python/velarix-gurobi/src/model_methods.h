@@ -161,16 +161,15 @@ inline constexpr auto set_optimizer_attr_spec = method(
     "value.");
 
 // The bodies: called with the arguments parsed and the access taken.
-using orbel::gurobi::GurobiModel;
-PyObject* add_variable(GurobiModel& model, const Arguments<4>& a);
-PyObject* add_variables(GurobiModel& model, const Arguments<5>& a);
-PyObject* add_constraint(GurobiModel& model, const Arguments<6>& a);
-PyObject* add_constraints(GurobiModel& model, const Arguments<6>& a);
-PyObject* set_objective(GurobiModel& model, const Arguments<4>& a);
-PyObject* update(GurobiModel& model, const Arguments<0>& a);
-PyObject* optimize(GurobiModel& model, const Arguments<0>& a);
-PyObject* get_var_value(GurobiModel& model, const Arguments<1>& a);
-PyObject* get_objective_value(GurobiModel& model, const Arguments<0>& a);
-PyObject* set_optimizer_attr(GurobiModel& model, const Arguments<2>& a);
+PyObject* add_variable(orbel::gurobi::GurobiModel& model, const Arguments<4>& a);
+PyObject* add_variables(orbel::gurobi::GurobiModel& model, const Arguments<5>& a);
+PyObject* add_constraint(orbel::gurobi::GurobiModel& model, const Arguments<6>& a);
+PyObject* add_constraints(orbel::gurobi::GurobiModel& model, const Arguments<6>& a);
+PyObject* set_objective(orbel::gurobi::GurobiModel& model, const Arguments<4>& a);
+PyObject* update(orbel::gurobi::GurobiModel& model, const Arguments<0>& a);
+PyObject* optimize(orbel::gurobi::GurobiModel& model, const Arguments<0>& a);
+PyObject* get_var_value(orbel::gurobi::GurobiModel& model, const Arguments<1>& a);
+PyObject* get_objective_value(orbel::gurobi::GurobiModel& model, const Arguments<0>& a);
+PyObject* set_optimizer_attr(orbel::gurobi::GurobiModel& model, const Arguments<2>& a);
 
 }  // namespace velarix
