@@ -26,7 +26,26 @@ std::string cast_error_message(PyObject* object, const char* target) {
     return message;
 }
 
+namespace {
+
+// Identifiers and indices come in runs: first, first + 1, ...
+bool consecutive(const std::vector<std::uint64_t>& values) {
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (values[i] != values[0] + i) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 PyObject* int_list(const std::vector<std::uint64_t>& values) {
+    // list(range(...)) makes the ints without a C-API call per element.
+    if (values.size() > 1 && consecutive(values) && values.back() < std::numeric_limits<std::uint64_t>::max()) {
+        PyRef range = PyRef::steal(PyObject_CallFunction(reinterpret_cast<PyObject*>(&PyRange_Type), "KK",
+                                                         static_cast<unsigned long long>(values.front()),
+                                                         static_cast<unsigned long long>(values.back() + 1)));
+        return range ? PySequence_List(range.get()) : nullptr;
+    }
     PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
     if (!list) return nullptr;
     for (std::size_t i = 0; i < values.size(); ++i) {
