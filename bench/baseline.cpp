@@ -1,321 +1,220 @@
-// The floor for building the benchmark model: the same solver calls that
-// velarix_gurobi makes for it, issued from C++ out of arrays prepared before
-// the clock starts. Only the adding is timed (GRBaddvars per batch of
-// variables, GRBaddconstr per row); environment and model set-up and teardown
-// are not.
+// The C++ floor for building the benchmark model: the solver calls that
+// velarix_gurobi makes for it, issued from arrays prepared before the clock
+// starts, through the solver wrapper's own loader. Timed: one GRBaddvars per
+// batch of variables, then the rows (one GRBaddconstr each with --rows single,
+// one GRBaddconstrs per batch with --rows batch), then GRBupdatemodel, which
+// makes a lazy engine hand the model to its solver. Environment and model
+// set-up and teardown are not timed.
 //
-//   baseline --dll-path LIB [--n N] [--batch B] [--repeat K] [--log FILE]
+//   baseline --dll-path LIB [--n N] [--batch B] [--repeat K] [--rows single|batch] [--log FILE]
 //
 // On the fake solver, --log FILE keeps the fake's call recording on and writes
-// the timed calls of one run to FILE as JSON, for comparison with what
-// build_model.py --log makes; otherwise recording is turned off.
+// the timed calls of one run to FILE as JSON, for comparison with what the
+// module makes; otherwise recording is turned off.
 // Prints what it did and a last line
-//   RESULT cpp_seconds=<best> peak_rss_kib=<kib> solver_calls=<timed calls, fake only>
-#include <dlfcn.h>
-#include <sys/resource.h>
-
+//   RESULT seconds=<best> peak_rss_kib=<kib> solver_calls=<timed calls, fake only>
 #include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "solver_c_api.h"
+#include "dynamic_library.h"
+#include "gurobi_api.h"
+#include "model_arrays.h"
 
 namespace {
 
-// One function-pointer type per entry point, named <Entry>_fn.
-#define BENCH_FUNCTION_TYPE(name, ret, params) using name##_fn = ret(*) params;
-ORBEL_SOLVER_ENTRY_POINTS(BENCH_FUNCTION_TYPE)
-#undef BENCH_FUNCTION_TYPE
+using orbel::gurobi::DynamicLibrary;
+using orbel::gurobi::GurobiApi;
+using orbel::gurobi::SharedApi;
 
-using fake_set_recording_fn = void (*)(int);
-using fake_call_count_fn = long long (*)();
-using fake_clear_log_fn = void (*)();
-using fake_log_json_fn = const char* (*)();
+constexpr const char* program = "baseline";
+constexpr const char* extra_usage = " [--rows single|batch] [--log FILE]";
+
+enum class RowCalls { Single, Batch };
 
 struct Options {
-    std::string dll_path;
-    long long n = 1'000'000;
-    long long batch = 10'000;
-    int repeat = 5;
+    bench::CommonOptions common;
+    RowCalls rows = RowCalls::Batch;
     std::string log_path;
 };
 
-[[noreturn]] void usage(const char* message) {
-    std::fprintf(stderr, "baseline: %s\nusage: baseline --dll-path LIB [--n N] [--batch B] [--repeat K] [--log FILE]\n",
-                 message);
-    std::exit(2);
-}
-
-long long positive_number(std::string_view option, std::string_view text) {
-    long long value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value <= 0)
-        usage((std::string(option) + " takes a positive integer").c_str());
-    return value;
-}
-
-Options parse_options(int argc, char** argv) {
+Options parse(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (i + 1 >= argc) usage((std::string(option) + " needs a value").c_str());
-        const std::string_view value = argv[++i];
-        if (option == "--dll-path") options.dll_path = value;
-        else if (option == "--n") options.n = positive_number(option, value);
-        else if (option == "--batch") options.batch = positive_number(option, value);
-        else if (option == "--repeat") options.repeat = static_cast<int>(positive_number(option, value));
-        else if (option == "--log") options.log_path = value;
-        else usage(("unknown option " + std::string(option)).c_str());
-    }
-    if (options.dll_path.empty()) usage("--dll-path is required");
-    // The solver counts columns and batch sizes in a C int.
-    if (options.n > std::numeric_limits<int>::max()) usage("--n must fit a C int");
+    options.common = bench::parse_options(program, extra_usage, argc, argv, [&](auto option, auto value) {
+        if (option == "--log") options.log_path = value;
+        else if (option == "--rows" && (value == "single" || value == "batch"))
+            options.rows = value == "single" ? RowCalls::Single : RowCalls::Batch;
+        else return false;
+        return true;
+    });
     return options;
 }
 
-struct LibraryCloser {
-    void operator()(void* handle) const { dlclose(handle); }
-};
-using LibraryHandle = std::unique_ptr<void, LibraryCloser>;
-
-class SolverLibrary {
+// The fake solver's control API, resolved from a second handle on the same
+// library; absent on any other library.
+class FakeControl {
 public:
-    explicit SolverLibrary(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        if (!handle_) {
-            const char* reason = dlerror();
-            std::fprintf(stderr, "baseline: cannot load %s: %s\n", path.c_str(), reason ? reason : "unknown");
-            std::exit(1);
-        }
+    explicit FakeControl(const std::string& path) {
+        auto library = DynamicLibrary::open(path.c_str());
+        if (!library) return;
+        library_.emplace(std::move(library).value());
+        set_recording_ = entry<void (*)(int)>("fake_set_recording");
+        call_count_ = entry<long long (*)()>("fake_call_count");
+        clear_log_ = entry<void (*)()>("fake_clear_log");
+        log_json_ = entry<const char* (*)()>("fake_log_json");
     }
 
+    bool present() const { return set_recording_ && call_count_ && clear_log_ && log_json_; }
+    void set_recording(bool on) const { set_recording_(on ? 1 : 0); }
+    long long call_count() const { return call_count_(); }
+    void clear_log() const { clear_log_(); }
+    const char* log_json() const { return log_json_(); }
+
+private:
     template <class Function>
     Function entry(const char* name) const {
-        void* symbol = dlsym(handle_.get(), name);
-        if (!symbol) {
-            std::fprintf(stderr, "baseline: the library lacks %s\n", name);
-            std::exit(1);
-        }
-        return reinterpret_cast<Function>(symbol);
+        auto address = library_->symbol(name);
+        return address ? reinterpret_cast<Function>(address.value()) : nullptr;
     }
 
-    // Only the fake solver exports its control API.
-    template <class Function>
-    std::optional<Function> optional_entry(const char* name) const {
-        if (void* symbol = dlsym(handle_.get(), name)) return reinterpret_cast<Function>(symbol);
-        return std::nullopt;
-    }
-
-private:
-    LibraryHandle handle_;
+    std::optional<DynamicLibrary> library_;
+    void (*set_recording_)(int) = nullptr;
+    long long (*call_count_)() = nullptr;
+    void (*clear_log_)() = nullptr;
+    const char* (*log_json_)() = nullptr;
 };
-
-struct SolverCalls {
-    GRBloadenv_fn loadenv;
-    GRBstartenv_fn startenv;
-    GRBfreeenv_fn freeenv;
-    GRBnewmodel_fn newmodel;
-    GRBfreemodel_fn freemodel;
-    GRBaddvars_fn addvars;
-    GRBaddconstr_fn addconstr;
-
-    explicit SolverCalls(const SolverLibrary& library)
-        : loadenv(library.entry<GRBloadenv_fn>("GRBloadenv")),
-          startenv(library.entry<GRBstartenv_fn>("GRBstartenv")),
-          freeenv(library.entry<GRBfreeenv_fn>("GRBfreeenv")),
-          newmodel(library.entry<GRBnewmodel_fn>("GRBnewmodel")),
-          freemodel(library.entry<GRBfreemodel_fn>("GRBfreemodel")),
-          addvars(library.entry<GRBaddvars_fn>("GRBaddvars")),
-          addconstr(library.entry<GRBaddconstr_fn>("GRBaddconstr")) {}
-};
-
-// The fake solver's control API; every member is empty on the real library.
-struct FakeControl {
-    std::optional<fake_set_recording_fn> set_recording;
-    std::optional<fake_call_count_fn> call_count;
-    std::optional<fake_clear_log_fn> clear_log;
-    std::optional<fake_log_json_fn> log_json;
-
-    explicit FakeControl(const SolverLibrary& library)
-        : set_recording(library.optional_entry<fake_set_recording_fn>("fake_set_recording")),
-          call_count(library.optional_entry<fake_call_count_fn>("fake_call_count")),
-          clear_log(library.optional_entry<fake_clear_log_fn>("fake_clear_log")),
-          log_json(library.optional_entry<fake_log_json_fn>("fake_log_json")) {}
-
-    bool present() const { return set_recording && call_count && clear_log && log_json; }
-};
-
-// Texts stored back to back, NUL-terminated, with the pointer array the solver reads.
-class NameArray {
-public:
-    NameArray(char prefix, long long count) {
-        offsets_.reserve(static_cast<std::size_t>(count));
-        for (long long i = 0; i < count; ++i) {
-            offsets_.push_back(buffer_.size());
-            buffer_.push_back(prefix);
-            char digits[24];
-            auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-            buffer_.append(digits, end);
-            buffer_.push_back('\0');
-        }
-        pointers_.reserve(offsets_.size());
-        for (std::size_t offset : offsets_) pointers_.push_back(buffer_.data() + offset);
-    }
-    char** data() { return pointers_.data(); }
-
-private:
-    std::string buffer_;
-    std::vector<std::size_t> offsets_;
-    std::vector<char*> pointers_;
-};
-
-// The model's data, generated the same way as build_model.py generates its lists.
-struct ModelData {
-    std::vector<double> lb, ub;
-    std::vector<char> vtype;
-    NameArray var_names;
-    std::vector<int> cind;
-    std::vector<double> cval;
-    std::vector<char> sense;
-    std::vector<double> rhs;
-    NameArray constr_names;
-
-    explicit ModelData(long long n) : var_names('x', n), constr_names('c', n) {
-        const auto count = static_cast<std::size_t>(n);
-        lb.assign(count, 0.0);
-        ub.resize(count);
-        vtype.resize(count);
-        for (long long i = 0; i < n; ++i) {
-            ub[i] = static_cast<double>(1 + i % 100);
-            vtype[i] = i % 10 == 0 ? 'I' : 'C';
-        }
-        constexpr char senses[] = {'<', '>', '='};
-        cind.reserve(3 * count);
-        cval.reserve(3 * count);
-        sense.reserve(count);
-        rhs.reserve(count);
-        for (long long i = 0; i < n; ++i) {
-            for (long long column : {i, (i + 1) % n, (i + 7) % n}) cind.push_back(static_cast<int>(column));
-            for (double value : {1.0, -2.0, 0.5}) cval.push_back(value);
-            sense.push_back(senses[i % 3]);
-            rhs.push_back(static_cast<double>(i % 10));
-        }
-    }
-};
-
-long peak_rss_kib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;  // KiB on Linux
-}
 
 // Frees the environment and the model in reverse order of creation.
 class SolverModel {
 public:
-    explicit SolverModel(const SolverCalls& calls) : calls_(calls) {
-        if (int code = calls_.loadenv(&env_, nullptr)) fail("GRBloadenv", code);
-        if (int code = calls_.startenv(env_)) fail("GRBstartenv", code);
-        if (int code = calls_.newmodel(env_, &model_, "bench", 0, nullptr, nullptr, nullptr, nullptr, nullptr))
-            fail("GRBnewmodel", code);
+    explicit SolverModel(SharedApi api) : api_(std::move(api)) {
+        check("GRBloadenv", api_->GRBloadenv(&env_, nullptr));
+        check("GRBstartenv", api_->GRBstartenv(env_));
+        check("GRBnewmodel", api_->GRBnewmodel(env_, &model_, "bench", 0, nullptr, nullptr, nullptr, nullptr, nullptr));
     }
     SolverModel(const SolverModel&) = delete;
     SolverModel& operator=(const SolverModel&) = delete;
     ~SolverModel() { release(); }
 
     GRBmodel* get() const { return model_; }
+    const GurobiApi& api() const { return *api_; }
 
-    [[noreturn]] void fail(const char* entry, int code) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "baseline: %s returned error code %d\n", entry, code);
+    void check(const char* entry, int code) {
+        if (code == 0) return;
         release();
-        std::exit(1);
+        bench::die(program, std::string(entry) + " returned error code " + std::to_string(code));
     }
 
 private:
     void release() {
-        if (model_) calls_.freemodel(std::exchange(model_, nullptr));
-        if (env_) calls_.freeenv(std::exchange(env_, nullptr));
+        if (model_) api_->GRBfreemodel(std::exchange(model_, nullptr));
+        if (env_) api_->GRBfreeenv(std::exchange(env_, nullptr));
     }
 
-    const SolverCalls& calls_;
+    SharedApi api_;
     GRBenv* env_ = nullptr;
     GRBmodel* model_ = nullptr;
 };
 
-void write_log(const std::string& path, const char* json) {
-    struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "w"));
-    if (!file || std::fputs(json, file.get()) < 0) {
-        std::fprintf(stderr, "baseline: cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
-}
+// The arrays, names included, and the row starts of one batch (every row has
+// three terms, so the starts of any batch are 0, 3, 6, ...).
+struct PreparedModel {
+    bench::ModelArrays arrays;
+    bench::NameArray var_names;
+    bench::NameArray constr_names;
+    std::vector<int> batch_starts;
 
-double build_once(const SolverCalls& calls, const FakeControl& fake, ModelData& data, const Options& options) {
-    SolverModel model(calls);
-    if (fake.present()) (*fake.clear_log)();
+    PreparedModel(long long n, long long batch) : arrays(n), var_names('x', n), constr_names('c', n) {
+        for (long long k = 0; k < std::min(batch, n); ++k)
+            batch_starts.push_back(static_cast<int>(bench::ModelArrays::terms_per_row * k));
+    }
+};
+
+double build_once(const SharedApi& api, const FakeControl& fake, PreparedModel& data, const Options& options) {
+    SolverModel model(api);
+    const GurobiApi& calls = model.api();
+    bench::ModelArrays& a = data.arrays;
+    constexpr int terms = bench::ModelArrays::terms_per_row;
+    const long long n = options.common.n;
+    const long long batch = options.common.batch;
+    if (fake.present()) fake.clear_log();
+
     const auto start = std::chrono::steady_clock::now();
-    for (long long first = 0; first < options.n; first += options.batch) {
-        const int count = static_cast<int>(std::min(options.batch, options.n - first));
-        if (int code = calls.addvars(model.get(), count, 0, nullptr, nullptr, nullptr, nullptr, data.lb.data() + first,
-                                     data.ub.data() + first, data.vtype.data() + first, data.var_names.data() + first))
-            model.fail("GRBaddvars", code);
+    for (long long first = 0; first < n; first += batch) {
+        const int count = static_cast<int>(std::min(batch, n - first));
+        model.check("GRBaddvars", calls.GRBaddvars(model.get(), count, 0, nullptr, nullptr, nullptr, nullptr,
+                                                   a.lb.data() + first, a.ub.data() + first, a.vtype.data() + first,
+                                                   data.var_names.data() + first));
     }
-    for (long long row = 0; row < options.n; ++row) {
-        if (int code = calls.addconstr(model.get(), 3, data.cind.data() + 3 * row, data.cval.data() + 3 * row,
-                                       data.sense[row], data.rhs[row], data.constr_names.data()[row]))
-            model.fail("GRBaddconstr", code);
+    if (options.rows == RowCalls::Single) {
+        for (long long row = 0; row < n; ++row) {
+            model.check("GRBaddconstr", calls.GRBaddconstr(model.get(), terms, a.cind.data() + terms * row,
+                                                           a.cval.data() + terms * row, a.sense[row], a.rhs[row],
+                                                           data.constr_names.data()[row]));
+        }
+    } else {
+        for (long long first = 0; first < n; first += batch) {
+            const int count = static_cast<int>(std::min(batch, n - first));
+            model.check("GRBaddconstrs",
+                        calls.GRBaddconstrs(model.get(), count, terms * count, data.batch_starts.data(),
+                                            a.cind.data() + terms * first, a.cval.data() + terms * first,
+                                            a.sense.data() + first, a.rhs.data() + first,
+                                            data.constr_names.data() + first));
+        }
     }
+    model.check("GRBupdatemodel", calls.GRBupdatemodel(model.get()));
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (fake.present() && !options.log_path.empty()) write_log(options.log_path, (*fake.log_json)());
+
+    if (fake.present() && !options.log_path.empty()) {
+        struct FileCloser {
+            void operator()(std::FILE* file) const { std::fclose(file); }
+        };
+        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(options.log_path.c_str(), "w"));
+        if (!file || std::fputs(fake.log_json(), file.get()) < 0)
+            bench::die(program, "cannot write " + options.log_path);
+    }
     return elapsed.count();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = parse_options(argc, argv);
-    const SolverLibrary library(options.dll_path);
-    const SolverCalls calls(library);
-    std::printf("library: %s\n", options.dll_path.c_str());
-    const FakeControl fake(library);
-    Options run = options;
+    Options options = parse(argc, argv);
+    auto api = GurobiApi::load(options.common.library);
+    if (!api) {
+        const std::string& said = api.error().source;
+        bench::die(program, "cannot load " + options.common.library + ": " +
+                                (said.empty() ? "the file or one of its entry points is missing" : said));
+    }
+    const FakeControl fake(options.common.library);
+    std::printf("library: %s\n", options.common.library.c_str());
     if (fake.present() && !options.log_path.empty()) {
-        run.repeat = 1;
-        std::printf("fake solver detected: recording the calls of one run into %s\n", options.log_path.c_str());
+        options.common.repeat = 1;
+        std::printf("fake solver: recording the calls of one run into %s\n", options.log_path.c_str());
     } else if (fake.present()) {
         // The fake would otherwise log every call and every array element as JSON.
-        (*fake.set_recording)(0);
-        std::printf("fake solver detected: call recording turned off\n");
+        fake.set_recording(false);
     } else if (!options.log_path.empty()) {
-        usage("--log needs the fake solver");
+        bench::die(program, "--log needs the fake solver");
     }
 
-    ModelData data(options.n);
+    PreparedModel data(options.common.n, options.common.batch);
     double best = std::numeric_limits<double>::infinity();
     long long timed_calls = -1;
-    for (int index = 0; index < run.repeat; ++index) {
-        const long long before = fake.present() ? (*fake.call_count)() : 0;
-        const double seconds = build_once(calls, fake, data, run);
+    for (int index = 0; index < options.common.repeat; ++index) {
+        const long long before = fake.present() ? fake.call_count() : 0;
+        const double seconds = build_once(api.value(), fake, data, options);
         // Set-up takes 3 calls and teardown 2; the rest were timed.
-        if (fake.present()) timed_calls = (*fake.call_count)() - before - 5;
-        std::printf("run %d: %.3f s\n", index + 1, seconds);
+        if (fake.present()) timed_calls = fake.call_count() - before - 5;
+        std::printf("run %d: %.4f s\n", index + 1, seconds);
         best = std::min(best, seconds);
     }
-    std::printf("n=%lld batch=%lld: best of %d = %.3f s\n", run.n, run.batch, run.repeat, best);
     const std::string calls_text = timed_calls < 0 ? "unknown" : std::to_string(timed_calls);
-    std::printf("RESULT cpp_seconds=%.6f peak_rss_kib=%ld solver_calls=%s\n", best, peak_rss_kib(),
+    std::printf("RESULT seconds=%.6f peak_rss_kib=%ld solver_calls=%s\n", best, bench::peak_rss_kib(),
                 calls_text.c_str());
     return 0;
 }
