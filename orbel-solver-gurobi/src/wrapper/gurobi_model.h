@@ -51,9 +51,8 @@ public:
                                                 std::optional<double> lb, std::optional<double> ub);
 
     // Linear constraints (one solver call per row).
-    Outcome<std::vector<std::uint64_t>, OperationError> add_constraints(
-        const AffineBatch& functions, const std::vector<ConstraintSet>& sets,
-        const std::optional<std::vector<std::string>>& names);
+    Outcome<IndexRange, OperationError> add_constraints(const RowBatch& rows,
+                                                        const std::optional<std::vector<std::string>>& names);
     Outcome<std::uint64_t, OperationError> add_constraint(const AffineFunction& function, ConstraintSet set,
                                                           std::optional<std::string> name);
 
@@ -76,9 +75,6 @@ public:
 private:
     GurobiModel(SharedApi api, GRBmodel* model) noexcept : api_(std::move(api)), model_(model) {}
 
-    Outcome<std::vector<std::uint64_t>, OperationError> add_rows(const AffineBatch& functions,
-                                                                 const std::vector<ConstraintSet>& sets,
-                                                                 const std::optional<std::vector<std::string>>& names);
 
     // Refuses ids that name no variable of this model, so every id that reaches
     // the solver is one of its columns and fits a C int.

@@ -38,14 +38,17 @@ bool consecutive(const std::vector<std::uint64_t>& values) {
 
 }  // namespace
 
-PyObject* int_list(const std::vector<std::uint64_t>& values) {
+PyObject* index_list(std::uint64_t first, std::uint64_t count) {
     // list(range(...)) makes the ints without a C-API call per element.
-    if (values.size() > 1 && consecutive(values) && values.back() < std::numeric_limits<std::uint64_t>::max()) {
-        PyRef range = PyRef::steal(PyObject_CallFunction(reinterpret_cast<PyObject*>(&PyRange_Type), "KK",
-                                                         static_cast<unsigned long long>(values.front()),
-                                                         static_cast<unsigned long long>(values.back() + 1)));
-        return range ? PySequence_List(range.get()) : nullptr;
-    }
+    PyRef range = PyRef::steal(PyObject_CallFunction(reinterpret_cast<PyObject*>(&PyRange_Type), "KK",
+                                                     static_cast<unsigned long long>(first),
+                                                     static_cast<unsigned long long>(first + count)));
+    return range ? PySequence_List(range.get()) : nullptr;
+}
+
+PyObject* int_list(const std::vector<std::uint64_t>& values) {
+    if (values.size() > 1 && consecutive(values) && values.back() < std::numeric_limits<std::uint64_t>::max())
+        return index_list(values.front(), values.size());
     PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
     if (!list) return nullptr;
     for (std::size_t i = 0; i < values.size(); ++i) {

@@ -41,6 +41,8 @@ inline bool f64(PyObject* object, double& out) {
 
 // A new list of Python ints (identifiers or indices), or null with an exception set.
 PyObject* int_list(const std::vector<std::uint64_t>& values);
+// The same for first, first + 1, ..., first + count - 1.
+PyObject* index_list(std::uint64_t first, std::uint64_t count);
 
 // Replaces a pending TypeError with its prefixed twin; always false.
 bool prefix_type_error(const char* argument);
