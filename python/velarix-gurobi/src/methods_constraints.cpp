@@ -139,9 +139,10 @@ bool convert_senses(const Converter& senses, PyObject* object, std::vector<char>
         case buffer::Read::NotApplicable: break;
     }
     out.reserve(Converter::length_hint(object));
+    CharacterMemo memo;
     return senses.for_each_element(object, [&](PyObject* element) {
         char32_t character = 0;
-        if (!senses.character(element, character)) return false;
+        if (!memo.read(senses, element, character)) return false;
         out.push_back(sense_character(character));
         return true;
     });
