@@ -1,8 +1,7 @@
 // Adding linear constraints: one GRBaddconstr call per row, straight from the
 // batch's own arrays.
-#include <charconv>
-
 #include "gurobi_model.h"
+#include "numbered_name.h"
 
 namespace orbel::gurobi {
 namespace {
@@ -14,14 +13,6 @@ char sense_character(ConstraintSense sense) {
         case ConstraintSense::EqualTo: return '=';
     }
     return '=';
-}
-
-// "c<index>" written into a reused buffer: no allocation per row.
-const char* default_name(std::uint64_t index, char (&buffer)[24]) {
-    buffer[0] = 'c';
-    auto end = std::to_chars(buffer + 1, buffer + sizeof buffer - 1, index).ptr;
-    *end = '\0';
-    return buffer;
 }
 
 bool is_sense(char sense) { return sense == '<' || sense == '>' || sense == '='; }
@@ -53,10 +44,11 @@ Outcome<IndexRange, OperationError> GurobiModel::add_constraints(const RowBatch&
     }
 
     const std::uint64_t base = constraints_;
-    char name_buffer[24];
-    for (std::size_t i = 0; i < count; ++i) {
+    // "c<index>" for rows without a name, in one reused buffer.
+    NumberedName default_name("c", base);
+    for (std::size_t i = 0; i < count; ++i, default_name.next()) {
         const std::size_t begin = rows.starts[i];
-        const char* name = names ? (*names)[i].c_str() : default_name(base + i, name_buffer);
+        const char* name = names ? (*names)[i].c_str() : default_name.c_str();
         const int code = api_->GRBaddconstr(model_, static_cast<int>(rows.starts[i + 1] - begin),
                                             const_cast<int*>(rows.columns.data() + begin),
                                             const_cast<double*>(rows.coeffs.data() + begin), rows.senses[i],
