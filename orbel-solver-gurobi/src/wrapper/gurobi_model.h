@@ -44,7 +44,7 @@ public:
     std::uint64_t constraint_count() const noexcept { return constraints_; }
 
     // Variables (one solver call per batch).
-    Outcome<std::vector<VarId>, OperationError> add_variables(
+    Outcome<IndexRange, OperationError> add_variables(
         std::uint64_t n, std::optional<VariableNames> names, std::optional<std::vector<char32_t>> vtypes,
         std::optional<BoundValues> lbs, std::optional<BoundValues> ubs);
     Outcome<VarId, OperationError> add_variable(std::optional<std::string> name, std::optional<char32_t> vtype,

@@ -65,7 +65,7 @@ std::size_t bound_length(const std::optional<BoundValues>& bounds) {
 
 }  // namespace
 
-Outcome<std::vector<VarId>, OperationError> GurobiModel::add_variables(
+Outcome<IndexRange, OperationError> GurobiModel::add_variables(
     std::uint64_t n, std::optional<VariableNames> names, std::optional<std::vector<char32_t>> vtypes,
     std::optional<BoundValues> lbs, std::optional<BoundValues> ubs) {
     // The solver counts columns in a C int.
@@ -112,10 +112,8 @@ Outcome<std::vector<VarId>, OperationError> GurobiModel::add_variables(
     // Handing out ids for columns the solver refused would misalign every later id.
     if (code != 0) return fail(OperationError(SolverError::with_code("Failed to add variables", code)));
 
-    std::vector<VarId> ids(n);
-    for (std::uint64_t i = 0; i < n; ++i) ids[i] = base + i;
     variables_ = base + n;
-    return ids;
+    return IndexRange{base, n};
 }
 
 Outcome<VarId, OperationError> GurobiModel::add_variable(std::optional<std::string> name,
@@ -130,7 +128,7 @@ Outcome<VarId, OperationError> GurobiModel::add_variable(std::optional<std::stri
     if (ub) upper = *ub;
     auto ids = add_variables(1, std::move(names), std::move(vtypes), std::move(lower), std::move(upper));
     if (!ids) return fail(std::move(ids).error());
-    return ids.value().front();
+    return ids.value().first;
 }
 
 }  // namespace orbel::gurobi

@@ -57,7 +57,7 @@ PyObject* add_variables(GurobiModel& model, const Arguments<5>& a) {
                                                    {Input::LowerBounds, a.name(3)},
                                                    {Input::UpperBounds, a.name(4)}});
     }
-    return int_list(ids.value());
+    return index_list(ids.value().first, ids.value().count);
 }
 
 }  // namespace velarix

@@ -40,9 +40,8 @@ inline bool f64(PyObject* object, double& out) {
 }
 }  // namespace raw
 
-// A new list of Python ints (identifiers or indices), or null with an exception set.
-PyObject* int_list(const std::vector<std::uint64_t>& values);
-// The same for first, first + 1, ..., first + count - 1.
+// A new list of the ints first, first + 1, ..., first + count - 1 (identifiers
+// or indices), or null with an exception set.
 PyObject* index_list(std::uint64_t first, std::uint64_t count);
 
 // Replaces a pending TypeError with its prefixed twin; always false.
