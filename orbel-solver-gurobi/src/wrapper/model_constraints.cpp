@@ -22,6 +22,9 @@ bool is_sense(char sense) { return sense == '<' || sense == '>' || sense == '=';
 Outcome<IndexRange, OperationError> GurobiModel::add_constraints(const RowBatch& rows,
                                                                  const std::optional<std::vector<std::string>>& names) {
     const std::size_t count = rows.size();
+    // A batch whose arrays disagree would have the solver read past one of them.
+    if (rows.coeffs.size() != rows.columns.size() || rows.starts.back() != rows.columns.size())
+        return refuse(Input::TermVariables, TooShort{rows.coeffs.size(), rows.columns.size()});
     if (rows.senses.size() != count) return refuse(Input::ConstraintSets, TooShort{rows.senses.size(), count});
     if (rows.rhs.size() != count) return refuse(Input::ConstraintSets, TooShort{rows.rhs.size(), count});
     if (names) {
@@ -39,6 +42,8 @@ Outcome<IndexRange, OperationError> GurobiModel::add_constraints(const RowBatch&
                 return refuse(Input::TermVariables, UnknownVariable{static_cast<VarId>(column), variables_});
         }
     }
+    // Callers name a wrong sense in their own terms first; this keeps any
+    // other character from reaching the solver.
     for (char sense : rows.senses) {
         if (!is_sense(sense)) return refuse(Input::ConstraintSets, UnsupportedValue{});
     }
