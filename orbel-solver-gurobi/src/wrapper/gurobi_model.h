@@ -44,16 +44,15 @@ public:
     std::uint64_t constraint_count() const noexcept { return constraints_; }
 
     // Variables (one solver call per batch).
-    Outcome<std::vector<VarId>, OperationError> add_variables(
+    Outcome<IndexRange, OperationError> add_variables(
         std::uint64_t n, std::optional<VariableNames> names, std::optional<std::vector<char32_t>> vtypes,
         std::optional<BoundValues> lbs, std::optional<BoundValues> ubs);
     Outcome<VarId, OperationError> add_variable(std::optional<std::string> name, std::optional<char32_t> vtype,
                                                 std::optional<double> lb, std::optional<double> ub);
 
     // Linear constraints (one solver call per row).
-    Outcome<std::vector<std::uint64_t>, OperationError> add_constraints(
-        const AffineBatch& functions, const std::vector<ConstraintSet>& sets,
-        const std::optional<std::vector<std::string>>& names);
+    Outcome<IndexRange, OperationError> add_constraints(const RowBatch& rows,
+                                                        const std::optional<std::vector<std::string>>& names);
     Outcome<std::uint64_t, OperationError> add_constraint(const AffineFunction& function, ConstraintSet set,
                                                           std::optional<std::string> name);
 
@@ -76,9 +75,6 @@ public:
 private:
     GurobiModel(SharedApi api, GRBmodel* model) noexcept : api_(std::move(api)), model_(model) {}
 
-    Outcome<std::vector<std::uint64_t>, OperationError> add_rows(const AffineBatch& functions,
-                                                                 const std::vector<ConstraintSet>& sets,
-                                                                 const std::optional<std::vector<std::string>>& names);
 
     // Refuses ids that name no variable of this model, so every id that reaches
     // the solver is one of its columns and fits a C int.

@@ -1,8 +1,7 @@
-// Adding linear constraints: one GRBaddconstr call per row, the function's
-// constant moved to the right-hand side.
-#include <charconv>
-
+// Adding linear constraints: one GRBaddconstr call per row, straight from the
+// batch's own arrays.
 #include "gurobi_model.h"
+#include "numbered_name.h"
 
 namespace orbel::gurobi {
 namespace {
@@ -16,80 +15,77 @@ char sense_character(ConstraintSense sense) {
     return '=';
 }
 
-// "c<index>" written into a reused buffer: no allocation per row.
-const char* default_name(std::uint64_t index, char (&buffer)[24]) {
-    buffer[0] = 'c';
-    auto end = std::to_chars(buffer + 1, buffer + sizeof buffer - 1, index).ptr;
-    *end = '\0';
-    return buffer;
-}
+bool is_sense(char sense) { return sense == '<' || sense == '>' || sense == '='; }
 
 }  // namespace
 
-Outcome<std::vector<std::uint64_t>, OperationError> GurobiModel::add_rows(
-    const AffineBatch& functions, const std::vector<ConstraintSet>& sets,
-    const std::optional<std::vector<std::string>>& names) {
-    const std::size_t count = functions.size();
-    if (sets.size() != count) return refuse(Input::ConstraintSets, TooShort{sets.size(), count});
+Outcome<IndexRange, OperationError> GurobiModel::add_constraints(const RowBatch& rows,
+                                                                 const std::optional<std::vector<std::string>>& names) {
+    const std::size_t count = rows.size();
+    // A batch whose arrays disagree would have the solver read past one of them.
+    if (rows.coeffs.size() != rows.columns.size() || rows.starts.back() != rows.columns.size())
+        return refuse(Input::TermVariables, TooShort{rows.coeffs.size(), rows.columns.size()});
+    if (rows.senses.size() != count) return refuse(Input::ConstraintSets, TooShort{rows.senses.size(), count});
+    if (rows.rhs.size() != count) return refuse(Input::ConstraintSets, TooShort{rows.rhs.size(), count});
     if (names) {
         if (names->size() < count) return refuse(Input::RowNames, TooShort{names->size(), count});
         for (const std::string& name : *names) {
             if (auto nul = refuse_interior_nul(name)) return refuse(Input::RowNames, std::move(*nul));
         }
     }
-    if (auto refused = check_var_ids(functions.vars)) return fail(OperationError(std::move(*refused)));
-
-    // Every id was checked against the column count, which fits a C int.
-    std::vector<int> columns(functions.vars.size());
-    for (std::size_t k = 0; k < columns.size(); ++k) columns[k] = static_cast<int>(functions.vars[k]);
+    if (rows.unknown) return refuse(Input::TermVariables, UnknownVariable{*rows.unknown, rows.column_count});
+    // A batch read while the model had more columns than now would hand the
+    // solver columns it lacks; read against fewer, it only refused more.
+    if (rows.column_count > variables_) {
+        for (int column : rows.columns) {
+            if (static_cast<std::uint64_t>(column) >= variables_)
+                return refuse(Input::TermVariables, UnknownVariable{static_cast<VarId>(column), variables_});
+        }
+    }
+    // Callers name a wrong sense in their own terms first; this keeps any
+    // other character from reaching the solver.
+    for (char sense : rows.senses) {
+        if (!is_sense(sense)) return refuse(Input::ConstraintSets, UnsupportedValue{});
+    }
 
     const std::uint64_t base = constraints_;
-    std::vector<std::uint64_t> indices;
-    indices.reserve(count);
-    char name_buffer[24];
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t begin = functions.starts[i];
-        const std::size_t terms = functions.starts[i + 1] - begin;
-        const ConstraintSet& set = sets[i];
-        const double constant = functions.constants[i];
-        const double rhs = constant == 0.0 ? set.bound : set.bound - constant;
-        const char* name = names ? (*names)[i].c_str() : default_name(base + i, name_buffer);
-        const int code = api_->GRBaddconstr(model_, static_cast<int>(terms), columns.data() + begin,
-                                            const_cast<double*>(functions.coeffs.data() + begin),
-                                            sense_character(set.sense), rhs, name);
+    // "c<index>" for rows without a name, in one reused buffer.
+    NumberedName default_name("c", base);
+    for (std::size_t i = 0; i < count; ++i, default_name.next()) {
+        const std::size_t begin = rows.starts[i];
+        const char* name = names ? (*names)[i].c_str() : default_name.c_str();
+        const int code = api_->GRBaddconstr(model_, static_cast<int>(rows.starts[i + 1] - begin),
+                                            const_cast<int*>(rows.columns.data() + begin),
+                                            const_cast<double*>(rows.coeffs.data() + begin), rows.senses[i],
+                                            rows.rhs[i], name);
         if (code != 0) {
             // Rows already passed stay in the solver and keep their indices.
             constraints_ = base + i;
             return fail(OperationError(SolverError::with_code("Failed to add constraint", code)));
         }
-        indices.push_back(base + i);
     }
     constraints_ = base + count;
-    return indices;
-}
-
-Outcome<std::vector<std::uint64_t>, OperationError> GurobiModel::add_constraints(
-    const AffineBatch& functions, const std::vector<ConstraintSet>& sets,
-    const std::optional<std::vector<std::string>>& names) {
-    return add_rows(functions, sets, names);
+    return IndexRange{base, count};
 }
 
 Outcome<std::uint64_t, OperationError> GurobiModel::add_constraint(const AffineFunction& function,
                                                                    ConstraintSet set,
                                                                    std::optional<std::string> name) {
-    AffineBatch batch;
-    batch.vars.reserve(function.terms.size());
-    batch.coeffs.reserve(function.terms.size());
+    RowBatch row(variables_);
+    row.columns.reserve(function.terms.size());
+    row.coeffs.reserve(function.terms.size());
     for (const Term& term : function.terms) {
-        batch.vars.push_back(term.var);
-        batch.coeffs.push_back(term.coeff);
+        row.columns.push_back(row.column(term.var));
+        row.coeffs.push_back(term.coeff);
     }
-    batch.end_function(function.constant);
+    row.end_row();
+    row.senses.push_back(sense_character(set.sense));
+    row.rhs.push_back(function.constant == 0.0 ? set.bound : set.bound - function.constant);
     std::optional<std::vector<std::string>> names;
     if (name) names = std::vector<std::string>{std::move(*name)};
-    auto indices = add_rows(batch, {set}, names);
-    if (!indices) return fail(std::move(indices).error());
-    return indices.value().front();
+    auto index = add_constraints(row, names);
+    if (!index) return fail(std::move(index).error());
+    return index.value().first;
 }
 
 }  // namespace orbel::gurobi

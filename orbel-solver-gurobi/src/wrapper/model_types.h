@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -84,20 +85,38 @@ struct AffineFunction {
     double constant = 0.0;
 };
 
-// Many affine functions in three flat arrays: function i owns the terms
-// [starts[i], starts[i + 1]). Saves one allocation per function in large batches.
-struct AffineBatch {
-    std::vector<VarId> vars;
+// A batch of rows in the very arrays the solver reads, so that nothing is held
+// twice: row i owns the terms [starts[i], starts[i + 1]), its sense is one of
+// '<', '>', '=' and its right-hand side already has the function's constant
+// moved across. Ids are checked as they are read, against the model's columns
+// at that moment; an id past them keeps a placeholder column and is reported
+// when the batch is added.
+struct RowBatch {
+    explicit RowBatch(std::uint64_t column_count) noexcept : column_count(column_count) {}
+
+    std::vector<int> columns;
     std::vector<double> coeffs;
     std::vector<std::size_t> starts{0};
-    std::vector<double> constants;
+    std::vector<char> senses;
+    std::vector<double> rhs;
+    std::uint64_t column_count;     // ids below it are columns, and fit a C int
+    std::optional<VarId> unknown;   // the first id at or past column_count
 
-    std::size_t size() const noexcept { return constants.size(); }
-    // Closes the function whose terms were appended since the last call.
-    void end_function(double constant) {
-        starts.push_back(vars.size());
-        constants.push_back(constant);
+    std::size_t size() const noexcept { return starts.size() - 1; }
+    // The column of one term; called once per term, hence inline.
+    int column(VarId id) noexcept {
+        if (id < column_count) return static_cast<int>(id);
+        if (!unknown) unknown = id;
+        return 0;
     }
+    // Closes the row whose terms were appended since the last call.
+    void end_row() { starts.push_back(columns.size()); }
+};
+
+// Indices first, first + 1, ..., first + count - 1.
+struct IndexRange {
+    std::uint64_t first;
+    std::uint64_t count;
 };
 
 enum class ConstraintSense { GreaterThan, LessThan, EqualTo };

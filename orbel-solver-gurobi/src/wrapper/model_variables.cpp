@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "gurobi_model.h"
+#include "numbered_name.h"
 
 namespace orbel::gurobi {
 namespace {
@@ -24,14 +25,9 @@ public:
         buffer_.append(name);
         buffer_.push_back('\0');
     }
-    template <class Integer>
-    void add(std::string_view prefix, Integer number) {
-        offsets_.push_back(buffer_.size());
-        buffer_.append(prefix);
-        char digits[24];
-        auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        buffer_.append(digits, end);
-        buffer_.push_back('\0');
+    // n names counted up from `name`.
+    void add_numbered(NumberedName name, std::uint64_t n) {
+        for (std::uint64_t i = 0; i < n; ++i, name.next()) add(name.view());
     }
 
     // Valid until the table changes.
@@ -69,7 +65,7 @@ std::size_t bound_length(const std::optional<BoundValues>& bounds) {
 
 }  // namespace
 
-Outcome<std::vector<VarId>, OperationError> GurobiModel::add_variables(
+Outcome<IndexRange, OperationError> GurobiModel::add_variables(
     std::uint64_t n, std::optional<VariableNames> names, std::optional<std::vector<char32_t>> vtypes,
     std::optional<BoundValues> lbs, std::optional<BoundValues> ubs) {
     // The solver counts columns in a C int.
@@ -85,13 +81,13 @@ Outcome<std::vector<VarId>, OperationError> GurobiModel::add_variables(
     std::optional<NameTable> table;
     if (!names) {
         table.emplace(n, numbered_name_bytes(1, base, n));
-        for (std::uint64_t i = 0; i < n; ++i) table->add("x", base + i);
+        table->add_numbered(NumberedName("x", base), n);
     } else if (auto* prefix = std::get_if<NamePrefix>(&*names)) {
         const std::string stem = prefix->prefix + "_";
         // The generated name is reported, suffix included, as the solver would have seen it.
         if (auto nul = refuse_interior_nul(stem + "0")) return refuse(Input::VariableNames, std::move(*nul));
         table.emplace(n, numbered_name_bytes(stem.size(), 0, n));
-        for (std::uint64_t i = 0; i < n; ++i) table->add(stem, i);
+        table->add_numbered(NumberedName(stem, 0), n);
     } else {
         std::size_t bytes = 0;
         for (const std::string& name : *name_list) {
@@ -116,10 +112,8 @@ Outcome<std::vector<VarId>, OperationError> GurobiModel::add_variables(
     // Handing out ids for columns the solver refused would misalign every later id.
     if (code != 0) return fail(OperationError(SolverError::with_code("Failed to add variables", code)));
 
-    std::vector<VarId> ids(n);
-    for (std::uint64_t i = 0; i < n; ++i) ids[i] = base + i;
     variables_ = base + n;
-    return ids;
+    return IndexRange{base, n};
 }
 
 Outcome<VarId, OperationError> GurobiModel::add_variable(std::optional<std::string> name,
@@ -134,7 +128,7 @@ Outcome<VarId, OperationError> GurobiModel::add_variable(std::optional<std::stri
     if (ub) upper = *ub;
     auto ids = add_variables(1, std::move(names), std::move(vtypes), std::move(lower), std::move(upper));
     if (!ids) return fail(std::move(ids).error());
-    return ids.value().front();
+    return ids.value().first;
 }
 
 }  // namespace orbel::gurobi

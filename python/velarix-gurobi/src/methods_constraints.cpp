@@ -1,4 +1,6 @@
 // Model.add_constraint and Model.add_constraints.
+#include <algorithm>
+
 #include "binding/buffer.h"
 #include "binding/convert.h"
 #include "function_arguments.h"
@@ -26,20 +28,66 @@ std::optional<ConstraintSense> sense_of(char32_t character) {
 
 bool invalid_sense() { return value_error("Invalid sense character"); }
 
-// fs_vars as one 2-D buffer of ids: rows of equal length.
-buffer::Read read_id_rows(const Converter& vars, PyObject* fs_vars, AffineBatch& batch) {
+// The solver's character for a sense, or 0 for none.
+char sense_character(char32_t character) {
+    return character == U'<' || character == U'=' || character == U'>' ? static_cast<char>(character) : '\0';
+}
+
+// Terms in all rows of a list or tuple of lists or tuples, else 0: the
+// columns and coefficients are then reserved once, at their exact size.
+std::size_t term_count_hint(PyObject* fs_vars) {
+    if (!PyList_CheckExact(fs_vars) && !PyTuple_CheckExact(fs_vars)) return 0;
+    std::size_t terms = 0;
+    const Py_ssize_t rows = PySequence_Size(fs_vars);
+    for (Py_ssize_t row = 0; row < rows; ++row) {
+        PyObject* entry = PyList_CheckExact(fs_vars) ? PyList_GetItem(fs_vars, row) : PyTuple_GetItem(fs_vars, row);
+        terms += Converter::length_hint(entry);
+    }
+    return terms;
+}
+
+// One row of fs_vars appended as columns: a buffer whole, else element by element.
+bool read_row_columns(const Converter& vars, PyObject* row, RowBatch& batch) {
+    if (!PyList_CheckExact(row) && !PyTuple_CheckExact(row)) {
+        buffer::Shape shape;
+        switch (buffer::append_columns(vars, row, 1, batch.column_count, batch.columns, batch.unknown, shape)) {
+            case buffer::Read::Appended: return true;
+            case buffer::Read::Failed: return false;
+            case buffer::Read::NotApplicable: break;
+        }
+    }
+    return vars.for_each_element(row, [&](PyObject* element) {
+        std::uint64_t id = 0;
+        if (!vars.u64(element, id)) return false;
+        batch.columns.push_back(batch.column(id));
+        return true;
+    });
+}
+
+// fs_vars as one 2-D buffer of ids (rows of equal length), else row by row.
+bool read_columns(const Converter& vars, PyObject* fs_vars, RowBatch& batch) {
     buffer::Shape shape;
-    const auto read = buffer::append_ids(vars, fs_vars, 2, batch.vars, shape);
-    if (read != buffer::Read::Appended) return read;
-    batch.starts.reserve(shape.rows + 1);
-    for (std::size_t row = 1; row <= shape.rows; ++row) batch.starts.push_back(row * shape.columns);
-    return read;
+    switch (buffer::append_columns(vars, fs_vars, 2, batch.column_count, batch.columns, batch.unknown, shape)) {
+        case buffer::Read::Failed: return false;
+        case buffer::Read::Appended:
+            batch.starts.reserve(shape.rows + 1);
+            for (std::size_t row = 1; row <= shape.rows; ++row) batch.starts.push_back(row * shape.columns);
+            return true;
+        case buffer::Read::NotApplicable: break;
+    }
+    batch.starts.reserve(Converter::length_hint(fs_vars) + 1);
+    batch.columns.reserve(term_count_hint(fs_vars));
+    return vars.for_each_element(fs_vars, [&](PyObject* row) {
+        if (!read_row_columns(vars, row, batch)) return false;
+        batch.end_row();
+        return true;
+    });
 }
 
 // fs_coeffs as one 2-D buffer of reals, taken only when it fits the rows
 // exactly; any mismatch is left to the element path, which names it.
-buffer::Read read_real_rows(PyObject* fs_coeffs, AffineBatch& batch) {
-    const std::size_t rows = batch.starts.size() - 1;
+buffer::Read read_real_rows(PyObject* fs_coeffs, RowBatch& batch) {
+    const std::size_t rows = batch.size();
     buffer::Shape shape;
     const auto read = buffer::append_reals(fs_coeffs, 2, batch.coeffs, shape);
     if (read != buffer::Read::Appended) return read;
@@ -51,28 +99,18 @@ buffer::Read read_real_rows(PyObject* fs_coeffs, AffineBatch& batch) {
     return buffer::Read::NotApplicable;
 }
 
-// fs_vars and fs_coeffs into one flat batch; each inner list is read once.
-bool convert_batch(const Converter& vars, PyObject* fs_vars, const Converter& coeffs, PyObject* fs_coeffs,
-                   AffineBatch& batch) {
-    switch (read_id_rows(vars, fs_vars, batch)) {
-        case buffer::Read::Failed: return false;
-        case buffer::Read::Appended: break;
-        case buffer::Read::NotApplicable:
-            batch.starts.reserve(Converter::length_hint(fs_vars) + 1);
-            if (!vars.for_each_element(fs_vars, [&](PyObject* row) {
-                    if (!vars.id_list(row, batch.vars)) return false;
-                    batch.starts.push_back(batch.vars.size());
-                    return true;
-                }))
-                return false;
-    }
-    const std::size_t rows = batch.starts.size() - 1;
+// fs_vars and fs_coeffs into the batch's columns and coefficients; each inner
+// list is read once.
+bool convert_terms(const Converter& vars, PyObject* fs_vars, const Converter& coeffs, PyObject* fs_coeffs,
+                   RowBatch& batch) {
+    if (!read_columns(vars, fs_vars, batch)) return false;
+    const std::size_t rows = batch.size();
     switch (read_real_rows(fs_coeffs, batch)) {
         case buffer::Read::Failed: return false;
         case buffer::Read::Appended: return true;
         case buffer::Read::NotApplicable: break;
     }
-    batch.coeffs.reserve(batch.vars.size());
+    batch.coeffs.reserve(batch.columns.size());
     std::size_t seen = 0;
     if (!coeffs.for_each_element(fs_coeffs, [&](PyObject* values) {
             const std::size_t row = seen++;
@@ -87,6 +125,56 @@ bool convert_batch(const Converter& vars, PyObject* fs_vars, const Converter& co
         }))
         return false;
     return same_length(coeffs.argument(), seen, vars.argument(), rows);
+}
+
+// senses as solver characters, 0 where a character is none.
+bool convert_senses(const Converter& senses, PyObject* object, std::vector<char>& out) {
+    std::vector<char32_t> code_points;
+    switch (buffer::append_code_points(object, code_points)) {
+        case buffer::Read::Failed: return false;
+        case buffer::Read::Appended:
+            out.reserve(code_points.size());
+            for (char32_t code_point : code_points) out.push_back(sense_character(code_point));
+            return true;
+        case buffer::Read::NotApplicable: break;
+    }
+    out.reserve(Converter::length_hint(object));
+    CharacterMemo memo;
+    return senses.for_each_element(object, [&](PyObject* element) {
+        char32_t character = 0;
+        if (!memo.read(senses, element, character)) return false;
+        out.push_back(sense_character(character));
+        return true;
+    });
+}
+
+// rhss read into the right-hand sides, which hold the functions' constants
+// so far: each becomes bound - constant. `seen` counts every entry read.
+bool fold_bounds(const Converter& rhss, PyObject* object, std::vector<double>& rhs, std::size_t& seen) {
+    const auto fold = [&](double bound) {
+        if (seen < rhs.size()) {
+            const double constant = rhs[seen];
+            rhs[seen] = constant == 0.0 ? bound : bound - constant;
+        }
+        ++seen;
+    };
+    if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object)) {
+        std::vector<double> bounds;
+        buffer::Shape shape;
+        switch (buffer::append_reals(object, 1, bounds, shape)) {
+            case buffer::Read::Failed: return false;
+            case buffer::Read::Appended:
+                for (double bound : bounds) fold(bound);
+                return true;
+            case buffer::Read::NotApplicable: break;
+        }
+    }
+    return rhss.for_each_element(object, [&](PyObject* element) {
+        double bound = 0.0;
+        if (!rhss.f64(element, bound)) return false;
+        fold(bound);
+        return true;
+    });
 }
 
 }  // namespace
@@ -108,39 +196,29 @@ PyObject* add_constraint(GurobiModel& model, const Arguments<6>& a) {
 }
 
 PyObject* add_constraints(GurobiModel& model, const Arguments<6>& a) {
-    AffineBatch functions;
-    std::vector<double> constants;
-    std::vector<char32_t> senses;
-    std::vector<double> rhss;
+    RowBatch batch(model.variable_count());
     std::optional<std::vector<std::string>> names;
     const Converter fs_vars = a.converter(0);
-    if (!convert_batch(fs_vars, a[0], a.converter(1), a[1], functions)) return nullptr;
-    const std::size_t rows = functions.starts.size() - 1;
+    if (!convert_terms(fs_vars, a[0], a.converter(1), a[1], batch)) return nullptr;
+    const std::size_t rows = batch.size();
     // Each list is checked against the row count as soon as it is read.
     const auto one_per_row = [&](const Converter& list, std::size_t length) {
         return same_length(list.argument(), length, fs_vars.argument(), rows);
     };
     const Converter fs_consts = a.converter(2), senses_list = a.converter(3), rhss_list = a.converter(4);
-    if (!fs_consts.real_list(a[2], constants) || !one_per_row(fs_consts, constants.size()) ||
-        !senses_list.list(a[3], senses, as_character) || !one_per_row(senses_list, senses.size()) ||
-        !rhss_list.real_list(a[4], rhss) || !one_per_row(rhss_list, rhss.size()) ||
+    std::size_t bounds = 0;
+    if (!fs_consts.real_list(a[2], batch.rhs) || !one_per_row(fs_consts, batch.rhs.size()) ||
+        !convert_senses(senses_list, a[3], batch.senses) || !one_per_row(senses_list, batch.senses.size()) ||
+        !fold_bounds(rhss_list, a[4], batch.rhs, bounds) || !one_per_row(rhss_list, bounds) ||
         !a.converter(5).optional_list(a[5], names, as_text))
         return nullptr;
+    if (std::find(batch.senses.begin(), batch.senses.end(), '\0') != batch.senses.end()) return invalid_sense(), nullptr;
 
-    std::vector<ConstraintSet> sets;
-    sets.reserve(rows);
-    for (std::size_t i = 0; i < rows; ++i) {
-        const auto kind = sense_of(senses[i]);
-        if (!kind) return invalid_sense(), nullptr;
-        sets.push_back({*kind, rhss[i]});
-    }
-    functions.constants = std::move(constants);
-
-    auto indices = model.add_constraints(functions, sets, names);
+    auto indices = model.add_constraints(batch, names);
     if (!indices) {
         return raise_operation_error(indices.error(), {{Input::TermVariables, a.name(0)}, {Input::RowNames, a.name(5)}});
     }
-    return int_list(indices.value());
+    return index_list(indices.value().first, indices.value().count);
 }
 
 }  // namespace velarix

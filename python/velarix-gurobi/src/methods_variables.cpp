@@ -14,6 +14,14 @@ bool bound_list(const Converter& converter, PyObject* object, std::optional<Boun
     return converter.real_list(object, std::get<std::vector<double>>(out.emplace(std::vector<double>{})));
 }
 
+// An optional list of variable types, one character each.
+bool type_list(const Converter& converter, PyObject* object, std::optional<std::vector<char32_t>>& out) {
+    CharacterMemo memo;
+    return converter.optional_list(object, out, [&](const Converter& c, PyObject* o, char32_t& v) {
+        return memo.read(c, o, v);
+    });
+}
+
 }  // namespace
 
 PyObject* add_variable(GurobiModel& model, const Arguments<4>& a) {
@@ -35,7 +43,7 @@ PyObject* add_variables(GurobiModel& model, const Arguments<5>& a) {
     std::optional<std::vector<char32_t>> vtypes;
     std::optional<BoundValues> lbs, ubs;
     if (!a.converter(0).u64(a[0], n) || !a.converter(1).optional_list(a[1], name_list, as_text) ||
-        !a.converter(2).optional_list(a[2], vtypes, as_character) || !bound_list(a.converter(3), a[3], lbs) ||
+        !type_list(a.converter(2), a[2], vtypes) || !bound_list(a.converter(3), a[3], lbs) ||
         !bound_list(a.converter(4), a[4], ubs))
         return nullptr;
 
@@ -49,7 +57,7 @@ PyObject* add_variables(GurobiModel& model, const Arguments<5>& a) {
                                                    {Input::LowerBounds, a.name(3)},
                                                    {Input::UpperBounds, a.name(4)}});
     }
-    return int_list(ids.value());
+    return index_list(ids.value().first, ids.value().count);
 }
 
 }  // namespace velarix

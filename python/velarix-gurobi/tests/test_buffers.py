@@ -150,6 +150,45 @@ def test_refusals_from_arrays_match_the_lists(fake, fake_path, method, args, err
     assert message
 
 
+# Senses as arrays of one-character strings: read whole, or element by element.
+@pytest.mark.parametrize("senses", [
+    np.array(["<", ">", "="]), np.array(["<", ">", "="]).astype(">U1"), np.array(["=", ">", "<"])[::-1],
+    np.array(["<", ">", "="], dtype="U2"), np.array(["<", "x", "="]), np.array(["<", "", "="]),
+    np.array([b"<", b">", b"="]), np.array(["<", ">"]),
+    np.array(["<", ">", "=", "<"]),
+], ids=["U1", "swapped", "strided", "U2", "invalid", "empty", "bytes", "short", "long"])
+def test_senses_from_arrays_do_what_their_lists_do(fake, fake_path, senses):
+    result = assert_same_as_lists(fake, fake_path, "add_constraints", **{**constraint_batch(), "senses": senses})
+    if result[0] == "returned":
+        assert [row["sense"] for row in result[2]] == [str(s) for s in senses]
+
+
+# Constants move to the right-hand side, whichever form either list takes.
+@pytest.mark.parametrize("fs_consts, rhss", [
+    (np.array([0.0, 1.0, -2.5]), np.array([1.0, 2.0, 3.0])),
+    ([0.0, 1.0, -2.5], np.array([1.0, 2.0, 3.0])),
+    (np.array([0.0, 1.0, -2.5]), (1.0, 2.0, 3.0)),
+    (np.array([-0.0, 0.0, 4.0]), array.array("d", [5.0, -1.0, 4.0])),
+])
+def test_right_hand_sides_take_the_constants(fake, fake_path, fs_consts, rhss):
+    kind, indices, calls = assert_same_as_lists(fake, fake_path, "add_constraints",
+                                                **constraint_batch(fs_consts=fs_consts, rhss=rhss))
+    assert [row["rhs"] for row in calls] == [r - c for r, c in zip(rhss, fs_consts)]
+
+
+# Wide ids past the model's columns (past a C int, too) are refused by value, after every
+# other argument has been read.
+@pytest.mark.parametrize("ids, senses, error", [
+    (np.array([[0, 1, 2], [2**40, 1, 0], [0, 0, 0]]), ["<", ">", "="], "variable id 1099511627776"),
+    (np.array([[0, 1, 2], [VARIABLES, 1, 0], [9, 0, 0]]), ["<", ">", "="], f"variable id {VARIABLES} "),
+    (np.array([[0, 1, 2], [2**40, 1, 0], [0, 0, 0]]), ["<", "?", "="], "Invalid sense character"),
+])
+def test_unknown_ids_are_refused_after_the_other_arguments(fake, fake_path, ids, senses, error):
+    kind, raised, message, calls = assert_same_as_lists(fake, fake_path, "add_constraints",
+                                                        **{**constraint_batch(ids), "senses": senses})
+    assert (kind, raised, calls) == ("raised", ValueError, []) and error in message
+
+
 def test_a_buffer_changed_by_a_later_conversion_is_read_as_it_was(fake, fake_path, model):
     """The copy is taken when the argument is converted, before later arguments run Python code."""
     model.add_variables(4)

@@ -49,6 +49,12 @@ def test_add_constraint_moves_the_constant_to_the_right_hand_side(model2, fake):
     )
 
 
+def test_default_row_names_count_across_every_number_of_digits(model2, fake):
+    model2.add_constraint([0], [1.0], 0.0, "<", 1.0)
+    model2.add_constraints([[0]] * 1000, [[1.0]] * 1000, [0.0] * 1000, ["<"] * 1000, [1.0] * 1000)
+    assert [row["constrname"] for row in rows(fake)] == [f"c{i}" for i in range(1001)]
+
+
 @pytest.mark.parametrize("rhs", [10.0, 0.1, -0.0, math.inf, -math.inf])
 def test_zero_constant_leaves_the_right_hand_side_as_given(model2, fake, rhs):
     model2.add_constraint([0], [1.0], 0.0, "=", rhs)

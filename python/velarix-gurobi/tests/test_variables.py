@@ -103,6 +103,15 @@ def test_add_variable_refusals_use_no_id(model, fake, kwargs, error, message):
 # --- add_variables --------------------------------------------------------------
 
 
+def test_default_names_count_across_every_number_of_digits(model, fake):
+    model.add_variables(9)
+    fake.clear_log()
+    model.add_variables(3)
+    model.add_variables(1000)
+    assert [c["varnames"] for c in fake.calls("GRBaddvars")] == [
+        ["x9", "x10", "x11"], [f"x{i}" for i in range(12, 1012)]]
+
+
 def test_add_variables_continues_the_ids(model, fake):
     model.add_variable()
     model.add_variable()

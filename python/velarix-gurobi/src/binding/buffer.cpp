@@ -23,16 +23,18 @@ namespace {
 // PyBUF_WRITE: a fixed value of the stable ABI that the 3.9 limited headers do not spell.
 constexpr int writable_memory = 0x200;
 
-// The single format character of a native-order format string, else 0.
-char native_format(std::string format) {
+// A format string without its byte-order mark, or "" when it is not the
+// machine's own order.
+std::string native_format(std::string format) {
     if (!format.empty()) {
         const char order = format.front();
         const bool native = order == '@' || order == '=' ||
                             (order == '<' && std::endian::native == std::endian::little) ||
                             ((order == '>' || order == '!') && std::endian::native == std::endian::big);
         if (native) format.erase(0, 1);
+        else if (order == '<' || order == '>' || order == '!') return {};
     }
-    return format.size() == 1 ? format.front() : '\0';
+    return format;
 }
 
 bool size_attribute(PyObject* view, const char* name, Py_ssize_t& out) {
@@ -45,7 +47,7 @@ bool size_attribute(PyObject* view, const char* name, Py_ssize_t& out) {
 // A view of the object's buffer when it has the wanted layout.
 struct Layout {
     PyRef view;
-    char format = '\0';
+    std::string format;
     std::size_t itemsize = 0;
     std::size_t count = 0;
     Shape shape;
@@ -101,6 +103,18 @@ bool copy_bytes(PyObject* view, void* destination, std::size_t bytes) {
     return PyObject_SetItem(target.get(), everything.get(), flat.get()) == 0;
 }
 
+bool integer_ids(const Layout& layout) {
+    const bool integer = layout.format == "i" || layout.format == "l" || layout.format == "q";
+    return integer && (layout.itemsize == 4 || layout.itemsize == 8);
+}
+
+// Raises exactly what the same negative id raises when read as an int.
+void raise_for_id(const Converter& converter, std::int64_t id) {
+    PyRef number = PyRef::steal(PyLong_FromLongLong(id));
+    std::uint64_t ignored = 0;
+    if (number) converter.u64(number.get(), ignored);
+}
+
 Read failed_after(std::vector<std::uint64_t>& ids, std::size_t size) {
     ids.resize(size);
     return Read::Failed;
@@ -111,7 +125,7 @@ Read failed_after(std::vector<std::uint64_t>& ids, std::size_t size) {
 Read append_reals(PyObject* object, int dimensions, std::vector<double>& out, Shape& shape) {
     Layout layout = inspect(object, dimensions);
     if (!layout.view) return PyErr_Occurred() ? Read::Failed : Read::NotApplicable;
-    if (layout.format != 'd' || layout.itemsize != sizeof(double)) return Read::NotApplicable;
+    if (layout.format != "d" || layout.itemsize != sizeof(double)) return Read::NotApplicable;
     const std::size_t size = out.size();
     out.resize(size + layout.count);
     if (!copy_bytes(layout.view.get(), out.data() + size, layout.count * sizeof(double))) {
@@ -126,8 +140,7 @@ Read append_ids(const Converter& converter, PyObject* object, int dimensions, st
                 Shape& shape) {
     Layout layout = inspect(object, dimensions);
     if (!layout.view) return PyErr_Occurred() ? Read::Failed : Read::NotApplicable;
-    const bool integer = layout.format == 'i' || layout.format == 'l' || layout.format == 'q';
-    if (!integer || (layout.itemsize != 4 && layout.itemsize != 8)) return Read::NotApplicable;
+    if (!integer_ids(layout)) return Read::NotApplicable;
 
     const std::size_t size = out.size();
     out.resize(size + layout.count);
@@ -145,13 +158,69 @@ Read append_ids(const Converter& converter, PyObject* object, int dimensions, st
     }
     for (std::size_t i = 0; i < layout.count; ++i) {
         if (static_cast<std::int64_t>(ids[i]) >= 0) continue;
-        // Raise exactly what the same id raises when read as an int.
-        PyRef number = PyRef::steal(PyLong_FromLongLong(static_cast<std::int64_t>(ids[i])));
-        std::uint64_t ignored = 0;
-        if (number) converter.u64(number.get(), ignored);
+        raise_for_id(converter, static_cast<std::int64_t>(ids[i]));
         return failed_after(out, size);
     }
     shape = layout.shape;
+    return Read::Appended;
+}
+
+Read append_columns(const Converter& converter, PyObject* object, int dimensions, std::uint64_t limit,
+                    std::vector<int>& out, std::optional<std::uint64_t>& past_limit, Shape& shape) {
+    Layout layout = inspect(object, dimensions);
+    if (!layout.view) return PyErr_Occurred() ? Read::Failed : Read::NotApplicable;
+    if (!integer_ids(layout)) return Read::NotApplicable;
+
+    const std::size_t size = out.size();
+    const auto undo = [&] {
+        out.resize(size);
+        return Read::Failed;
+    };
+    out.resize(size + layout.count);
+    int* columns = out.data() + size;
+    // 4-byte ids land in place; wider ones pass through a copy of their own.
+    std::vector<std::int64_t> wide;
+    if (layout.itemsize == sizeof(int)) {
+        if (!copy_bytes(layout.view.get(), columns, layout.count * sizeof(int))) return undo();
+    } else {
+        wide.resize(layout.count);
+        if (!copy_bytes(layout.view.get(), wide.data(), layout.count * sizeof(std::int64_t))) return undo();
+    }
+    for (std::size_t i = 0; i < layout.count; ++i) {
+        const std::int64_t id = wide.empty() ? columns[i] : wide[i];
+        if (id < 0) {
+            raise_for_id(converter, id);
+            return undo();
+        }
+        if (static_cast<std::uint64_t>(id) < limit) {
+            columns[i] = static_cast<int>(id);
+            continue;
+        }
+        if (!past_limit) past_limit = static_cast<std::uint64_t>(id);
+        columns[i] = 0;
+    }
+    shape = layout.shape;
+    return Read::Appended;
+}
+
+Read append_code_points(PyObject* object, std::vector<char32_t>& out) {
+    Layout layout = inspect(object, 1);
+    if (!layout.view) return PyErr_Occurred() ? Read::Failed : Read::NotApplicable;
+    const bool one_character = layout.format == "w" || layout.format == "1w";
+    if (!one_character || layout.itemsize != sizeof(char32_t)) return Read::NotApplicable;
+    const std::size_t size = out.size();
+    out.resize(size + layout.count);
+    if (!copy_bytes(layout.view.get(), out.data() + size, layout.count * sizeof(char32_t))) {
+        out.resize(size);
+        return Read::Failed;
+    }
+    for (std::size_t i = size; i < out.size(); ++i) {
+        if (out[i] != 0) continue;
+        // The array's empty string: read as a character, it is not one.
+        out.resize(size);
+        PyErr_SetString(PyExc_ValueError, "expected a string of length 1");
+        return Read::Failed;
+    }
     return Read::Appended;
 }
 

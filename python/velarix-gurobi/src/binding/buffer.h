@@ -2,13 +2,15 @@
 // a bytes-like object) in one copy, with no Python object per element.
 //
 // Only C-contiguous buffers in the machine's own byte order are read so:
-// formats 'i', 'l' and 'q' (4 or 8 bytes) as ids, 'd' as reals. Everything
+// formats 'i', 'l' and 'q' (4 or 8 bytes) as ids, 'd' as reals, 4-byte
+// one-character strings as characters. Everything
 // else, bool and float32 arrays included, is left to the element-by-element
 // path, so that it behaves exactly as it did before buffers were read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "python.h"
@@ -37,6 +39,17 @@ Read append_reals(PyObject* object, int dimensions, std::vector<double>& out, Sh
 // The same for ids; a negative id raises what `converter` raises for it as an int.
 Read append_ids(const Converter& converter, PyObject* object, int dimensions, std::vector<std::uint64_t>& out,
                 Shape& shape);
+
+// Ids read as the solver's 32-bit columns, checked as they are read: a
+// negative id raises what `converter` raises for it as an int; an id at or
+// past `limit` is appended as 0 and, if the first such, kept in `past_limit`.
+Read append_columns(const Converter& converter, PyObject* object, int dimensions, std::uint64_t limit,
+                    std::vector<int>& out, std::optional<std::uint64_t>& past_limit, Shape& shape);
+
+// A 1-D buffer of one-character strings (a numpy 'U1' array): one code point
+// each. An empty string (code point 0) raises what reading it as a character
+// raises.
+Read append_code_points(PyObject* object, std::vector<char32_t>& out);
 
 }  // namespace buffer
 }  // namespace velarix

@@ -26,15 +26,12 @@ std::string cast_error_message(PyObject* object, const char* target) {
     return message;
 }
 
-PyObject* int_list(const std::vector<std::uint64_t>& values) {
-    PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        PyObject* value = PyLong_FromUnsignedLongLong(values[i]);
-        if (value == nullptr) return nullptr;
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), value);  // steals `value`
-    }
-    return list.release();
+PyObject* index_list(std::uint64_t first, std::uint64_t count) {
+    // list(range(...)) makes the ints without a C-API call per element.
+    PyRef range = PyRef::steal(PyObject_CallFunction(reinterpret_cast<PyObject*>(&PyRange_Type), "KK",
+                                                     static_cast<unsigned long long>(first),
+                                                     static_cast<unsigned long long>(first + count)));
+    return range ? PySequence_List(range.get()) : nullptr;
 }
 
 bool prefix_type_error(const char* argument) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,8 +40,9 @@ inline bool f64(PyObject* object, double& out) {
 }
 }  // namespace raw
 
-// A new list of Python ints (identifiers or indices), or null with an exception set.
-PyObject* int_list(const std::vector<std::uint64_t>& values);
+// A new list of the ints first, first + 1, ..., first + count - 1 (identifiers
+// or indices), or null with an exception set.
+PyObject* index_list(std::uint64_t first, std::uint64_t count);
 
 // Replaces a pending TypeError with its prefixed twin; always false.
 bool prefix_type_error(const char* argument);
@@ -111,6 +113,38 @@ private:
     bool check_sequence(PyObject* object) const;
 
     const char* argument_;
+};
+
+// One-character strings read with the last few remembered: a list of them
+// mostly repeats a few shared objects (senses, variable types), and a str
+// never changes. Only exact str objects are remembered, and held, so that no
+// other object can take the address and releasing one runs no Python code.
+class CharacterMemo {
+public:
+    bool read(const Converter& converter, PyObject* object, char32_t& out) {
+        for (const Entry& entry : entries_) {
+            if (entry.object.get() == object) {
+                out = entry.code;
+                return true;
+            }
+        }
+        char32_t code = 0;
+        if (!converter.character(object, code)) return false;
+        if (PyUnicode_CheckExact(object)) {
+            entries_[next_] = {PyRef::borrow(object), code};
+            next_ = (next_ + 1) % entries_.size();
+        }
+        out = code;
+        return true;
+    }
+
+private:
+    struct Entry {
+        PyRef object;
+        char32_t code = 0;
+    };
+    std::array<Entry, 4> entries_;
+    std::size_t next_ = 0;
 };
 
 // True for the exact types whose conversion runs no Python code, so that
