@@ -75,7 +75,9 @@ def test_sigint_stops_the_solve_in_the_main_thread():
         status = model.optimize()
         say("status", status, "seconds", round(time.monotonic() - began, 3))
         say("objective", model.get_objective_value())
-        say("values", all(model.get_var_value(i) in (0.0, 1.0) for i in x))
+        # Binary within the solver's integrality tolerance: an incumbent from a
+        # heuristic need not hold exact zeros and ones.
+        say("values", all(min(abs(v), abs(v - 1.0)) <= 1e-5 for v in map(model.get_var_value, x)))
         time.sleep(0.3)  # a KeyboardInterrupt still pending would surface here
         say("went on", signal.getsignal(signal.SIGINT) is handler)
         # The model is whole: it takes more work and solves again.
