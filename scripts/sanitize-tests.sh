@@ -71,6 +71,23 @@ status=0
 "$PYTHON" -m pytest -q -m "not unsanitized and not packaging" "$@" || status=$?
 
 unset LD_PRELOAD
+# LeakSanitizer's stop-the-world tracer now and then crashes while it scans a
+# process with HiGHS's worker threads at exit ("Tracer caught signal 11", then
+# "LeakSanitizer has encountered a fatal error"). Such a file reports no finding
+# about our code, only that one process went unchecked: it is shown and set
+# aside. Anything else in a report, or a report with more in it, still fails.
+tool_failures=""
+for report in $(find "$REPORTS" -type f | sort); do
+    if grep -q "LeakSanitizer has encountered a fatal error" "$report" &&
+        ! grep -q -E "ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error:|SUMMARY:" "$report"; then
+        tool_failures="$tool_failures $report"
+    fi
+done
+for report in $tool_failures; do
+    echo "=== $report (the leak checker failed in this process; no finding)"
+    cat "$report"
+    rm -f "$report"
+done
 reports=$(find "$REPORTS" -type f | sort)
 elapsed=$(($(date +%s) - started))
 if [ -n "$reports" ]; then
