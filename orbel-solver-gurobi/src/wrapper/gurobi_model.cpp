@@ -8,7 +8,7 @@ Outcome<GurobiModel, ModelCreationError> GurobiModel::create(std::shared_ptr<Gur
                                                              std::optional<std::string> name) {
     // Moving the holder in here means it is released when this function returns.
     const std::shared_ptr<GurobiEnv> holder = std::move(env);
-    const std::string model_name = name ? std::move(*name) : std::string("model");
+    const std::string model_name = std::move(name).value_or("model");
     if (auto nul = refuse_interior_nul(model_name)) return fail(ModelCreationError(std::move(*nul)));
 
     GRBmodel* model = nullptr;

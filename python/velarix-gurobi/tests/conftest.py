@@ -138,6 +138,14 @@ def model(fake: FakeSolver, fake_path: str):
     return m
 
 
+@pytest.fixture
+def model2(model, fake):
+    """A model with variables 0 and 1 and an empty log."""
+    assert model.add_variables(2) == [0, 1]
+    fake.clear_log()
+    return model
+
+
 def real_library_path() -> str | None:
     """The Gurobi library that a pip-installed gurobipy carries, found without importing it."""
     spec = importlib.util.find_spec("gurobipy")

@@ -8,14 +8,6 @@ import re
 import pytest
 
 
-@pytest.fixture
-def model2(model, fake):
-    """A model with variables 0 and 1 and an empty log."""
-    assert model.add_variables(2) == [0, 1]
-    fake.clear_log()
-    return model
-
-
 def rows(fake) -> list[dict]:
     return fake.calls("GRBaddconstr")
 

@@ -459,25 +459,36 @@ def check_inner_calls(outer: str) -> None:
             assert str(outcome) == expected, (outer, name, outcome)
 
 
-def check_call(method: str, args: tuple, kwargs: dict, failure: tuple | None, model: Any, fake: FakeSolver,
-               shadow: Shadow) -> None:
-    fake.clear_log()
+def call_method(model: Any, method: str, args: tuple, kwargs: dict) -> tuple[Any, BaseException | None]:
+    """The call's result, or what it raised (the fatal exception derives from
+    BaseException); either way the hooks' own calls are checked first."""
     SCENE.start()
-    if failure is not None:
-        fake.set_result(*failure)
     try:
         result = getattr(model, method)(*args, **kwargs)
-    except BaseException as error:  # the fatal exception derives from BaseException
+    except BaseException as error:
         if isinstance(error, (KeyboardInterrupt, SystemExit)):
             raise
         check_inner_calls(method)
-        check_refusal(method, args, kwargs, error, fake.calls(), shadow, failing=failure is not None)
-    else:
-        check_inner_calls(method)
-        check_success(method, result, fake.calls(), shadow)
+        # Its traceback would keep this frame, and so the model, alive.
+        return None, error.with_traceback(None)
+    check_inner_calls(method)
+    return result, None
+
+
+def check_call(method: str, args: tuple, kwargs: dict, failure: tuple | None, model: Any, fake: FakeSolver,
+               shadow: Shadow) -> None:
+    fake.clear_log()
+    if failure is not None:
+        fake.set_result(*failure)
+    try:
+        result, error = call_method(model, method, args, kwargs)
     finally:
         if failure is not None:
             fake.set_result(failure[0], 0)
+    if error is not None:
+        check_refusal(method, args, kwargs, error, fake.calls(), shadow, failing=failure is not None)
+    else:
+        check_success(method, result, fake.calls(), shadow)
 
 
 def check_refusal(method: str, args: tuple, kwargs: dict, error: BaseException, log: list, shadow: Shadow,
@@ -507,28 +518,40 @@ def check_refusal(method: str, args: tuple, kwargs: dict, error: BaseException, 
         assert not unexpected, f"refused {method}{args}{kwargs} ({error!r}) still called {unexpected}"
 
 
-def check_success(method: str, result: Any, log: list, shadow: Shadow) -> None:
-    fns = [c["fn"] for c in log]
-    if method == "add_variable":
-        assert result == shadow.variables and fns.count("GRBaddvars") == 1
-        shadow.variables += 1
-    elif method == "add_variables":
-        assert result == list(range(shadow.variables, shadow.variables + len(result)))
-        assert [c["numvars"] for c in log if c["fn"] == "GRBaddvars"] == [len(result)]
-        shadow.variables += len(result)
-    elif method == "add_constraint":
-        assert result == shadow.rows and fns.count("GRBaddconstr") == 1
-        shadow.rows += 1
-    elif method == "add_constraints":
-        assert result == list(range(shadow.rows, shadow.rows + len(result)))
-        assert fns.count("GRBaddconstr") == len(result)
-        shadow.rows += len(result)
+# The methods that hand out identifiers: the shadow's counter each moves, and
+# whether it returns a list of them.
+COUNTED = {
+    "add_variable": ("variables", False),
+    "add_variables": ("variables", True),
+    "add_constraint": ("rows", False),
+    "add_constraints": ("rows", True),
+}
+
+
+def account_for(method: str, result: Any, shadow: Shadow) -> None:
+    """Checks a successful call's result against the shadow, and moves the shadow on."""
+    if method in COUNTED:
+        counter, batch = COUNTED[method]
+        first = getattr(shadow, counter)
+        assert result == (list(range(first, first + len(result))) if batch else first)
+        setattr(shadow, counter, first + (len(result) if batch else 1))
     elif method == "optimize":
         assert result in (0, 1, 2, 3, 4)
     elif method in SHARED_METHODS:
         assert result is None or type(result) is float
     else:
         assert result is None
+
+
+def check_success(method: str, result: Any, log: list, shadow: Shadow) -> None:
+    fns = [c["fn"] for c in log]
+    if method == "add_variable":
+        assert fns.count("GRBaddvars") == 1
+    elif method == "add_variables":
+        assert [c["numvars"] for c in log if c["fn"] == "GRBaddvars"] == [len(result)]
+    elif method in ("add_constraint", "add_constraints"):
+        assert fns.count("GRBaddconstr") == (1 if method == "add_constraint" else len(result))
+    account_for(method, result, shadow)
     # Every column the solver was handed is one of the model's.
     for call in log:
         if call["fn"] == "GRBaddconstr":
@@ -542,6 +565,28 @@ def fuzz_fake(fake_path: str) -> FakeSolver:
     solver.reset()
 
 
+def run_fuzzed_calls(model: Any, data: st.DataObject, check: Callable) -> None:
+    """Makes up to 12 drawn calls on `model`, each judged by `check(method, args,
+    kwargs, failure, shadow)`; then the next identifiers must be what the shadow expects."""
+    shadow = Shadow()
+    if data.draw(st.booleans(), label="start with variables"):
+        assert model.add_variables(5) == [0, 1, 2, 3, 4]
+        shadow.variables = 5
+
+    SCENE.model = model
+    try:
+        for method, args, kwargs, failure in data.draw(st.lists(calls(), min_size=1, max_size=12), label="calls"):
+            check(method, args, kwargs, failure, shadow)
+            reliability_figures.add("calls fuzzed", 1)
+    finally:
+        SCENE.model = None
+        SCENE.start()  # what hooks caught holds frames that hold the model
+
+    # Probing hands out the next identifiers, which must be what the shadow expects.
+    assert model.add_variable() == shadow.variables
+    assert model.add_constraint([], [], 0.0, "<", 0.0) == shadow.rows
+
+
 @FUZZ
 @given(data=st.data())
 def test_every_method_refuses_cleanly_or_succeeds(fuzz_fake: FakeSolver, fake_path: str, data: st.DataObject) -> None:
@@ -552,23 +597,8 @@ def test_every_method_refuses_cleanly_or_succeeds(fuzz_fake: FakeSolver, fake_pa
     fake.set_dbl_attr_element("X", 0, 2.5)
     live_before = fake.live_models()
     model = velarix_gurobi.Model(dll_path=fake_path)
-    shadow = Shadow()
-    if data.draw(st.booleans(), label="start with variables"):
-        assert model.add_variables(5) == [0, 1, 2, 3, 4]
-        shadow.variables = 5
-
-    SCENE.model = model
-    try:
-        for method, args, kwargs, failure in data.draw(st.lists(calls(), min_size=1, max_size=12), label="calls"):
-            check_call(method, args, kwargs, failure, model, fake, shadow)
-            reliability_figures.add("calls fuzzed", 1)
-    finally:
-        SCENE.model = None
-        SCENE.start()  # what hooks caught holds frames that hold the model
-
-    # Probing hands out the next identifiers, which must be what the shadow expects.
-    assert model.add_variable() == shadow.variables
-    assert model.add_constraint([], [], 0.0, "<", 0.0) == shadow.rows
+    run_fuzzed_calls(model, data, lambda method, args, kwargs, failure, shadow:
+                     check_call(method, args, kwargs, failure, model, fake, shadow))
     del model
     assert fake.live_models() == live_before and fake.live_envs() == 0 and fake.bad_handles() == 0
 
@@ -634,13 +664,8 @@ def test_construction_refuses_cleanly_or_builds(fuzz_fake: FakeSolver, fake_path
 
 
 def check_engine_call(method: str, args: tuple, kwargs: dict, model: Any, shadow: Shadow) -> None:
-    SCENE.start()
-    try:
-        result = getattr(model, method)(*args, **kwargs)
-    except BaseException as error:  # the fatal exception derives from BaseException
-        if isinstance(error, (KeyboardInterrupt, SystemExit)):
-            raise
-        check_inner_calls(method)
+    result, error = call_method(model, method, args, kwargs)
+    if error is not None:
         assert not is_internal_failure(error), f"{method}{args}{kwargs}: fatal {error}"
         if any(error is raised for raised in SCENE.raised):
             return
@@ -652,25 +677,7 @@ def check_engine_call(method: str, args: tuple, kwargs: dict, model: Any, shadow
                 # The rows before the refused one stay: learn how many from the next index.
                 shadow.rows = model.add_constraint([], [], 0.0, "<", 0.0) + 1
         return
-    check_inner_calls(method)
-    if method == "add_variable":
-        assert result == shadow.variables
-        shadow.variables += 1
-    elif method == "add_variables":
-        assert result == list(range(shadow.variables, shadow.variables + len(result)))
-        shadow.variables += len(result)
-    elif method == "add_constraint":
-        assert result == shadow.rows
-        shadow.rows += 1
-    elif method == "add_constraints":
-        assert result == list(range(shadow.rows, shadow.rows + len(result)))
-        shadow.rows += len(result)
-    elif method == "optimize":
-        assert result in (0, 1, 2, 3, 4)
-    elif method in SHARED_METHODS:
-        assert result is None or type(result) is float
-    else:
-        assert result is None
+    account_for(method, result, shadow)
 
 
 @settings(FUZZ, max_examples=150)
@@ -682,19 +689,5 @@ def test_every_method_refuses_cleanly_or_succeeds_on_the_engine(engine_path: str
     monkeypatch.chdir(tmp_path)
     model = velarix_gurobi.Model(dll_path=engine_path)
     model.set_optimizer_attr("Silent", True)
-    shadow = Shadow()
-    if data.draw(st.booleans(), label="start with variables"):
-        assert model.add_variables(5) == [0, 1, 2, 3, 4]
-        shadow.variables = 5
-
-    SCENE.model = model
-    try:
-        for method, args, kwargs, _ in data.draw(st.lists(calls(), min_size=1, max_size=12), label="calls"):
-            check_engine_call(method, args, kwargs, model, shadow)
-            reliability_figures.add("calls fuzzed", 1)
-    finally:
-        SCENE.model = None
-        SCENE.start()
-
-    assert model.add_variable() == shadow.variables
-    assert model.add_constraint([], [], 0.0, "<", 0.0) == shadow.rows
+    run_fuzzed_calls(model, data, lambda method, args, kwargs, _, shadow:
+                     check_engine_call(method, args, kwargs, model, shadow))

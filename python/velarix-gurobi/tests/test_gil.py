@@ -9,6 +9,7 @@ import time
 import pytest
 
 import velarix_gurobi
+import velarix_helpers
 
 highs = pytest.importorskip("velarix_gurobi_highs")
 
@@ -17,22 +18,7 @@ SOLVE_SECONDS = 1.0
 
 
 def hard_knapsack(time_limit: float = SOLVE_SECONDS) -> velarix_gurobi.Model:
-    """Four knapsack rows over 40 binaries: far beyond a minute for HiGHS to close,
-    an incumbent found at once; the time limit ends the solve."""
-    import random
-
-    rnd = random.Random(2)
-    model = velarix_gurobi.Model(dll_path=highs.library_path())
-    model.set_optimizer_attr("Silent", True)
-    model.set_optimizer_attr("TimeLimit", time_limit)
-    x = model.add_variables(40, vtypes=["B"] * 40)
-    totals = [0] * 40
-    for _ in range(4):
-        weights = [rnd.randint(0, 99) for _ in range(40)]
-        model.add_constraint(x, [float(w) for w in weights], 0.0, "<", float(sum(weights) // 2))
-        totals = [t + w for t, w in zip(totals, weights)]
-    model.set_objective(x, [float(t) for t in totals], 0.0, 1)
-    return model
+    return velarix_helpers.hard_knapsack(highs.library_path(), time_limit)[0]
 
 
 def test_other_threads_run_while_a_model_solves():

@@ -10,29 +10,21 @@ import subprocess
 import sys
 import textwrap
 import time
+from pathlib import Path
 
 import pytest
 
 highs = pytest.importorskip("velarix_gurobi_highs")
 
 # Builds `model`: a knapsack HiGHS cannot close within the time limit given.
-PRELUDE = textwrap.dedent("""
-    import random, signal, sys, threading, time
-    import velarix_gurobi, velarix_gurobi_highs
+PRELUDE = textwrap.dedent(f"""
+    import signal, sys, threading, time
+    import velarix_gurobi_highs
+    sys.path.insert(0, {str(Path(__file__).resolve().parent)!r})
+    import velarix_helpers
 
     def hard_knapsack(time_limit):
-        rnd = random.Random(2)
-        model = velarix_gurobi.Model(dll_path=velarix_gurobi_highs.library_path())
-        model.set_optimizer_attr("Silent", True)
-        model.set_optimizer_attr("TimeLimit", time_limit)
-        x = model.add_variables(40, vtypes=["B"] * 40)
-        totals = [0] * 40
-        for _ in range(4):
-            weights = [rnd.randint(0, 99) for _ in range(40)]
-            model.add_constraint(x, [float(w) for w in weights], 0.0, "<", float(sum(weights) // 2))
-            totals = [t + w for t, w in zip(totals, weights)]
-        model.set_objective(x, [float(t) for t in totals], 0.0, 1)
-        return model, x
+        return velarix_helpers.hard_knapsack(velarix_gurobi_highs.library_path(), time_limit)
 
     def say(*words):
         print(*words, flush=True)

@@ -19,14 +19,6 @@ TWO_TERM_CALLS = [
 ]
 
 
-@pytest.fixture
-def model2(model, fake):
-    """A model with variables 0 and 1 and an empty log."""
-    assert model.add_variables(2) == [0, 1]
-    fake.clear_log()
-    return model
-
-
 def summary(fake) -> list[tuple]:
     """The objective calls as (entry point, attribute, element or first/len, value)."""
     out = []
