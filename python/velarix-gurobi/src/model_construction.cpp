@@ -49,7 +49,7 @@ std::vector<std::string> import_path() {
 
 PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return boundary([&]() -> PyObject* {
-        Arguments<2> a(model_new_spec);
+        Arguments<2> a(model_new_declaration);
         if (!a.parse(model_class_name, args, kwargs)) return nullptr;
         std::optional<std::string> name, dll_path;
         if (!a.converter(0).optional(a[0], name, as_text) || !a.converter(1).optional(a[1], dll_path, as_text))

@@ -1,11 +1,11 @@
 // The Model class as Python sees it: its constructor and its ten methods,
 // each declared once here. Parsing, access, the text signatures and the
-// docstrings are all derived from these specs (model_type.cpp builds the
+// docstrings are all derived from these declarations (model_type.cpp builds the
 // class from them); the bodies live in the methods_*.cpp files.
 #pragma once
 
 #include "binding/arguments.h"
-#include "binding/method_spec.h"
+#include "binding/method_declaration.h"
 #include "binding/python.h"
 #include "gurobi_model.h"
 
@@ -25,7 +25,7 @@ namespace velarix {
 
 inline constexpr char model_class_name[] = "Model";
 
-inline constexpr auto model_new_spec = method(
+inline constexpr auto model_new_declaration = method(
     "__new__", {"name", "dll_path"}, 0, Access::None,
     "One solver model: variables, linear constraints and an objective.\n"
     "\n"
@@ -46,7 +46,7 @@ inline constexpr auto model_new_spec = method(
     "optimize() returns 0 Other, 1 Optimal, 2 Infeasible, 3 Unbounded or\n"
     "4 Suboptimal.");
 
-inline constexpr auto add_variable_spec = method(
+inline constexpr auto add_variable_declaration = method(
     "add_variable", {"name", "vtype", "lb", "ub"}, 0, Access::Exclusive,
     "Add one variable and return its id (the model's variable count before the call).\n"
     "\n"
@@ -59,7 +59,7 @@ inline constexpr auto add_variable_spec = method(
     "character or name holds a NUL character, and RuntimeError when the solver\n"
     "refuses the variable.");
 
-inline constexpr auto add_variables_spec = method(
+inline constexpr auto add_variables_declaration = method(
     "add_variables", {"n", "names", "vtypes", "lbs", "ubs"}, 1, Access::Exclusive,
     "Add n variables in one solver call and return their ids, consecutive from the next free id.\n"
     "\n"
@@ -72,7 +72,7 @@ inline constexpr auto add_variables_spec = method(
     "character; TypeError for a wrong argument or element type; RuntimeError when\n"
     "the solver refuses the variables (no ids are then used up).");
 
-inline constexpr auto add_constraint_spec = method(
+inline constexpr auto add_constraint_declaration = method(
     "add_constraint", {"vars", "coeffs", "constant", "sense", "rhs", "name"}, 5, Access::Exclusive,
     "Add sum(coeffs[k] * x[vars[k]]) + constant <sense> rhs and return its index.\n"
     "\n"
@@ -87,7 +87,7 @@ inline constexpr auto add_constraint_spec = method(
     "TypeError for a wrong argument type; RuntimeError when the solver refuses\n"
     "the row.");
 
-inline constexpr auto add_constraints_spec = method(
+inline constexpr auto add_constraints_declaration = method(
     "add_constraints", {"fs_vars", "fs_coeffs", "fs_consts", "senses", "rhss", "names"}, 5, Access::Exclusive,
     "Add one constraint per entry of fs_vars and return their indices.\n"
     "\n"
@@ -101,7 +101,7 @@ inline constexpr auto add_constraints_spec = method(
     "type; RuntimeError when the solver refuses a row (the rows added before it\n"
     "keep their indices).");
 
-inline constexpr auto set_objective_spec = method(
+inline constexpr auto set_objective_declaration = method(
     "set_objective", {"vars", "coeffs", "constant", "sense"}, 4, Access::Exclusive,
     "Replace the objective with sum(coeffs[k] * x[vars[k]]) + constant.\n"
     "\n"
@@ -115,20 +115,20 @@ inline constexpr auto set_objective_spec = method(
     "included), OverflowError for a sense outside 32 bits, and RuntimeError when\n"
     "the solver refuses it.");
 
-inline constexpr auto update_spec = method(
+inline constexpr auto update_declaration = method(
     "update", Access::Exclusive,
     "Apply the solver's pending changes and return None.\n"
     "\n"
     "Raises RuntimeError when the solver reports an error.");
 
-inline constexpr auto optimize_spec = method(
+inline constexpr auto optimize_declaration = method(
     "optimize", Access::Exclusive,
     "Solve the model and return its status: 0 Other, 1 Optimal, 2 Infeasible,\n"
     "3 Unbounded, 4 Suboptimal.\n"
     "\n"
     "Raises RuntimeError when the solver fails or its status cannot be read.");
 
-inline constexpr auto get_var_value_spec = method(
+inline constexpr auto get_var_value_declaration = method(
     "get_var_value", {"var_id"}, 1, Access::Shared,
     "Return the value of variable var_id in the current solution, as a float.\n"
     "\n"
@@ -138,12 +138,12 @@ inline constexpr auto get_var_value_spec = method(
     "Raises OverflowError for a negative id and TypeError for one that is not a\n"
     "whole number.");
 
-inline constexpr auto get_objective_value_spec = method(
+inline constexpr auto get_objective_value_declaration = method(
     "get_objective_value", Access::Shared,
     "Return the objective value of the current solution, as a float, or None\n"
     "when there is none to read.");
 
-inline constexpr auto set_optimizer_attr_spec = method(
+inline constexpr auto set_optimizer_attr_declaration = method(
     "set_optimizer_attr", {"attr", "value"}, 2, Access::Exclusive,
     "Set a solver parameter on this model's environment and return None.\n"
     "\n"

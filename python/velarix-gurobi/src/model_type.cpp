@@ -1,5 +1,5 @@
 // The Model class: built from a slot table, no instance dictionary, no weak
-// references. Its methods are built from their specs (model_methods.h).
+// references. Its methods are built from their declarations (model_methods.h).
 #include "binding/access_guard.h"
 #include "binding/errors.h"
 #include "binding/python.h"
@@ -11,15 +11,15 @@ namespace velarix {
 namespace {
 
 // Every method's prologue, in one place: parse the arguments, take the access
-// the spec declares, then run the body on the model; the access is released
+// the declaration declares, then run the body on the model; the access is released
 // on every path and no C++ exception leaves.
-template <const auto& spec, auto body>
+template <const auto& declaration, auto body>
 PyObject* call_method(PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
     return boundary([&]() -> PyObject* {
-        Arguments<spec.parameters.size()> arguments(spec);
+        Arguments<declaration.parameters.size()> arguments(declaration);
         if (!arguments.parse(model_class_name, args, kwargs)) return nullptr;
         ModelObject& object = model_object(self);
-        ScopedAccess access(object.access, spec.access);
+        ScopedAccess access(object.access, declaration.access);
         if (!access) return nullptr;
         return body(*object.model, arguments);
     });
@@ -27,40 +27,40 @@ PyObject* call_method(PyObject* self, PyObject* args, PyObject* kwargs) noexcept
 
 // Methods without parameters take the interpreter's METH_NOARGS check, and
 // its own message for any argument given.
-template <const auto& spec, auto body>
+template <const auto& declaration, auto body>
 PyObject* call_method_without_arguments(PyObject* self, PyObject*) noexcept {
-    return call_method<spec, body>(self, nullptr, nullptr);
+    return call_method<declaration, body>(self, nullptr, nullptr);
 }
 
-template <const auto& spec, auto body>
+template <const auto& declaration, auto body>
 PyMethodDef method_def() {
-    const char* doc = method_doc<spec, model_class_name>();
-    if constexpr (spec.parameters.empty()) {
-        return {spec.name, call_method_without_arguments<spec, body>, METH_NOARGS, doc};
+    const char* doc = method_doc<declaration, model_class_name>();
+    if constexpr (declaration.parameters.empty()) {
+        return {declaration.name, call_method_without_arguments<declaration, body>, METH_NOARGS, doc};
     } else {
-        PyCFunctionWithKeywords function = call_method<spec, body>;
-        return {spec.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function)),
+        PyCFunctionWithKeywords function = call_method<declaration, body>;
+        return {declaration.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function)),
                 METH_VARARGS | METH_KEYWORDS, doc};
     }
 }
 
 // In the order the class lists them.
 PyMethodDef model_methods[] = {
-    method_def<add_variable_spec, add_variable>(),
-    method_def<add_variables_spec, add_variables>(),
-    method_def<add_constraint_spec, add_constraint>(),
-    method_def<add_constraints_spec, add_constraints>(),
-    method_def<set_objective_spec, set_objective>(),
-    method_def<update_spec, update>(),
-    method_def<optimize_spec, optimize>(),
-    method_def<get_var_value_spec, get_var_value>(),
-    method_def<get_objective_value_spec, get_objective_value>(),
-    method_def<set_optimizer_attr_spec, set_optimizer_attr>(),
+    method_def<add_variable_declaration, add_variable>(),
+    method_def<add_variables_declaration, add_variables>(),
+    method_def<add_constraint_declaration, add_constraint>(),
+    method_def<add_constraints_declaration, add_constraints>(),
+    method_def<set_objective_declaration, set_objective>(),
+    method_def<update_declaration, update>(),
+    method_def<optimize_declaration, optimize>(),
+    method_def<get_var_value_declaration, get_var_value>(),
+    method_def<get_objective_value_declaration, get_objective_value>(),
+    method_def<set_optimizer_attr_declaration, set_optimizer_attr>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyType_Slot model_slots[] = {
-    {Py_tp_doc, const_cast<char*>(class_doc<model_new_spec, model_class_name>())},
+    {Py_tp_doc, const_cast<char*>(class_doc<model_new_declaration, model_class_name>())},
     {Py_tp_new, reinterpret_cast<void*>(construct_model)},
     {Py_tp_dealloc, reinterpret_cast<void*>(destroy_model)},
     {Py_tp_methods, model_methods},
@@ -69,7 +69,7 @@ PyType_Slot model_slots[] = {
 
 // A dotted name gives the class its __module__ without the interpreter's
 // DeprecationWarning for an undotted one (an import error under -W error).
-PyType_Spec model_spec = {
+PyType_Spec model_type_description = {
     "velarix_gurobi.Model",
     static_cast<int>(sizeof(ModelObject)),
     0,
@@ -82,7 +82,7 @@ PyType_Spec model_spec = {
 PyObject* model_class() {
     static PyObject* type = nullptr;
     if (type == nullptr) {
-        PyRef created = PyRef::steal(PyType_FromSpec(&model_spec));
+        PyRef created = PyRef::steal(PyType_FromSpec(&model_type_description));
         if (!created) return nullptr;
         // Renaming sets the type's own name too, so that messages that quote
         // it say plain "Model".

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "method_spec.h"
+#include "method_declaration.h"
 #include "python.h"
 
 namespace velarix {

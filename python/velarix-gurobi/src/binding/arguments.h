@@ -7,7 +7,7 @@
 #include <span>
 
 #include "convert.h"
-#include "method_spec.h"
+#include "method_declaration.h"
 #include "python.h"
 
 namespace velarix {
@@ -27,18 +27,18 @@ bool parse_arguments(const Signature& signature, PyObject* args, PyObject* kwarg
 template <std::size_t N>
 class Arguments {
 public:
-    explicit Arguments(const MethodSpec<N>& spec) noexcept : spec_(spec) {}
+    explicit Arguments(const MethodDeclaration<N>& declaration) noexcept : declaration_(declaration) {}
 
     bool parse(const char* owner, PyObject* args, PyObject* kwargs) {
-        return parse_arguments({owner, spec_.name, spec_.parameters, spec_.required}, args, kwargs, values_);
+        return parse_arguments({owner, declaration_.name, declaration_.parameters, declaration_.required}, args, kwargs, values_);
     }
     PyObject* operator[](std::size_t i) const noexcept { return values_[i]; }
-    const char* name(std::size_t i) const noexcept { return spec_.parameters[i]; }
+    const char* name(std::size_t i) const noexcept { return declaration_.parameters[i]; }
     // Conversions of parameter `i`, whose errors carry its name.
     Converter converter(std::size_t i) const noexcept { return Converter(name(i)); }
 
 private:
-    const MethodSpec<N>& spec_;
+    const MethodDeclaration<N>& declaration_;
     std::array<PyObject*, N> values_{};
 };
 

@@ -1,7 +1,7 @@
 // What a callable exposes to Python, declared once: its name, parameters,
 // how many of them are required, the access it takes to its object, and its
 // documentation. Argument parsing, the access guard, the text signature and
-// the docstring are all derived from one MethodSpec.
+// the docstring are all derived from one MethodDeclaration.
 #pragma once
 
 #include <array>
@@ -19,7 +19,7 @@ enum class Access {
 };
 
 template <std::size_t N>
-struct MethodSpec {
+struct MethodDeclaration {
     const char* name;                       // as Python calls it: "add_variables"
     std::array<const char*, N> parameters;  // positional-or-keyword, in order
     std::size_t required;                   // the leading `required` have no default; the rest default to None
@@ -27,15 +27,15 @@ struct MethodSpec {
     const char* doc;                        // the docstring, after the signature
 };
 
-// One spec per parameter count; a spec of no parameters is written without a list.
+// One declaration per parameter count; a declaration of no parameters is written without a list.
 template <std::size_t N>
-constexpr MethodSpec<N> method(const char* name, const char* const (&parameters)[N], std::size_t required,
+constexpr MethodDeclaration<N> method(const char* name, const char* const (&parameters)[N], std::size_t required,
                                Access access, const char* doc) {
-    MethodSpec<N> spec{name, {}, required, access, doc};
-    for (std::size_t i = 0; i < N; ++i) spec.parameters[i] = parameters[i];
-    return spec;
+    MethodDeclaration<N> declaration{name, {}, required, access, doc};
+    for (std::size_t i = 0; i < N; ++i) declaration.parameters[i] = parameters[i];
+    return declaration;
 }
-constexpr MethodSpec<0> method(const char* name, Access access, const char* doc) {
+constexpr MethodDeclaration<0> method(const char* name, Access access, const char* doc) {
     return {name, {}, 0, access, doc};
 }
 
@@ -46,17 +46,17 @@ namespace detail {
 // `Out` either counts or stores, so that the length and the text come from
 // the same steps.
 template <std::size_t N, class Out>
-constexpr void render_doc(const MethodSpec<N>& spec, std::string_view title, bool bound, Out& out) {
+constexpr void render_doc(const MethodDeclaration<N>& declaration, std::string_view title, bool bound, Out& out) {
     out.put(title);
     out.put("(");
     if (bound) out.put(N > 0 ? "$self, " : "$self");
     for (std::size_t i = 0; i < N; ++i) {
         if (i > 0) out.put(", ");
-        out.put(spec.parameters[i]);
-        if (i >= spec.required) out.put("=None");
+        out.put(declaration.parameters[i]);
+        if (i >= declaration.required) out.put("=None");
     }
     out.put(")\n--\n\n");
-    out.put(spec.doc);
+    out.put(declaration.doc);
 }
 
 struct CountingOut {
@@ -74,38 +74,38 @@ struct StoringOut {
 };
 
 // Methods are titled by their own name, the class by its owner's name.
-template <const auto& spec, const auto& owner, bool bound>
+template <const auto& declaration, const auto& owner, bool bound>
 constexpr std::string_view doc_title() {
-    return bound ? std::string_view(spec.name) : std::string_view(owner);
+    return bound ? std::string_view(declaration.name) : std::string_view(owner);
 }
 
-template <const auto& spec, const auto& owner, bool bound>
+template <const auto& declaration, const auto& owner, bool bound>
 constexpr std::size_t doc_size() {
     CountingOut out;
-    render_doc(spec, doc_title<spec, owner, bound>(), bound, out);
+    render_doc(declaration, doc_title<declaration, owner, bound>(), bound, out);
     return out.size;
 }
 
-template <const auto& spec, const auto& owner, bool bound>
+template <const auto& declaration, const auto& owner, bool bound>
 inline constexpr auto doc_storage = [] {
-    StoringOut<doc_size<spec, owner, bound>()> out;
-    render_doc(spec, doc_title<spec, owner, bound>(), bound, out);
+    StoringOut<doc_size<declaration, owner, bound>()> out;
+    render_doc(declaration, doc_title<declaration, owner, bound>(), bound, out);
     return out.text;
 }();
 
 }  // namespace detail
 
 // The docstring of a method of class `owner`, its text signature first.
-template <const auto& spec, const auto& owner>
+template <const auto& declaration, const auto& owner>
 constexpr const char* method_doc() {
-    return detail::doc_storage<spec, owner, true>.data();
+    return detail::doc_storage<declaration, owner, true>.data();
 }
 
-// The docstring of class `owner`, from its constructor's spec: the signature
+// The docstring of class `owner`, from its constructor's declaration: the signature
 // is the class's name with the constructor's parameters.
-template <const auto& spec, const auto& owner>
+template <const auto& declaration, const auto& owner>
 constexpr const char* class_doc() {
-    return detail::doc_storage<spec, owner, false>.data();
+    return detail::doc_storage<declaration, owner, false>.data();
 }
 
 }  // namespace velarix
