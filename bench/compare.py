@@ -108,6 +108,8 @@ def build_rows(options: argparse.Namespace, engine: str | None, highs: str | Non
                         [*floor, "--dll-path", library] if library else []))
     rows.insert(4, Row("read-floor", "read floor (lists into arrays)", "floor", "noop",
                        [*measure, "read-floor", *common, *local]))
+    rows.insert(5, Row("result-lists", "returned lists alone (list(range))", "floor", "noop",
+                       [*measure, "result-lists", *common]))
     rows.append(Row("highs-floor", "HiGHS's own floor (C API)", "floor", "highs",
                     [str(options.build / "highs_floor"), "--repeat", str(options.repeat), "--dll-path", highs]
                     if highs else []))
@@ -182,12 +184,20 @@ def targets(rows: list[Row], extra: dict[str, Any], options: argparse.Namespace)
         passed = value < limit if below else value <= limit
         out.append((what, format(value, form) + "x", "met" if passed else "NOT MET"))
 
+    def least(what: str, value: float | None, limit: float) -> None:
+        # Below a target's own least possible value no build can go: say so.
+        if value is not None and value > limit:
+            out.append((what, format(value, ".2f") + "x", f"above {limit}: out of reach"))
+
     for n in options.sizes:
         at = f"n={n:,}"
-        check(f"{at}: lists / read floor (no-op) <= 1.2", ratio(seconds("velarix-lists-noop", n),
-                                                              seconds("read-floor", n)), 1.2)
-        check(f"{at}: numpy / C++ floor (no-op) <= 1.5", ratio(seconds("velarix-numpy-noop", n),
-                                                              seconds("cpp-floor-noop", n)), 1.5)
+        read, calls, lists = seconds("read-floor", n), seconds("cpp-floor-noop", n), seconds("result-lists", n)
+        check(f"{at}: lists / read floor (no-op) <= 1.2", ratio(seconds("velarix-lists-noop", n), read), 1.2)
+        if read and calls and lists:
+            least(f"{at}:   least possible (read floor + calls + lists)", (read + calls + lists) / read, 1.2)
+        check(f"{at}: numpy / C++ floor (no-op) <= 1.5", ratio(seconds("velarix-numpy-noop", n), calls), 1.5)
+        if calls and lists:
+            least(f"{at}:   least possible (C++ floor + lists)", (calls + lists) / calls, 1.5)
         for peer in ("pyoptinterface-term", "pyoptinterface-matrix", "gurobipy-term", "gurobipy-matrix"):
             if peer in by_key:
                 check(f"{at}: lists (HiGHS) / {peer} < 1", ratio(seconds("velarix-lists-highs", n),
@@ -354,6 +364,8 @@ def main() -> None:
     print("\ntargets:")
     for what, value, verdict in targets(rows, extra, options):
         print(f"  {what:66} {value:>8}  {verdict}")
+    print("least possible: what the same calls from ready arrays (C++ floor, no-op library) and the returned\n"
+          "lists of ints (list(range)) add to the floor; every build must make both")
 
     results = {"sizes": options.sizes, "batch": options.batch, "row_calls": same,
                "rows": [{"key": row.key, "label": row.label, "results": row.results} for row in rows], **extra}

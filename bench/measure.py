@@ -166,6 +166,27 @@ def read_floor(data: ModelArrays, options: argparse.Namespace) -> Result:
     return best_of(build, options.repeat, options.budget)
 
 
+def result_lists(data: ModelArrays, options: argparse.Namespace) -> Result:
+    """The lists of ints that add_variables and add_constraints must return
+    (one per batch, each replacing the last, as in the velarix cases), made
+    alone: the part of the module's time that no reading or solver call
+    explains, and that neither floor pays."""
+    batches = [(part.start, part.stop) for part in data.ranges(options.batch)]
+
+    def build() -> float:
+        start = time.perf_counter()
+        for first, stop in batches:
+            ids = list(range(first, stop))
+        for first, stop in batches:
+            indices = list(range(first, stop))
+        elapsed = time.perf_counter() - start
+        if ids[-1] != data.n - 1 or indices[-1] != data.n - 1:
+            raise SystemExit("measure.py: the last lists end elsewhere")
+        return elapsed
+
+    return best_of(build, options.repeat, options.budget)
+
+
 # ---------------------------------------------------------------- peers on HiGHS
 
 
@@ -487,6 +508,7 @@ CASES: dict[str, Callable[[ModelArrays, argparse.Namespace], Result]] = {
     "velarix-numpy": lambda data, options: velarix_batches(data, options, as_numpy=True),
     "velarix-single": velarix_single,
     "read-floor": read_floor,
+    "result-lists": result_lists,
     "pyoptinterface-term": pyoptinterface_term,
     "pyoptinterface-matrix": pyoptinterface_matrix,
     "highspy-numpy": highspy_numpy,

@@ -51,7 +51,8 @@ class ModelArrays:
         return [slice(first, min(first + batch, self.n)) for first in range(0, self.n, batch)]
 
     def variable_batches(self, batch: int, as_numpy: bool) -> list[dict[str, Any]]:
-        """Keyword arguments of one add_variables call per batch."""
+        """Keyword arguments of one add_variables call per batch: lists, or
+        arrays (the types as one-character strings)."""
         out = []
         for part in self.ranges(batch):
             lbs, ubs = self.lb[part], self.ub[part]
@@ -59,13 +60,14 @@ class ModelArrays:
                 "n": part.stop - part.start,
                 "lbs": lbs if as_numpy else lbs.tolist(),
                 "ubs": ubs if as_numpy else ubs.tolist(),
-                "vtypes": self.vtype[part],
+                "vtypes": np.array(self.vtype[part]) if as_numpy else self.vtype[part],
             })
         return out
 
     def constraint_batches(self, batch: int, as_numpy: bool) -> list[dict[str, Any]]:
         """Keyword arguments of one add_constraints call per batch: lists of
-        per-row lists, or 2-D arrays for fs_vars and fs_coeffs."""
+        per-row lists, or arrays (2-D for fs_vars and fs_coeffs, one-character
+        strings for senses)."""
         out = []
         for part in self.ranges(batch):
             arrays = (self.cols[part], self.coeffs[part], self.consts[part], self.rhs[part])
@@ -74,7 +76,7 @@ class ModelArrays:
                 "fs_vars": fs_vars,
                 "fs_coeffs": fs_coeffs,
                 "fs_consts": fs_consts,
-                "senses": self.sense[part].tolist(),
+                "senses": self.sense[part] if as_numpy else self.sense[part].tolist(),
                 "rhss": rhss,
             })
         return out

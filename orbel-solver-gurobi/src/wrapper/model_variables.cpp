@@ -1,6 +1,9 @@
 // Adding variables: one GRBaddvars call per batch.
 #include <charconv>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 #include "gurobi_model.h"
 #include "numbered_name.h"
@@ -10,37 +13,37 @@ namespace {
 
 constexpr std::uint64_t max_batch = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
 
-// All names of a batch in one buffer, each NUL-terminated, plus the pointer
-// array the solver reads; one allocation each when `bytes` covers the names
-// and their terminators.
+// All names of a batch in one buffer of fixed size, each NUL-terminated, and
+// the pointer array the solver reads, filled as the names are added. The
+// buffer never moves, so the pointers stay valid; `bytes` must cover the
+// names and their terminators (a name past it is a fault of the caller).
 class NameTable {
 public:
-    NameTable(std::size_t count, std::size_t bytes) {
-        offsets_.reserve(count);
-        buffer_.reserve(bytes);
+    NameTable(std::size_t count, std::size_t bytes)
+        : buffer_(std::make_unique_for_overwrite<char[]>(bytes)), capacity_(bytes) {
+        pointers_.reserve(count);
     }
 
     void add(std::string_view name) {
-        offsets_.push_back(buffer_.size());
-        buffer_.append(name);
-        buffer_.push_back('\0');
+        if (name.size() >= capacity_ - used_) throw std::length_error("name table too small");
+        char* place = buffer_.get() + used_;
+        std::memcpy(place, name.data(), name.size());
+        place[name.size()] = '\0';
+        pointers_.push_back(place);
+        used_ += name.size() + 1;
     }
     // n names counted up from `name`.
     void add_numbered(NumberedName name, std::uint64_t n) {
         for (std::uint64_t i = 0; i < n; ++i, name.next()) add(name.view());
     }
 
-    // Valid until the table changes.
-    std::vector<char*> pointers() {
-        std::vector<char*> result;
-        result.reserve(offsets_.size());
-        for (std::size_t offset : offsets_) result.push_back(buffer_.data() + offset);
-        return result;
-    }
+    char** pointers() noexcept { return pointers_.data(); }
 
 private:
-    std::string buffer_;
-    std::vector<std::size_t> offsets_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    std::vector<char*> pointers_;
 };
 
 // Bytes of the names "<prefix><first>" ... "<prefix><first + n - 1>" with their terminators.
@@ -105,10 +108,8 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
         // The solver takes one byte per variable: the low 8 bits of the character.
         for (std::uint64_t i = 0; i < n; ++i) types[i] = static_cast<char>((*vtypes)[i] & 0xFF);
     }
-    std::vector<char*> name_pointers = table->pointers();
-
     const int code = api_->GRBaddvars(model_, static_cast<int>(n), 0, nullptr, nullptr, nullptr, nullptr,
-                                      lower.data(), upper.data(), types.data(), name_pointers.data());
+                                      lower.data(), upper.data(), types.data(), table->pointers());
     // Handing out ids for columns the solver refused would misalign every later id.
     if (code != 0) return fail(OperationError(SolverError::with_code("Failed to add variables", code)));
 

@@ -163,6 +163,18 @@ def test_senses_from_arrays_do_what_their_lists_do(fake, fake_path, senses):
         assert [row["sense"] for row in result[2]] == [str(s) for s in senses]
 
 
+# Variable types as arrays of one-character strings, the same way.
+@pytest.mark.parametrize("vtypes", [
+    np.array(["C", "I", "B"]), np.array(["C", "I", "B"]).astype(">U1"), np.array(["B", "I", "C"])[::-1],
+    np.array(["C", "I", "B"], dtype="U2"), np.array(["C", "", "B"]), np.array([b"C", b"I", b"B"]),
+    np.array(["C", "I"]), np.array(["C", "I", "B", "S"]),
+], ids=["U1", "swapped", "strided", "U2", "empty", "bytes", "short", "long"])
+def test_variable_types_from_arrays_do_what_their_lists_do(fake, fake_path, vtypes):
+    result = assert_same_as_lists(fake, fake_path, "add_variables", 3, vtypes=vtypes)
+    if result[0] == "returned":
+        assert result[2][0]["vtype"] == [ord(str(t)) for t in vtypes[:3]]
+
+
 # Constants move to the right-hand side, whichever form either list takes.
 @pytest.mark.parametrize("fs_consts, rhss", [
     (np.array([0.0, 1.0, -2.5]), np.array([1.0, 2.0, 3.0])),
