@@ -143,6 +143,23 @@ def measure_all(rows: list[Row], options: argparse.Namespace, engine: str | None
                 print(f"   {row.label}: n/a, {row.results[n]['unavailable']}")
 
 
+def measure_rounds(rows: list[Row], options: argparse.Namespace, engine: str | None, highs: str | None) -> None:
+    """measure_all --rounds times, keeping each row's best: a burst of load from
+    other jobs then spoils one round of a row, not the row."""
+    best: dict[tuple[str, int], dict[str, Any]] = {}
+    for round_number in range(1, options.rounds + 1):
+        if options.rounds > 1:
+            print(f"\n== round {round_number} of {options.rounds}")
+        measure_all(rows, options, engine, highs)
+        for row in rows:
+            for n, result in row.results.items():
+                kept = best.get((row.key, n))
+                if kept is None or ("seconds" in result and result["seconds"] < kept.get("seconds", float("inf"))):
+                    best[(row.key, n)] = result
+    for row in rows:
+        row.results = {n: best[(row.key, n)] for n in options.sizes if (row.key, n) in best}
+
+
 def ratio(numerator: float | None, denominator: float | None) -> float | None:
     return numerator / denominator if numerator and denominator else None
 
@@ -295,6 +312,8 @@ def parse() -> argparse.Namespace:
     parser.add_argument("--sizes", default="200000,1000000", help="comma-separated n (default 200000,1000000)")
     parser.add_argument("--batch", type=int, default=10_000, help="variables or rows per batch call (default 10000)")
     parser.add_argument("--repeat", type=int, default=3, help="runs per measurement at most, best kept (default 3)")
+    parser.add_argument("--rounds", type=int, default=2,
+                        help="times every row is measured, in turn with the others; the best is kept (default 2)")
     parser.add_argument("--budget", type=float, default=10.0,
                         help="no further run of a measurement once it has used this many seconds (default 10)")
     parser.add_argument("--single-max", type=int, default=200_000,
@@ -312,6 +331,8 @@ def parse() -> argparse.Namespace:
     options.peers = [] if options.peers == "none" else [peer for peer in options.peers.split(",") if peer]
     if unknown := set(options.peers) - set(PEERS):
         parser.error(f"unknown peers {sorted(unknown)}")
+    if options.rounds < 1:
+        parser.error("--rounds must be at least 1")
     if not options.sizes or min(options.sizes) < 2 * options.batch:
         parser.error("every size must hold at least two batches")
     options.fake = str(options.build / "fake-solver" / "libfakegurobi.so")
@@ -331,7 +352,7 @@ def main() -> None:
         # same libhighs.so that the peers' floor uses.
         os.environ["VELARIX_HIGHS_LIBRARY"] = highs
     print(f"python: {sys.version.split()[0]}; sizes {options.sizes}; batches of {options.batch:,}; "
-          f"best of up to {options.repeat} runs")
+          f"best of up to {options.repeat} runs in each of {options.rounds} rounds")
     print(f"no-op library: {options.fake} (the fake solver, release build, call recording off)")
     print(f"HiGHS engine: {engine or 'n/a, velarix_gurobi_highs is not installed'}")
     print(f"HiGHS's own library: {highs or 'n/a, highsbox is not installed'}")
@@ -341,7 +362,7 @@ def main() -> None:
     print(f"C++ floor's solver calls: {same}")
 
     rows = build_rows(options, engine, highs, row_calls)
-    measure_all(rows, options, engine, highs)
+    measure_rounds(rows, options, engine, highs)
     extra: dict[str, Any] = {}
     smallest = min(options.sizes)
     print("\n== memory and threads")
