@@ -255,43 +255,67 @@ int Model::update() {
         return std::any_of(vtype_.begin() + static_cast<std::ptrdiff_t>(from), vtype_.end(), pred);
     };
     auto is_semi = [](char t) { return t == 'S' || t == 'N'; };
-    if (flushed_cols_changed_ && flushed_cols_ > 0) {
-        // Attribute changes on flushed columns: the whole range in one call each.
-        forms(0);
-        const auto last = static_cast<HighsInt>(flushed_cols_ - 1);
-        api_.Highs_changeColsCostByRange(h, 0, last, obj_.data());
-        api_.Highs_changeColsBoundsByRange(h, 0, last, lower.data(), upper.data());
+    auto is_typed = [](char t) { return t != 'C'; };
+    auto integrality_from = [&](std::size_t from) {
+        std::vector<HighsInt> integrality;
+        integrality.reserve(cols - from);
+        for (std::size_t j = from; j < cols; ++j)
+            integrality.push_back(column_form(vtype_[j], lb_[j], ub_[j]).integrality);
+        return integrality;
+    };
+    const double *new_lower = lb_.data() + flushed_cols_, *new_upper = ub_.data() + flushed_cols_;
+    if (cols > flushed_cols_ && has_type(flushed_cols_, is_semi)) {
+        forms(flushed_cols_);
+        new_lower = lower.data();
+        new_upper = upper.data();
     }
-    if (cols > flushed_cols_) {
-        const double *new_lower = lb_.data() + flushed_cols_, *new_upper = ub_.data() + flushed_cols_;
-        if (has_type(flushed_cols_, is_semi)) {
-            forms(flushed_cols_);
-            new_lower = lower.data();
-            new_upper = upper.data();
+    const auto new_rows = static_cast<HighsInt>(pending_lower_.size());
+    const auto new_nonzeros = static_cast<HighsInt>(pending_index_.size());
+
+    if (flushed_cols_ == 0 && flushed_rows_ == 0 && (cols > 0 || new_rows > 0)) {
+        // HiGHS holds nothing yet: the whole model in one call, its rows as
+        // they are (row-wise), which spares HiGHS the copy and transposition
+        // that adding the columns and then the rows makes.
+        const auto new_cols = static_cast<HighsInt>(cols);
+        if (has_type(0, is_typed)) {
+            const std::vector<HighsInt> integrality = integrality_from(0);
+            api_.Highs_passMip(h, new_cols, new_rows, new_nonzeros, kHighsMatrixFormatRowwise, kHighsObjSenseMinimize,
+                               0.0, obj_.data(), new_lower, new_upper, pending_lower_.data(), pending_upper_.data(),
+                               pending_start_.data(), pending_index_.data(), pending_value_.data(),
+                               integrality.data());
+        } else {
+            api_.Highs_passLp(h, new_cols, new_rows, new_nonzeros, kHighsMatrixFormatRowwise, kHighsObjSenseMinimize,
+                              0.0, obj_.data(), new_lower, new_upper, pending_lower_.data(), pending_upper_.data(),
+                              pending_start_.data(), pending_index_.data(), pending_value_.data());
         }
-        api_.Highs_addCols(h, static_cast<HighsInt>(cols - flushed_cols_), obj_.data() + flushed_cols_, new_lower,
-                           new_upper, 0, nullptr, nullptr, nullptr);
+    } else {
+        if (cols > flushed_cols_) {
+            api_.Highs_addCols(h, static_cast<HighsInt>(cols - flushed_cols_), obj_.data() + flushed_cols_, new_lower,
+                               new_upper, 0, nullptr, nullptr, nullptr);
+        }
+        if (flushed_cols_changed_) {
+            // Attribute changes on flushed columns: the whole range in one call each.
+            forms(0);
+            const auto last = static_cast<HighsInt>(flushed_cols_ - 1);
+            api_.Highs_changeColsCostByRange(h, 0, last, obj_.data());
+            api_.Highs_changeColsBoundsByRange(h, 0, last, lower.data(), upper.data());
+        }
+        // HiGHS already holds the flushed columns' types unless they changed or a
+        // solve left them otherwise; new columns start continuous in HiGHS.
+        const bool retype_all = flushed_cols_changed_ || result_.was_mip;
+        const std::size_t typed_from = retype_all ? 0 : flushed_cols_;
+        if (cols > typed_from && (retype_all || has_type(typed_from, is_typed))) {
+            const std::vector<HighsInt> integrality = integrality_from(typed_from);
+            api_.Highs_changeColsIntegralityByRange(h, static_cast<HighsInt>(typed_from),
+                                                    static_cast<HighsInt>(cols - 1), integrality.data());
+        }
+        if (new_rows > 0) {
+            api_.Highs_addRows(h, new_rows, pending_lower_.data(), pending_upper_.data(), new_nonzeros,
+                               pending_start_.data(), pending_index_.data(), pending_value_.data());
+        }
     }
     release(lower);
     release(upper);
-    // HiGHS already holds the flushed columns' types unless they changed or a
-    // solve left them otherwise; new columns start continuous in HiGHS.
-    const bool retype_all = flushed_cols_changed_ || result_.was_mip;
-    const std::size_t typed_from = retype_all ? 0 : flushed_cols_;
-    if (cols > typed_from && (retype_all || has_type(typed_from, [](char t) { return t != 'C'; }))) {
-        std::vector<HighsInt> integrality;
-        integrality.reserve(cols - typed_from);
-        for (std::size_t j = typed_from; j < cols; ++j)
-            integrality.push_back(column_form(vtype_[j], lb_[j], ub_[j]).integrality);
-        api_.Highs_changeColsIntegralityByRange(h, static_cast<HighsInt>(typed_from), static_cast<HighsInt>(cols - 1),
-                                                integrality.data());
-    }
-
-    if (const std::size_t rows = pending_lower_.size(); rows > 0) {
-        api_.Highs_addRows(h, static_cast<HighsInt>(rows), pending_lower_.data(), pending_upper_.data(),
-                           static_cast<HighsInt>(pending_index_.size()), pending_start_.data(),
-                           pending_index_.data(), pending_value_.data());
-    }
     if (!pending_column_entries_.empty()) {
         // Coefficients given with new columns; a row named twice by one column sums.
         std::sort(pending_column_entries_.begin(), pending_column_entries_.end(),

@@ -4,6 +4,7 @@ parameters, inputs and small models must give the same codes, statuses and value
 from __future__ import annotations
 
 import ctypes as C
+import dataclasses
 import math
 from collections.abc import Callable, Iterator
 from dataclasses import dataclass, field
@@ -202,6 +203,40 @@ def test_small_models_agree(grb_model: Any, model: Model, name: str) -> None:
         return
     assert ours[:2] == theirs[:2]
     assert all(same(a, b) for a, b in zip(ours[2:], theirs[2:])), (ours, theirs)
+
+
+def build_in_parts(m: Model, case: Case) -> None:
+    """build_engine with an update after each column and each row, so that
+    HiGHS receives the model piece by piece rather than whole."""
+    for lb, ub, vtype, obj in case.vars:
+        ok(m.add_vars(1, lb=[lb], ub=[ub], vtype=vtype, obj=[obj]))
+        m.update()
+    for ind, val, sense, rhs in case.rows:
+        ok(m.add_constr(ind, val, sense, rhs))
+        m.update()
+    build_engine(m, dataclasses.replace(case, vars=[], rows=[]))
+
+
+# The first update hands HiGHS the whole model in one call; later updates add
+# to it. Both ways must make the same model.
+@pytest.mark.parametrize("name", CASES)
+def test_one_update_and_many_make_the_same_model(lib: C.CDLL, env: Env, name: str) -> None:
+    case = CASES[name]
+    outcomes = []
+    for build in (build_engine, build_in_parts):
+        m = Model(lib, env)
+        try:
+            build(m, case)
+            m.optimize()
+            values = [read(lambda: m.dbl_attr("ObjVal"))]
+            if case.vars and case.unique_x:
+                values += [read(lambda k=k: m.element("X", k)) for k in range(len(case.vars))]
+            outcomes.append(([m.int_attr(a) for a in ("Status", "NumVars", "NumConstrs", "NumNZs")], values))
+        finally:
+            m.free()
+    (counts, values), (counts_in_parts, values_in_parts) = outcomes
+    assert counts == counts_in_parts
+    assert all(same(a, b) for a, b in zip(values, values_in_parts)), (values, values_in_parts)
 
 
 # Refused input: Gurobi's code for each, as gurobipy passes it on from the library.
