@@ -109,3 +109,20 @@ def test_targets_report_unmeasured_and_failed_figures() -> None:
     assert verdicts["transient memory of a batch, lists / arrays handed over <= 1.1"] == ("1.05x", "met")
     threads = verdicts["two models: two threads / one after the other <= 0.6"]
     assert threads[1].startswith("not judged: the process got 0.50 cores")
+
+
+# The least possible value of a floor target: printed only when it is above the target.
+@pytest.mark.parametrize("read, calls, lists, expected", [
+    (0.2, 0.1, 0.1, {"n=100:   least possible (read floor + calls + lists)": ("2.00x", "above 1.2: out of reach"),
+                     "n=100:   least possible (C++ floor + lists)": ("2.00x", "above 1.5: out of reach")}),
+    (1.0, 1.0, 0.1, {"n=100:   least possible (read floor + calls + lists)": ("2.10x", "above 1.2: out of reach")}),
+])
+def test_targets_out_of_reach_are_named(read: float, calls: float, lists: float, expected: dict) -> None:
+    rows = []
+    for key, seconds in (("read-floor", read), ("cpp-floor-noop", calls), ("result-lists", lists)):
+        made = compare.Row(key, key, "floor", "noop")
+        made.results[100] = {"seconds": seconds}
+        rows.append(made)
+    verdicts = {what: (value, verdict) for what, value, verdict in
+                compare.targets(rows, {}, compare.argparse.Namespace(sizes=[100])) if "least possible" in what}
+    assert verdicts == expected
