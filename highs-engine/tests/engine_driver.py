@@ -3,10 +3,17 @@
 from __future__ import annotations
 
 import ctypes as C
+import sys
 from collections.abc import Iterator, Sequence
 from contextlib import contextmanager
+from pathlib import Path
 
 import velarix_gurobi_highs
+
+# The signatures come from the fake solver's list (fake_solver.py), also in
+# the scripts that tests run in a child process.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "python" / "velarix-gurobi" / "tests"))
+from fake_solver import FakeSolver, fake_library  # noqa: E402
 
 INF = float("inf")
 
@@ -16,45 +23,21 @@ def load() -> C.CDLL:
     return declare(C.CDLL(velarix_gurobi_highs.library_path()))
 
 
+# Entry points the engine exports beyond those our header declares.
+_ENGINE_EXTRAS = {
+    "GRBemptyenv": (C.c_int, [C.POINTER(C.c_void_p)]),
+    "GRBgetcharattrelement": (C.c_int, [C.c_void_p, C.c_char_p, C.c_int, C.c_char_p]),
+}
+
+
 def declare(lib: C.CDLL) -> C.CDLL:
-    P, I, D = C.c_void_p, C.c_int, C.c_double
-    S, PI, PD = C.c_char_p, C.POINTER(C.c_int), C.POINTER(C.c_double)
-    sig = {
-        "GRBloadenv": (I, [C.POINTER(P), S]),
-        "GRBemptyenv": (I, [C.POINTER(P)]),
-        "GRBstartenv": (I, [P]),
-        "GRBfreeenv": (None, [P]),
-        "GRBgetenv": (P, [P]),
-        "GRBnewmodel": (I, [P, C.POINTER(P), S, I, PD, PD, PD, C.c_char_p, C.POINTER(S)]),
-        "GRBfreemodel": (I, [P]),
-        "GRBaddvar": (I, [P, I, PI, PD, D, D, D, C.c_char, S]),
-        "GRBaddvars": (I, [P, I, I, PI, PI, PD, PD, PD, PD, C.c_char_p, C.POINTER(S)]),
-        "GRBaddconstr": (I, [P, I, PI, PD, C.c_char, D, S]),
-        "GRBaddconstrs": (I, [P, I, I, PI, PI, PD, C.c_char_p, PD, C.POINTER(S)]),
-        "GRBgetintattr": (I, [P, S, PI]),
-        "GRBsetintattr": (I, [P, S, I]),
-        "GRBgetdblattr": (I, [P, S, PD]),
-        "GRBsetdblattr": (I, [P, S, D]),
-        "GRBgetstrattr": (I, [P, S, C.POINTER(S)]),
-        "GRBsetstrattr": (I, [P, S, S]),
-        "GRBgetdblattrarray": (I, [P, S, I, I, PD]),
-        "GRBsetdblattrarray": (I, [P, S, I, I, PD]),
-        "GRBgetdblattrelement": (I, [P, S, I, PD]),
-        "GRBsetdblattrelement": (I, [P, S, I, D]),
-        "GRBgetcharattrelement": (I, [P, S, I, C.c_char_p]),
-        "GRBoptimize": (I, [P]),
-        "GRBupdatemodel": (I, [P]),
-        "GRBterminate": (None, [P]),
-        "GRBgetdblparam": (I, [P, S, PD]),
-        "GRBgetintparam": (I, [P, S, PI]),
-        "GRBgetstrparam": (I, [P, S, C.c_char_p]),
-        "GRBsetdblparam": (I, [P, S, D]),
-        "GRBsetintparam": (I, [P, S, I]),
-        "GRBsetstrparam": (I, [P, S, S]),
-        "GRBsetparam": (I, [P, S, S]),
-        "GRBversion": (None, [PI, PI, PI]),
-    }
-    for name, (restype, argtypes) in sig.items():
+    """Declares the signatures as solver_c_api.h gives them, through the fake solver's list.
+
+    The fake of the test-support build must exist (the conftest builds it).
+    """
+    declared = FakeSolver(fake_library(build=False)).entry_points
+    signatures = {entry.name: entry.ctypes_signature() for entry in declared} | _ENGINE_EXTRAS
+    for name, (restype, argtypes) in signatures.items():
         fn = getattr(lib, name)
         fn.restype, fn.argtypes = restype, argtypes
     return lib
