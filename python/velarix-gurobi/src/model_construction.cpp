@@ -49,10 +49,10 @@ std::vector<std::string> import_path() {
 
 PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return boundary([&]() -> PyObject* {
-        Arguments<2> a(model_new_declaration);
+        Arguments<model_new_declaration> a;
         if (!a.parse(model_class_name, args, kwargs)) return nullptr;
         std::optional<std::string> name, dll_path;
-        if (!a.converter(0).optional(a[0], name, as_text) || !a.converter(1).optional(a[1], dll_path, as_text))
+        if (!a.converter("name").optional(a["name"], name, as_text) || !a.converter("dll_path").optional(a["dll_path"], dll_path, as_text))
             return nullptr;
 
         LibrarySource source{LibrarySource::Kind::FilePath, dll_path.value_or(std::string())};
