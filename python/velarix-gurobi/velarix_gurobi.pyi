@@ -93,8 +93,9 @@ class Model:
         name as ``"<name>_<id>"`` (default ``"x<id>"``).
 
         Raises ``TypeError`` for a wrong argument type, ``ValueError`` when
-        ``vtype`` is not one character or ``name`` holds a NUL character, and
-        ``RuntimeError`` when the solver refuses the variable.
+        ``vtype`` is not one of those characters, a bound is NaN or ``name``
+        holds a NUL character, and ``RuntimeError`` when the solver refuses the
+        variable.
         """
 
     def add_variables(
@@ -113,7 +114,7 @@ class Model:
 
         Raises ``OverflowError`` for a negative ``n``; ``ValueError`` when
         ``n`` exceeds 2147483647, a list is shorter than ``n``, a type is not
-        one character or a name holds a NUL character; ``TypeError`` for a
+        one of C, B, I, S, N, a bound is NaN or a name holds a NUL character; ``TypeError`` for a
         wrong argument or element type; ``RuntimeError`` when the solver
         refuses the variables (no ids are then used up).
         """
@@ -134,7 +135,8 @@ class Model:
         ``name`` (default ``"c<index>"``).
 
         Raises ``ValueError`` for another sense, an id that names no variable
-        of this model, ``vars`` and ``coeffs`` of different lengths, or a NUL
+        of this model, ``vars`` and ``coeffs`` of different lengths, a NaN or
+        infinite coefficient, a NaN ``constant`` or ``rhs``, or a NUL
         character in ``name``; ``TypeError`` for a wrong argument type;
         ``RuntimeError`` when the solver refuses the row.
         """
@@ -155,7 +157,8 @@ class Model:
         checked before the first row reaches the solver.
 
         Raises ``ValueError`` for a length mismatch, an invalid sense, an
-        unknown variable id or a NUL character in a name; ``TypeError`` for a
+        unknown variable id, a NaN or infinite coefficient, a NaN constant or
+        right-hand side, or a NUL character in a name (naming the row); ``TypeError`` for a
         wrong argument type; ``RuntimeError`` when the solver refuses a row
         (the rows added before it keep their indices).
         """
@@ -173,8 +176,8 @@ class Model:
         (the opposite of Gurobi's own MINIMIZE = 1, MAXIMIZE = -1). A variable
         listed twice keeps the last coefficient.
 
-        Raises ``ValueError`` for an unknown variable id or ``vars`` and
-        ``coeffs`` of different lengths, ``TypeError`` for a wrong argument
+        Raises ``ValueError`` for an unknown variable id, ``vars`` and
+        ``coeffs`` of different lengths, or a NaN coefficient or constant, ``TypeError`` for a wrong argument
         type (a ``float`` sense included), ``OverflowError`` for a sense
         outside 32 bits, and ``RuntimeError`` when the solver refuses it.
         """

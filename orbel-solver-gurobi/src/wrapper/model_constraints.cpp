@@ -4,29 +4,10 @@
 #include "numbered_name.h"
 
 namespace orbel::gurobi {
-namespace {
-
-char sense_character(ConstraintSense sense) {
-    switch (sense) {
-        case ConstraintSense::GreaterThan: return '>';
-        case ConstraintSense::LessThan: return '<';
-        case ConstraintSense::EqualTo: return '=';
-    }
-    return '=';
-}
-
-bool is_sense(char sense) { return sense == '<' || sense == '>' || sense == '='; }
-
-}  // namespace
 
 Outcome<IndexRange, OperationError> GurobiModel::add_constraints(const RowBatch& rows,
                                                                  const std::optional<std::vector<std::string>>& names) {
     const std::size_t count = rows.size();
-    // A batch whose arrays disagree would have the solver read past one of them.
-    if (rows.coeffs.size() != rows.columns.size() || rows.starts.back() != rows.columns.size())
-        return refuse(Input::TermVariables, TooShort{rows.coeffs.size(), rows.columns.size()});
-    if (rows.senses.size() != count) return refuse(Input::ConstraintSets, TooShort{rows.senses.size(), count});
-    if (rows.rhs.size() != count) return refuse(Input::ConstraintSets, TooShort{rows.rhs.size(), count});
     if (names) {
         if (names->size() < count) return refuse(Input::RowNames, TooShort{names->size(), count});
         for (const std::string& name : *names) {
@@ -42,11 +23,6 @@ Outcome<IndexRange, OperationError> GurobiModel::add_constraints(const RowBatch&
                 return refuse(Input::TermVariables, UnknownVariable{static_cast<VarId>(column), variables_});
         }
     }
-    // Callers name a wrong sense in their own terms first; this keeps any
-    // other character from reaching the solver.
-    for (char sense : rows.senses) {
-        if (!is_sense(sense)) return refuse(Input::ConstraintSets, UnsupportedValue{});
-    }
 
     const std::uint64_t base = constraints_;
     // "c<index>" for rows without a name, in one reused buffer.
@@ -61,7 +37,7 @@ Outcome<IndexRange, OperationError> GurobiModel::add_constraints(const RowBatch&
         if (code != 0) {
             // Rows already passed stay in the solver and keep their indices.
             constraints_ = base + i;
-            return fail(OperationError(SolverError::with_code("Failed to add constraint", code)));
+            return fail(OperationError(SolverRefusal{"a row", code, i, base}));
         }
     }
     constraints_ = base + count;
@@ -79,12 +55,17 @@ Outcome<std::uint64_t, OperationError> GurobiModel::add_constraint(const AffineF
         row.coeffs.push_back(term.coeff);
     }
     row.end_row();
-    row.senses.push_back(sense_character(set.sense));
-    row.rhs.push_back(function.constant == 0.0 ? set.bound : set.bound - function.constant);
+    row.senses.push_back(static_cast<char>(set.sense));
+    row.rhs.push_back(right_hand_side(set.bound, function.constant));
     std::optional<std::vector<std::string>> names;
     if (name) names = std::vector<std::string>{std::move(*name)};
     auto index = add_constraints(row, names);
-    if (!index) return fail(std::move(index).error());
+    if (!index) {
+        OperationError error = std::move(index).error();
+        // One constraint is no batch: the solver refused the constraint itself.
+        if (auto* refused = std::get_if<SolverRefusal>(&error)) *refused = SolverRefusal{"the constraint", refused->code};
+        return fail(std::move(error));
+    }
     return index.value().first;
 }
 

@@ -4,8 +4,8 @@
 namespace orbel::gurobi {
 namespace {
 
-SolverError attribute_failed(const char* attribute, int code) {
-    return SolverError::with_code("Failed to set objective attribute " + std::string(attribute), code);
+SolverRefusal attribute_failed(const char* attribute, int code) {
+    return {"the objective's " + std::string(attribute), code};
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Solver settings, applied to the model's own environment.
+#include <charconv>
 #include <limits>
 
 #include "overloaded.h"
@@ -16,30 +17,48 @@ class ParameterSetter {
 public:
     ParameterSetter(const GurobiApi& api, GRBenv* env, const std::string& name) : api_(api), env_(env), name_(name) {}
 
-    Outcome<Done, OperationError> integer(int value) const { return checked(api_.GRBsetintparam(env_, name_.c_str(), value)); }
-    Outcome<Done, OperationError> real(double value) const { return checked(api_.GRBsetdblparam(env_, name_.c_str(), value)); }
+    Outcome<Done, OperationError> integer(int value) const {
+        return checked(api_.GRBsetintparam(env_, name_.c_str(), value), std::to_string(value));
+    }
+    Outcome<Done, OperationError> real(double value) const {
+        char shown[32];
+        const auto end = std::to_chars(shown, shown + sizeof shown, value).ptr;
+        return checked(api_.GRBsetdblparam(env_, name_.c_str(), value), std::string(shown, end));
+    }
     Outcome<Done, OperationError> text(const std::string& value) const {
         if (auto nul = refuse_interior_nul(value)) return refuse(Input::ParameterValue, std::move(*nul));
-        return checked(api_.GRBsetstrparam(env_, name_.c_str(), value.c_str()));
+        return checked(api_.GRBsetstrparam(env_, name_.c_str(), value.c_str()), "'" + value + "'");
     }
 
-    // A whole number goes to an integer parameter, or to a real-valued one as
-    // a double; which one the name is, the solver tells by answering a read.
+    // A whole number goes to an integer parameter, or to a real-valued one as a double.
     Outcome<Done, OperationError> whole(std::int64_t value) const {
-        int int_probe = 0;
-        double real_probe = 0.0;
-        const bool is_int = api_.GRBgetintparam(env_, name_.c_str(), &int_probe) == 0;
-        if (!is_int && api_.GRBgetdblparam(env_, name_.c_str(), &real_probe) == 0)
-            return real(static_cast<double>(value));
+        if (type() == ParameterType::Double) return real(static_cast<double>(value));
         if (!fits_int(value)) return refuse(Input::ParameterValue, OutsideInt{value, name_});
         return integer(static_cast<int>(value));
     }
 
 private:
-    Outcome<Done, OperationError> checked(int code) const {
-        if (code != 0)
-            return fail(OperationError(SolverError::with_code("Failed to set parameter '" + name_ + "'", code)));
-        return Done{};
+    static constexpr int unknown_parameter = 10007;  // also what a value of another type gets
+
+    // `shown`: the value as the message quotes it.
+    Outcome<Done, OperationError> checked(int code, const std::string& shown) const {
+        if (code == 0) return Done{};
+        if (code == unknown_parameter) {
+            if (const auto held = type()) return refuse(Input::ParameterValue, WrongParameterType{name_, *held});
+            return refuse(Input::ParameterName, UnknownParameter{name_});
+        }
+        return fail(OperationError(SolverRefusal{"the value " + shown + " for parameter '" + name_ + "'", code}));
+    }
+
+    // The parameter's type, as the solver tells by answering a read; none for an unknown name.
+    std::optional<ParameterType> type() const {
+        int int_probe = 0;
+        double real_probe = 0.0;
+        char text_probe[512];  // the solver's longest string parameter, with its terminator
+        if (api_.GRBgetintparam(env_, name_.c_str(), &int_probe) == 0) return ParameterType::Int;
+        if (api_.GRBgetdblparam(env_, name_.c_str(), &real_probe) == 0) return ParameterType::Double;
+        if (api_.GRBgetstrparam(env_, name_.c_str(), text_probe) == 0) return ParameterType::Text;
+        return std::nullopt;
     }
 
     const GurobiApi& api_;
@@ -64,7 +83,7 @@ Outcome<Done, OperationError> GurobiModel::set_optimizer_attribute(const Optimiz
     // Parameters live on the model's own copy of the environment, not on the
     // one that created it.
     GRBenv* env = api_->GRBgetenv(model_);
-    if (env == nullptr) return fail(OperationError(SolverError{"Failed to get the model's environment"}));
+    if (env == nullptr) return fail(OperationError(SolverRefusal{"the model's environment: GRBgetenv returned none", 0}));
     const ParameterSetter set(*api_, env, *name);
 
     return std::visit(

@@ -26,7 +26,6 @@ enum class Input {
     LowerBounds,
     UpperBounds,
     TermVariables,   // the variables of a function's terms (constraints, objective)
-    ConstraintSets,  // one per function of a batch of constraints
     RowNames,        // the names of constraints
     ParameterName,
     ParameterValue,
@@ -50,7 +49,17 @@ struct OutsideInt {          // a whole number for an integer parameter that the
     std::int64_t value;
     std::string parameter;
 };
-using Fault = std::variant<OverLimit, TooShort, InteriorNul, UnknownVariable, UnsupportedValue, OutsideInt>;
+// Which type a parameter has, as the solver answers a read of it.
+enum class ParameterType { Int, Double, Text };
+struct UnknownParameter {  // the solver has no parameter of that name
+    std::string parameter;
+};
+struct WrongParameterType {  // the parameter holds another type than the value given
+    std::string parameter;
+    ParameterType type;
+};
+using Fault = std::variant<OverLimit, TooShort, InteriorNul, UnknownVariable, UnsupportedValue, OutsideInt,
+                           UnknownParameter, WrongParameterType>;
 
 // An input the wrapper refuses before anything reaches the solver, and why.
 struct Refusal {
@@ -58,9 +67,19 @@ struct Refusal {
     Fault fault;
 };
 
+// A solver call that returned an error code: what was asked (`request`, for
+// example "the variables"), and the code. A batch of rows stops at the row
+// refused: the rows before it stay in the solver and keep their indices.
+struct SolverRefusal {
+    std::string request;
+    int code = 0;
+    std::optional<std::uint64_t> row;  // the batch position of the refused row
+    std::uint64_t first_index = 0;     // the index of the batch's first row
+};
+
 // Failure of a model operation: a refused input (the model is unchanged) or a
 // solver call that returned an error code.
-using OperationError = std::variant<Refusal, SolverError>;
+using OperationError = std::variant<Refusal, SolverRefusal>;
 
 inline Failure<OperationError> refuse(Input input, Fault fault) {
     return fail(OperationError(Refusal{input, std::move(fault)}));
@@ -85,12 +104,38 @@ struct AffineFunction {
     double constant = 0.0;
 };
 
+// Each sense is the solver's own character for it.
+enum class ConstraintSense : char { GreaterThan = '>', LessThan = '<', EqualTo = '=' };
+
+// The one reading of a sense character: '<', '=' and '>' and nothing else.
+constexpr std::optional<ConstraintSense> constraint_sense(char32_t character) noexcept {
+    switch (character) {
+        case U'<': return ConstraintSense::LessThan;
+        case U'=': return ConstraintSense::EqualTo;
+        case U'>': return ConstraintSense::GreaterThan;
+        default: return std::nullopt;
+    }
+}
+
+struct ConstraintSet {
+    ConstraintSense sense;
+    double bound;
+};
+
+// A row's right-hand side: the bound with the function's constant moved
+// across (a zero constant leaves the bound exactly as given).
+constexpr double right_hand_side(double bound, double constant) noexcept {
+    return constant == 0.0 ? bound : bound - constant;
+}
+
 // A batch of rows in the very arrays the solver reads, so that nothing is held
-// twice: row i owns the terms [starts[i], starts[i + 1]), its sense is one of
-// '<', '>', '=' and its right-hand side already has the function's constant
-// moved across. Ids are checked as they are read, against the model's columns
-// at that moment; an id past them keeps a placeholder column and is reported
-// when the batch is added.
+// twice: row i owns the terms [starts[i], starts[i + 1]), its sense is a
+// ConstraintSense's character and its right-hand side already has the
+// function's constant moved across (right_hand_side). Whoever fills a batch
+// checks its arguments as it reads them and hands on only a complete one:
+// every array one entry per row, coeffs beside columns. Ids are checked as
+// they are read, against the model's columns at that moment; an id past them
+// keeps a placeholder column and is reported when the batch is added.
 struct RowBatch {
     explicit RowBatch(std::uint64_t column_count) noexcept : column_count(column_count) {}
 
@@ -117,13 +162,6 @@ struct RowBatch {
 struct IndexRange {
     std::uint64_t first;
     std::uint64_t count;
-};
-
-enum class ConstraintSense { GreaterThan, LessThan, EqualTo };
-
-struct ConstraintSet {
-    ConstraintSense sense;
-    double bound;
 };
 
 struct Silent {};

@@ -11,13 +11,19 @@
 
 namespace velarix {
 
-// `vars`, `coeffs` and `constant` of one function, paired term by term.
+// `vars`, `coeffs` and `constant` of one function, paired term by term. The
+// coefficients are held to `coefficients`; the constant may be anything but NaN.
 template <const auto& declaration>
-bool convert_function(const Arguments<declaration>& a, orbel::gurobi::AffineFunction& out) {
+bool convert_function(const Arguments<declaration>& a, Accepts coefficients, orbel::gurobi::AffineFunction& out) {
     std::vector<orbel::gurobi::VarId> ids;
     std::vector<double> values;
-    const Converter vars = a.converter("vars"), coeffs = a.converter("coeffs");
-    if (!vars.id_list(a["vars"], ids) || !coeffs.real_list(a["coeffs"], values) || !a.converter("constant").f64(a["constant"], out.constant))
+    const Converter vars = a.converter("vars"), coeffs = a.converter("coeffs"), constant = a.converter("constant");
+    const auto check = [&](std::size_t term, double value) {
+        return check_number(coeffs.argument(), {"term", term}, value, coefficients);
+    };
+    if (!vars.id_list(a["vars"], ids) || !coeffs.real_list(a["coeffs"], values, check) ||
+        !constant.f64(a["constant"], out.constant) ||
+        !check_number(constant.argument(), {}, out.constant, Accepts::AnyButNaN))
         return false;
     if (!same_length(coeffs.argument(), values.size(), vars.argument(), ids.size())) return false;
     out.terms.reserve(ids.size());

@@ -2,7 +2,9 @@
 
 #include <variant>
 
+#include "binding/display_text.h"
 #include "binding/errors.h"
+#include "binding/py_ref.h"
 #include "overloaded.h"
 #include "quoted_text.h"
 
@@ -29,10 +31,6 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
                                               std::to_string(f.limit) + ")"};
             },
             [&](const TooShort& f) -> std::pair<PyObject*, std::string> {
-                if (refusal.input == Input::ConstraintSets) {
-                    return {PyExc_ValueError, "the batch holds " + std::to_string(f.needed) + " functions but " +
-                                                  std::to_string(f.length) + " constraint sets"};
-                }
                 const std::string needed = refusal.input == Input::RowNames
                                                ? std::to_string(f.needed) + " constraints are added"
                                                : "n is " + std::to_string(f.needed);
@@ -53,11 +51,99 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
                 return {PyExc_OverflowError, prefix + std::to_string(f.value) +
                                                  " does not fit the 32-bit integer parameter '" + f.parameter + "'"};
             },
+            // The solver's refusals of a parameter stay RuntimeErrors, as every refusal of the solver's is.
+            [&](const UnknownParameter& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_RuntimeError, prefix + "unknown parameter '" + f.parameter + "'"};
+            },
+            [&](const WrongParameterType& f) -> std::pair<PyObject*, std::string> {
+                static constexpr const char* types[] = {"an int", "a float", "a str"};
+                return {PyExc_RuntimeError, prefix + "wrong type for parameter '" + f.parameter + "' (" +
+                                                types[static_cast<int>(f.type)] + ")"};
+            },
         },
         refusal.fault);
 }
 
+std::string place_text(const Place& place) {
+    if (place.unit == nullptr) return "the value";
+    std::string out = std::string(place.unit) + " " + std::to_string(place.index);
+    if (place.term) out += ", term " + std::to_string(*place.term);
+    return out;
+}
+
+// Only NaN and the infinities are ever refused.
+std::string number_text(double value) {
+    if (std::isnan(value)) return "NaN";
+    return value > 0 ? "inf" : "-inf";
+}
+
+// What a solver error code means, in words.
+const char* code_meaning(int code) {
+    switch (code) {
+        case 10001: return "out of memory";
+        case 10002: return "a null argument";
+        case 10003: return "an invalid argument";
+        case 10004: return "an unknown attribute";
+        case 10005: return "data not available";
+        case 10006: return "an index out of range";
+        case 10007: return "an unknown name";
+        case 10008: return "a value out of range";
+        case 10009: return "no license";
+        case 10010: return "a size limit of the license exceeded";
+        case 10012: return "a file that cannot be read";
+        case 10013: return "a file that cannot be written";
+        case 10014: return "numerical trouble";
+        case 10017: return "an optimization in progress";
+        case 10024: return "not supported";
+        default: return "an error";
+    }
+}
+
+std::string refusal_text(const SolverRefusal& refusal) {
+    std::string out = "the solver refused " + refusal.request;
+    if (refusal.row) {
+        out += " (row " + std::to_string(*refusal.row) + " of the batch)";
+    }
+    if (refusal.code != 0) out += ": error " + std::to_string(refusal.code) + ", " + code_meaning(refusal.code);
+    if (refusal.row) {
+        // What stays behind: the rows before it, with the indices the model's counter says.
+        const std::uint64_t added = *refusal.row, first = refusal.first_index;
+        if (added == 0) out += "; no row of the batch was added";
+        else if (added == 1) out += "; row 0 of the batch was added, with index " + std::to_string(first);
+        else
+            out += "; rows 0 to " + std::to_string(added - 1) + " of the batch were added, with indices " +
+                   std::to_string(first) + " to " + std::to_string(first + added - 1);
+    }
+    return out;
+}
+
 }  // namespace
+
+bool value_error(const std::string& message) {
+    PyErr_SetString(PyExc_ValueError, message.c_str());
+    return false;
+}
+
+bool refuse_number(const char* argument, const Place& place, double value, Accepts rule) {
+    std::string message = "argument '" + std::string(argument) + "': " + place_text(place) + " is " + number_text(value);
+    if (!std::isnan(value) && rule == Accepts::Finite) message += "; the solver takes finite coefficients only";
+    return value_error(message);
+}
+
+bool refuse_right_hand_side(const char* bounds, const char* constants, const Place& place, double bound) {
+    const std::string where = place.unit == nullptr ? "" : place_text(place) + " of ";
+    return value_error("argument '" + std::string(bounds) + "': " + place_text(place) + " is " + number_text(bound) +
+                       " and so is " + where + "'" + constants + "': the right-hand side " + bounds + " - " +
+                       constants + " is NaN");
+}
+
+bool refuse_character(const char* argument, const Place& place, char32_t character, const char* accepted) {
+    PyRef text = PyRef::steal(PyUnicode_FromOrdinal(static_cast<int>(character)));
+    PyRef shown = PyRef::steal(text ? PyObject_Repr(text.get()) : nullptr);
+    if (!shown) return false;
+    return value_error("argument '" + std::string(argument) + "': " + place_text(place) + " is " +
+                       display_text(shown.get(), "?") + "; accepted are " + accepted);
+}
 
 std::string render(const SolverError& error) { return "Msg(" + quoted(error.message) + ")"; }
 
@@ -93,7 +179,7 @@ bool same_length(const char* argument, std::size_t length, const char* other, st
     return false;
 }
 
-PyObject* raise_operation_error(const OperationError& error, InputNames names, std::string_view prefix) {
+PyObject* raise_operation_error(const OperationError& error, InputNames names) {
     if (const auto* refusal = std::get_if<Refusal>(&error)) {
         const char* argument = name_of(refusal->input, names);
         // A refusal of an input the method does not pass is a fault of ours, not the caller's.
@@ -102,7 +188,12 @@ PyObject* raise_operation_error(const OperationError& error, InputNames names, s
         PyErr_SetString(type, message.c_str());
         return nullptr;
     }
-    const std::string message = std::string(prefix) + render(std::get<SolverError>(error));
+    PyErr_SetString(PyExc_RuntimeError, refusal_text(std::get<SolverRefusal>(error)).c_str());
+    return nullptr;
+}
+
+PyObject* raise_solver_error(const SolverError& error, std::string_view prefix) {
+    const std::string message = std::string(prefix) + render(error);
     PyErr_SetString(PyExc_RuntimeError, message.c_str());
     return nullptr;
 }

@@ -1,5 +1,5 @@
 // Model.add_constraint and Model.add_constraints.
-#include <algorithm>
+#include <cmath>
 
 #include "binding/buffer.h"
 #include "binding/convert.h"
@@ -12,25 +12,11 @@ namespace {
 
 using namespace orbel::gurobi;
 
-bool value_error(const std::string& message) {
-    PyErr_SetString(PyExc_ValueError, message.c_str());
-    return false;
-}
+constexpr const char* accepted_senses = "'<', '=' and '>'";
 
-std::optional<ConstraintSense> sense_of(char32_t character) {
-    switch (character) {
-        case U'<': return ConstraintSense::LessThan;
-        case U'=': return ConstraintSense::EqualTo;
-        case U'>': return ConstraintSense::GreaterThan;
-        default: return std::nullopt;
-    }
-}
-
-bool invalid_sense() { return value_error("Invalid sense character"); }
-
-// The solver's character for a sense, or 0 for none.
-char sense_character(char32_t character) {
-    return character == U'<' || character == U'=' || character == U'>' ? static_cast<char>(character) : '\0';
+// Coefficients of a row: finite, as the solver takes them.
+bool finite_coefficient(const Converter& coeffs, std::size_t row, std::size_t term, double value) {
+    return check_number(coeffs.argument(), {"row", row, term}, value, Accepts::Finite);
 }
 
 // Terms in all rows of a list or tuple of lists or tuples, else 0: the
@@ -86,7 +72,7 @@ bool read_columns(const Converter& vars, PyObject* fs_vars, RowBatch& batch) {
 
 // fs_coeffs as one 2-D buffer of reals, taken only when it fits the rows
 // exactly; any mismatch is left to the element path, which names it.
-buffer::Read read_real_rows(PyObject* fs_coeffs, RowBatch& batch) {
+buffer::Read read_real_rows(const Converter& coeffs, PyObject* fs_coeffs, RowBatch& batch) {
     const std::size_t rows = batch.size();
     buffer::Shape shape;
     const auto read = buffer::append_reals(fs_coeffs, 2, batch.coeffs, shape);
@@ -94,9 +80,14 @@ buffer::Read read_real_rows(PyObject* fs_coeffs, RowBatch& batch) {
     bool fits = shape.rows == rows;
     for (std::size_t row = 0; fits && row < rows; ++row)
         fits = batch.starts[row + 1] - batch.starts[row] == shape.columns;
-    if (fits) return read;
-    batch.coeffs.clear();
-    return buffer::Read::NotApplicable;
+    if (!fits) {
+        batch.coeffs.clear();
+        return buffer::Read::NotApplicable;
+    }
+    for (std::size_t i = 0; i < batch.coeffs.size(); ++i) {
+        if (!finite_coefficient(coeffs, i / shape.columns, i % shape.columns, batch.coeffs[i])) return buffer::Read::Failed;
+    }
+    return read;
 }
 
 // fs_vars and fs_coeffs into the batch's columns and coefficients; each inner
@@ -105,7 +96,7 @@ bool convert_terms(const Converter& vars, PyObject* fs_vars, const Converter& co
                    RowBatch& batch) {
     if (!read_columns(vars, fs_vars, batch)) return false;
     const std::size_t rows = batch.size();
-    switch (read_real_rows(fs_coeffs, batch)) {
+    switch (read_real_rows(coeffs, fs_coeffs, batch)) {
         case buffer::Read::Failed: return false;
         case buffer::Read::Appended: return true;
         case buffer::Read::NotApplicable: break;
@@ -115,7 +106,10 @@ bool convert_terms(const Converter& vars, PyObject* fs_vars, const Converter& co
     if (!coeffs.for_each_element(fs_coeffs, [&](PyObject* values) {
             const std::size_t row = seen++;
             if (row >= rows) return true;  // the count is refused below, with both lengths
-            if (!coeffs.real_list(values, batch.coeffs)) return false;
+            const auto check = [&](std::size_t term, double value) {
+                return finite_coefficient(coeffs, row, term, value);
+            };
+            if (!coeffs.real_list(values, batch.coeffs, check)) return false;
             const std::size_t expected = batch.starts[row + 1] - batch.starts[row];
             const std::size_t got = batch.coeffs.size() - batch.starts[row];
             if (got == expected) return true;
@@ -127,14 +121,26 @@ bool convert_terms(const Converter& vars, PyObject* fs_vars, const Converter& co
     return same_length(coeffs.argument(), seen, vars.argument(), rows);
 }
 
-// senses as solver characters, 0 where a character is none.
-bool convert_senses(const Converter& senses, PyObject* object, std::vector<char>& out) {
+// The first sense outside '<', '=' and '>', and its row, kept while the
+// arguments are read and refused once all of them are.
+struct BadSense {
+    std::size_t row = 0;
+    char32_t character = 0;
+};
+
+// senses as solver characters; the first one that is none goes to `bad`.
+bool convert_senses(const Converter& senses, PyObject* object, std::vector<char>& out, std::optional<BadSense>& bad) {
+    const auto add = [&](char32_t character) {
+        const auto sense = constraint_sense(character);
+        if (!sense && !bad) bad = BadSense{out.size(), character};
+        out.push_back(sense ? static_cast<char>(*sense) : '\0');
+    };
     std::vector<char32_t> code_points;
     switch (buffer::append_code_points(object, code_points)) {
         case buffer::Read::Failed: return false;
         case buffer::Read::Appended:
             out.reserve(code_points.size());
-            for (char32_t code_point : code_points) out.push_back(sense_character(code_point));
+            for (char32_t code_point : code_points) add(code_point);
             return true;
         case buffer::Read::NotApplicable: break;
     }
@@ -143,20 +149,25 @@ bool convert_senses(const Converter& senses, PyObject* object, std::vector<char>
     return senses.for_each_element(object, [&](PyObject* element) {
         char32_t character = 0;
         if (!memo.read(senses, element, character)) return false;
-        out.push_back(sense_character(character));
+        add(character);
         return true;
     });
 }
 
 // rhss read into the right-hand sides, which hold the functions' constants
-// so far: each becomes bound - constant. `seen` counts every entry read.
-bool fold_bounds(const Converter& rhss, PyObject* object, std::vector<double>& rhs, std::size_t& seen) {
+// so far: each becomes right_hand_side(bound, constant). `seen` counts every
+// entry read.
+bool fold_bounds(const Converter& rhss, const Converter& fs_consts, PyObject* object, std::vector<double>& rhs,
+                 std::size_t& seen) {
     const auto fold = [&](double bound) {
+        const Place place{"row", seen};
+        if (!check_number(rhss.argument(), place, bound, Accepts::AnyButNaN)) return false;
         if (seen < rhs.size()) {
-            const double constant = rhs[seen];
-            rhs[seen] = constant == 0.0 ? bound : bound - constant;
+            rhs[seen] = right_hand_side(bound, rhs[seen]);
+            if (std::isnan(rhs[seen])) return refuse_right_hand_side(rhss.argument(), fs_consts.argument(), place, bound);
         }
         ++seen;
+        return true;
     };
     if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object)) {
         std::vector<double> bounds;
@@ -164,16 +175,16 @@ bool fold_bounds(const Converter& rhss, PyObject* object, std::vector<double>& r
         switch (buffer::append_reals(object, 1, bounds, shape)) {
             case buffer::Read::Failed: return false;
             case buffer::Read::Appended:
-                for (double bound : bounds) fold(bound);
+                for (double bound : bounds) {
+                    if (!fold(bound)) return false;
+                }
                 return true;
             case buffer::Read::NotApplicable: break;
         }
     }
     return rhss.for_each_element(object, [&](PyObject* element) {
         double bound = 0.0;
-        if (!rhss.f64(element, bound)) return false;
-        fold(bound);
-        return true;
+        return rhss.f64(element, bound) && fold(bound);
     });
 }
 
@@ -184,11 +195,16 @@ PyObject* add_constraint(GurobiModel& model, const Arguments<add_constraint_decl
     char32_t sense = 0;
     double rhs = 0.0;
     std::optional<std::string> name;
-    if (!convert_function(a, function) || !a.converter("sense").character(a["sense"], sense) || !a.converter("rhs").f64(a["rhs"], rhs) ||
+    const Converter rhs_argument = a.converter("rhs");
+    if (!convert_function(a, Accepts::Finite, function) || !a.converter("sense").character(a["sense"], sense) ||
+        !rhs_argument.f64(a["rhs"], rhs) || !check_number(rhs_argument.argument(), {}, rhs, Accepts::AnyButNaN) ||
         !a.converter("name").optional(a["name"], name, as_text))
         return nullptr;
-    const auto kind = sense_of(sense);
-    if (!kind) return invalid_sense(), nullptr;
+    const auto kind = constraint_sense(sense);
+    if (!kind) return value_error("Invalid sense character"), nullptr;
+    if (std::isnan(right_hand_side(rhs, function.constant))) {
+        return refuse_right_hand_side(rhs_argument.argument(), a.name("constant"), {}, rhs), nullptr;
+    }
 
     auto index = model.add_constraint(function, {*kind, rhs}, std::move(name));
     if (!index) return raise_operation_error(index.error(), {{Input::TermVariables, a.name("vars")}, {Input::RowNames, a.name("name")}});
@@ -198,6 +214,7 @@ PyObject* add_constraint(GurobiModel& model, const Arguments<add_constraint_decl
 PyObject* add_constraints(GurobiModel& model, const Arguments<add_constraints_declaration>& a) {
     RowBatch batch(model.variable_count());
     std::optional<std::vector<std::string>> names;
+    std::optional<BadSense> bad_sense;
     const Converter fs_vars = a.converter("fs_vars");
     if (!convert_terms(fs_vars, a["fs_vars"], a.converter("fs_coeffs"), a["fs_coeffs"], batch)) return nullptr;
     const std::size_t rows = batch.size();
@@ -205,14 +222,20 @@ PyObject* add_constraints(GurobiModel& model, const Arguments<add_constraints_de
     const auto one_per_row = [&](const Converter& list, std::size_t length) {
         return same_length(list.argument(), length, fs_vars.argument(), rows);
     };
-    const Converter fs_consts = a.converter("fs_consts"), senses_list = a.converter("senses"), rhss_list = a.converter("rhss");
+    const Converter fs_consts = a.converter("fs_consts"), senses = a.converter("senses"), rhss = a.converter("rhss");
+    const auto constant = [&](std::size_t row, double value) {
+        return check_number(fs_consts.argument(), {"row", row}, value, Accepts::AnyButNaN);
+    };
     std::size_t bounds = 0;
-    if (!fs_consts.real_list(a["fs_consts"], batch.rhs) || !one_per_row(fs_consts, batch.rhs.size()) ||
-        !convert_senses(senses_list, a["senses"], batch.senses) || !one_per_row(senses_list, batch.senses.size()) ||
-        !fold_bounds(rhss_list, a["rhss"], batch.rhs, bounds) || !one_per_row(rhss_list, bounds) ||
+    if (!fs_consts.real_list(a["fs_consts"], batch.rhs, constant) || !one_per_row(fs_consts, batch.rhs.size()) ||
+        !convert_senses(senses, a["senses"], batch.senses, bad_sense) || !one_per_row(senses, batch.senses.size()) ||
+        !fold_bounds(rhss, fs_consts, a["rhss"], batch.rhs, bounds) || !one_per_row(rhss, bounds) ||
         !a.converter("names").optional_list(a["names"], names, as_text))
         return nullptr;
-    if (std::find(batch.senses.begin(), batch.senses.end(), '\0') != batch.senses.end()) return invalid_sense(), nullptr;
+    if (bad_sense) {
+        return refuse_character(senses.argument(), {"row", bad_sense->row}, bad_sense->character, accepted_senses),
+               nullptr;
+    }
 
     auto indices = model.add_constraints(batch, names);
     if (!indices) {

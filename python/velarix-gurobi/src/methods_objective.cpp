@@ -10,7 +10,7 @@ using namespace orbel::gurobi;
 PyObject* set_objective(GurobiModel& model, const Arguments<set_objective_declaration>& a) {
     AffineFunction function;
     std::int32_t sense = 0;
-    if (!convert_function(a, function) || !a.converter("sense").i32(a["sense"], sense)) return nullptr;
+    if (!convert_function(a, Accepts::AnyButNaN, function) || !a.converter("sense").i32(a["sense"], sense)) return nullptr;
 
     // Only 1 maximises; every other value minimises (kept on purpose: see model_methods.h).
     auto done = model.set_objective(function, sense == 1);

@@ -66,7 +66,7 @@ OptimizerAttribute attribute_key(std::string name) {
 
 PyObject* update(GurobiModel& model, const Arguments<update_declaration>&) {
     auto done = without_gil([&] { return model.update(); });
-    if (!done) return raise_operation_error(done.error(), {});
+    if (!done) return raise_solver_error(done.error());
     Py_RETURN_NONE;
 }
 
@@ -78,7 +78,7 @@ PyObject* optimize(GurobiModel& model, const Arguments<optimize_declaration>&) {
     // models with their own library share.
     const SolveInterrupt interrupt(model);
     auto status = without_gil([&] { return model.optimize(); });
-    if (!status) return raise_operation_error(status.error(), {}, "Optimization error: ");
+    if (!status) return raise_solver_error(status.error(), "Optimization error: ");
     return PyLong_FromLong(static_cast<long>(status.value()));
 }
 

@@ -9,10 +9,29 @@ namespace {
 
 using namespace orbel::gurobi;
 
+// The variable types the solver takes, in either case. The solver sees a
+// character's low 8 bits (as the wrapper passes it), so those are what counts.
+bool known_type(char32_t type) {
+    switch (type & 0xFF) {
+        case U'C': case U'B': case U'I': case U'S': case U'N':
+        case U'c': case U'b': case U'i': case U's': case U'n': return true;
+        default: return false;
+    }
+}
+
+bool check_type(const Converter& converter, const Place& place, char32_t type) {
+    return known_type(type) || refuse_character(converter.argument(), place, type, "'C', 'B', 'I', 'S' and 'N'");
+}
+
+bool check_bound(const Converter& converter, const Place& place, double bound) {
+    return check_number(converter.argument(), place, bound, Accepts::AnyButNaN);
+}
+
 // An optional list of bounds, as the wrapper takes it.
 bool bound_list(const Converter& converter, PyObject* object, std::optional<BoundValues>& out) {
     if (object == nullptr || object == Py_None) return true;
-    return converter.real_list(object, std::get<std::vector<double>>(out.emplace(std::vector<double>{})));
+    return converter.real_list(object, std::get<std::vector<double>>(out.emplace(std::vector<double>{})),
+                               [&](std::size_t entry, double bound) { return check_bound(converter, {"entry", entry}, bound); });
 }
 
 // An optional list of variable types, one character each: a buffer of
@@ -20,14 +39,19 @@ bool bound_list(const Converter& converter, PyObject* object, std::optional<Boun
 bool type_list(const Converter& converter, PyObject* object, std::optional<std::vector<char32_t>>& out) {
     if (object != nullptr && object != Py_None) {
         switch (buffer::append_code_points(object, out.emplace())) {
-            case buffer::Read::Appended: return true;
+            case buffer::Read::Appended:
+                for (std::size_t entry = 0; entry < out->size(); ++entry) {
+                    if (!check_type(converter, {"entry", entry}, (*out)[entry])) return false;
+                }
+                return true;
             case buffer::Read::Failed: return false;
             case buffer::Read::NotApplicable: out.reset(); break;
         }
     }
     CharacterMemo memo;
+    std::size_t entry = 0;
     return converter.optional_list(object, out, [&](const Converter& c, PyObject* o, char32_t& v) {
-        return memo.read(c, o, v);
+        return memo.read(c, o, v) && check_type(c, {"entry", entry++}, v);
     });
 }
 
@@ -37,8 +61,11 @@ PyObject* add_variable(GurobiModel& model, const Arguments<add_variable_declarat
     std::optional<std::string> name;
     std::optional<char32_t> vtype;
     std::optional<double> lb, ub;
-    if (!a.converter("name").optional(a["name"], name, as_text) || !a.converter("vtype").optional(a["vtype"], vtype, as_character) ||
-        !a.converter("lb").optional(a["lb"], lb, as_f64) || !a.converter("ub").optional(a["ub"], ub, as_f64))
+    const Converter vtype_argument = a.converter("vtype"), lb_argument = a.converter("lb"), ub_argument = a.converter("ub");
+    if (!a.converter("name").optional(a["name"], name, as_text) ||
+        !vtype_argument.optional(a["vtype"], vtype, as_character) || (vtype && !check_type(vtype_argument, {}, *vtype)) ||
+        !lb_argument.optional(a["lb"], lb, as_f64) || (lb && !check_bound(lb_argument, {}, *lb)) ||
+        !ub_argument.optional(a["ub"], ub, as_f64) || (ub && !check_bound(ub_argument, {}, *ub)))
         return nullptr;
 
     auto id = model.add_variable(std::move(name), vtype, lb, ub);

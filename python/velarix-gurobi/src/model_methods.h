@@ -56,8 +56,8 @@ inline constexpr auto add_variable_declaration = method(
     "lb, ub: the bounds (default 0 and +infinity).\n"
     "\n"
     "Raises TypeError for a wrong argument type, ValueError when vtype is not one\n"
-    "character or name holds a NUL character, and RuntimeError when the solver\n"
-    "refuses the variable.");
+    "of those characters, a bound is NaN or name holds a NUL character, and\n"
+    "RuntimeError when the solver refuses the variable.");
 
 inline constexpr auto add_variables_declaration = method(
     "add_variables", {"n", "names", "vtypes", "lbs", "ubs"}, 1, Access::Exclusive,
@@ -68,8 +68,8 @@ inline constexpr auto add_variables_declaration = method(
     "first n are used. Defaults: names \"x<id>\", type \"C\", bounds 0 and +infinity.\n"
     "\n"
     "Raises OverflowError for a negative n; ValueError when n exceeds 2147483647,\n"
-    "a list is shorter than n, a type is not one character or a name holds a NUL\n"
-    "character; TypeError for a wrong argument or element type; RuntimeError when\n"
+    "a list is shorter than n, a type is not one of C, B, I, S, N, a bound is NaN\n"
+    "or a name holds a NUL character; TypeError for a wrong argument or element type; RuntimeError when\n"
     "the solver refuses the variables (no ids are then used up).");
 
 inline constexpr auto add_constraint_declaration = method(
@@ -83,7 +83,8 @@ inline constexpr auto add_constraint_declaration = method(
     "name: the row's name (default \"c<index>\").\n"
     "\n"
     "Raises ValueError for another sense, an id that names no variable of this\n"
-    "model, vars and coeffs of different lengths, or a NUL character in name;\n"
+    "model, vars and coeffs of different lengths, a NaN or infinite coefficient,\n"
+    "a NaN constant or rhs, or a NUL character in name;\n"
     "TypeError for a wrong argument type; RuntimeError when the solver refuses\n"
     "the row.");
 
@@ -97,7 +98,8 @@ inline constexpr auto add_constraints_declaration = method(
     "row. All arguments are checked before the first row reaches the solver.\n"
     "\n"
     "Raises ValueError for a length mismatch, an invalid sense, an unknown\n"
-    "variable id or a NUL character in a name; TypeError for a wrong argument\n"
+    "variable id, a NaN or infinite coefficient, a NaN constant or right-hand\n"
+    "side, or a NUL character in a name (naming the row); TypeError for a wrong argument\n"
     "type; RuntimeError when the solver refuses a row (the rows added before it\n"
     "keep their indices).");
 
@@ -110,8 +112,8 @@ inline constexpr auto set_objective_declaration = method(
     "constant: the objective's constant term.\n"
     "sense: 1 maximises; any other 32-bit value minimises.\n"
     "\n"
-    "Raises ValueError for an unknown variable id or vars and coeffs of\n"
-    "different lengths, TypeError for a wrong argument type (a float sense\n"
+    "Raises ValueError for an unknown variable id, vars and coeffs of different\n"
+    "lengths, or a NaN coefficient or constant, TypeError for a wrong argument type (a float sense\n"
     "included), OverflowError for a sense outside 32 bits, and RuntimeError when\n"
     "the solver refuses it.");
 

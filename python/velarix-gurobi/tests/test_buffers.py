@@ -193,7 +193,8 @@ def test_right_hand_sides_take_the_constants(fake, fake_path, fs_consts, rhss):
 @pytest.mark.parametrize("ids, senses, error", [
     (np.array([[0, 1, 2], [2**40, 1, 0], [0, 0, 0]]), ["<", ">", "="], "variable id 1099511627776"),
     (np.array([[0, 1, 2], [VARIABLES, 1, 0], [9, 0, 0]]), ["<", ">", "="], f"variable id {VARIABLES} "),
-    (np.array([[0, 1, 2], [2**40, 1, 0], [0, 0, 0]]), ["<", "?", "="], "Invalid sense character"),
+    (np.array([[0, 1, 2], [2**40, 1, 0], [0, 0, 0]]), ["<", "?", "="],
+     "argument 'senses': row 1 is '?'; accepted are '<', '=' and '>'"),
 ])
 def test_unknown_ids_are_refused_after_the_other_arguments(fake, fake_path, ids, senses, error):
     kind, raised, message, calls = assert_same_as_lists(fake, fake_path, "add_constraints",

@@ -192,7 +192,7 @@ GOOD = {
             ValueError,
             "argument 'fs_vars': variable id 2 names no variable of this model (it has 2)",
         ),
-        ({"senses": ["<", "x"]}, ValueError, "Invalid sense character"),
+        ({"senses": ["<", "x"]}, ValueError, "argument 'senses': row 1 is 'x'; accepted are '<', '=' and '>'"),
         ({"senses": "<>"}, TypeError, "argument 'senses': a str cannot be converted into a list"),
         ({"senses": ["<", "<="]}, ValueError, "expected a string of length 1"),
         (
@@ -256,7 +256,9 @@ def test_solver_refusal_keeps_the_rows_before(model2, fake):
     fake.clear_log()
     fake.set_result("GRBaddconstr", 10003, after=1)
 
-    with pytest.raises(RuntimeError, match=exactly('Msg("Failed to add constraint: 10003")')):
+    with pytest.raises(RuntimeError, match=exactly(
+            "the solver refused a row (row 1 of the batch): error 10003, an invalid argument; "
+            "row 0 of the batch was added, with index 1")):
         model2.add_constraints([[0], [1], [0, 1]], [[1.0], [2.0], [3.0, 4.0]], [0.0] * 3, ["<"] * 3, [1.0] * 3)
     # The third row is never tried once the second fails.
     assert [(r["cind"], r["constrname"], r["result"]) for r in rows(fake)] == [([0], "c1", 0), ([1], "c2", 10003)]
@@ -269,7 +271,7 @@ def test_solver_refusal_keeps_the_rows_before(model2, fake):
 
 def test_solver_refusing_a_single_row_uses_no_index(model2, fake):
     fake.set_result("GRBaddconstr", 10003)
-    with pytest.raises(RuntimeError, match=exactly('Msg("Failed to add constraint: 10003")')):
+    with pytest.raises(RuntimeError, match=exactly("the solver refused the constraint: error 10003, an invalid argument")):
         model2.add_constraint([0], [1.0], 0.0, "<", 1.0)
     fake.set_result("GRBaddconstr", 0)
     assert next_index(model2) == 0

@@ -183,4 +183,4 @@ def test_parameters_reach_the_solver(solver_path: str, tmp_path) -> None:
 
     with pytest.raises(RuntimeError) as caught:
         model.set_optimizer_attr("NoSuchParam", 1)
-    assert str(caught.value) == "Msg(\"Failed to set parameter 'NoSuchParam': 10007\")"
+    assert str(caught.value) == "argument 'attr': unknown parameter 'NoSuchParam'"

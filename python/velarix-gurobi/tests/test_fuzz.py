@@ -35,11 +35,13 @@ FUZZ = settings(
 # Ordinary refusals and solver errors; UnicodeEncodeError is a ValueError.
 ORDINARY = (TypeError, ValueError, OverflowError, RuntimeError)
 ACCESS_CONFLICTS = ("Already borrowed", "Already mutably borrowed")
-SOLVER_ERROR = re.compile(r'^(Optimization error: )?Msg\(".*"\)$', re.DOTALL)
+# A failed update or optimize keeps its Msg("...") form; the other solver refusals are words.
+SOLVER_ERROR = re.compile(r'^((Optimization error: )?Msg\(".*"\)|the solver refused .+|'
+                          r"argument '(attr|value)': (unknown parameter|wrong type for parameter) '.*)$", re.DOTALL)
 # Solver calls a refused call may still make, none of which changes the model:
 # set_optimizer_attr's probes of the parameter, and the reads of a hook that
 # called a reader while the call it interrupted was reading too.
-PROBES = {"GRBgetenv", "GRBgetintparam", "GRBgetdblparam"}
+PROBES = {"GRBgetenv", "GRBgetintparam", "GRBgetdblparam", "GRBgetstrparam"}
 READS = {"GRBgetdblattr", "GRBgetdblattrelement"}
 SHARED_METHODS = {"get_var_value", "get_objective_value"}
 

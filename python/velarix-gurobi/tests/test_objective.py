@@ -131,7 +131,7 @@ def test_refusals_make_no_call(model2, fake, args, error, message):
 )
 def test_solver_refusal_names_code_and_attribute(model2, fake, entry, attribute, calls_made):
     fake.set_result(entry, 10003)
-    message = f'Msg("Failed to set objective attribute {attribute}: 10003")'
+    message = f"the solver refused the objective's {attribute}: error 10003, an invalid argument"
     with pytest.raises(RuntimeError, match="^" + re.escape(message) + "$"):
         model2.set_objective([0, 1], [3.0, 5.0], 4.0, 1)
     # Nothing after the refused call is tried.

@@ -106,16 +106,20 @@ def test_refused_values_set_nothing(model, fake: FakeSolver, attr, value, error:
     ("attr", "value", "refusing_entry", "message"),
     [
         # A name the solver does not know ("Silent" is ours alone, case and all).
-        ("NoSuchParam", 1, None, "Msg(\"Failed to set parameter 'NoSuchParam': 10007\")"),
-        ("silent", True, None, "Msg(\"Failed to set parameter 'silent': 10007\")"),
+        ("NoSuchParam", 1, None, "argument 'attr': unknown parameter 'NoSuchParam'"),
+        ("silent", True, None, "argument 'attr': unknown parameter 'silent'"),
         # A known name with a value of the wrong kind for it.
-        ("Threads", 2**64, None, "Msg(\"Failed to set parameter 'Threads': 10007\")"),
-        ("Threads", "two", None, "Msg(\"Failed to set parameter 'Threads': 10007\")"),
+        ("Threads", 2**64, None, "argument 'value': wrong type for parameter 'Threads' (an int)"),
+        ("Threads", "two", None, "argument 'value': wrong type for parameter 'Threads' (an int)"),
         # The solver refusing the value itself.
-        ("MIPGap", 0.5, "GRBsetdblparam", "Msg(\"Failed to set parameter 'MIPGap': 10008\")"),
-        ("TimeLimit", 60, "GRBsetdblparam", "Msg(\"Failed to set parameter 'TimeLimit': 10008\")"),
-        ("Threads", 3, "GRBsetintparam", "Msg(\"Failed to set parameter 'Threads': 10008\")"),
-        ("LogFile", "x.log", "GRBsetstrparam", "Msg(\"Failed to set parameter 'LogFile': 10008\")"),
+        ("MIPGap", 0.5, "GRBsetdblparam",
+         "the solver refused the value 0.5 for parameter 'MIPGap': error 10008, a value out of range"),
+        ("TimeLimit", 60, "GRBsetdblparam",
+         "the solver refused the value 60 for parameter 'TimeLimit': error 10008, a value out of range"),
+        ("Threads", 3, "GRBsetintparam",
+         "the solver refused the value 3 for parameter 'Threads': error 10008, a value out of range"),
+        ("LogFile", "x.log", "GRBsetstrparam",
+         "the solver refused the value 'x.log' for parameter 'LogFile': error 10008, a value out of range"),
     ],
 )
 def test_solver_refusals_name_the_parameter_and_code(
@@ -135,7 +139,7 @@ def test_solver_refusals_name_the_parameter_and_code(
 
 def test_an_environment_that_cannot_be_reached_is_an_error(model, fake: FakeSolver) -> None:
     fake.set_result("GRBgetenv", 1)
-    with pytest.raises(RuntimeError, match="Failed to get the model's environment"):
+    with pytest.raises(RuntimeError, match="^the solver refused the model's environment: GRBgetenv returned none$"):
         model.set_optimizer_attr("Threads", 1)
     assert parameter_sets(fake) == []
 

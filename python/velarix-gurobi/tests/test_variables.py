@@ -226,7 +226,7 @@ def test_solver_refusal_hands_out_no_ids(model, fake, add):
     model.add_variable()
     fake.clear_log()
     fake.set_result("GRBaddvars", 10003)
-    with pytest.raises(RuntimeError, match="^" + re.escape('Msg("Failed to add variables: 10003")') + "$"):
+    with pytest.raises(RuntimeError, match="^the solver refused the variables: error 10003, an invalid argument$"):
         add(model)
     assert [c["result"] for c in fake.calls("GRBaddvars")] == [10003]
 

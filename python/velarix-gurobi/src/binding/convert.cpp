@@ -131,17 +131,6 @@ bool Converter::id_list(PyObject* object, std::vector<std::uint64_t>& out) const
     return list(object, out, as_u64);
 }
 
-bool Converter::real_list(PyObject* object, std::vector<double>& out) const {
-    if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) return list(object, out, as_f64);
-    buffer::Shape shape;
-    switch (buffer::append_reals(object, 1, out, shape)) {
-        case buffer::Read::Appended: return true;
-        case buffer::Read::Failed: return false;
-        case buffer::Read::NotApplicable: break;
-    }
-    return list(object, out, as_f64);
-}
-
 bool Converter::check_sequence(PyObject* object) const {
     if (PyUnicode_Check(object)) {
         PyErr_SetString(PyExc_TypeError, "a str cannot be converted into a list");

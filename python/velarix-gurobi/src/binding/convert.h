@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer.h"
 #include "py_ref.h"
 #include "python.h"
 
@@ -90,7 +91,13 @@ public:
     // As list(), but a contiguous buffer of ids ('i', 'l' or 'q') or of reals
     // ('d') is copied whole, with no Python object per element.
     bool id_list(PyObject* object, std::vector<std::uint64_t>& out) const;
-    bool real_list(PyObject* object, std::vector<double>& out) const;
+    bool real_list(PyObject* object, std::vector<double>& out) const {
+        return real_list(object, out, [](std::size_t, double) { return true; });
+    }
+    // Each value also goes through `check(position in this list, value)` as it
+    // is read, which returns false with an exception set to stop there.
+    template <class Check>
+    bool real_list(PyObject* object, std::vector<double>& out, Check check) const;
 
     template <class T, class Convert>
     bool optional_list(PyObject* object, std::optional<std::vector<T>>& out, Convert convert) const {
@@ -151,6 +158,26 @@ private:
 // reading them cannot change the sequence they come from.
 inline bool runs_no_python_code(PyObject* element) {
     return PyLong_CheckExact(element) || PyFloat_CheckExact(element) || PyUnicode_CheckExact(element);
+}
+
+template <class Check>
+bool Converter::real_list(PyObject* object, std::vector<double>& out, Check check) const {
+    const std::size_t first = out.size();
+    if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object)) {
+        buffer::Shape shape;
+        switch (buffer::append_reals(object, 1, out, shape)) {
+            case buffer::Read::Appended:
+                for (std::size_t i = first; i < out.size(); ++i) {
+                    if (!check(i - first, out[i])) return false;
+                }
+                return true;
+            case buffer::Read::Failed: return false;
+            case buffer::Read::NotApplicable: break;
+        }
+    }
+    return list(object, out, [&](const Converter& converter, PyObject* element, double& value) {
+        return converter.f64(element, value) && check(out.size() - first, value);
+    });
 }
 
 template <class Visit>
