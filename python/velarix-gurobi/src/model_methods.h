@@ -12,7 +12,8 @@
 namespace velarix {
 
 // Kept on purpose, for callers who rely on it; none of it is an oversight:
-// - Solver failures read `Msg("...")` (messages.cpp), the form callers match on.
+// - A failed update or optimize reads `Msg("...")` (messages.cpp), the form
+//   callers match on.
 // - Every failed construction raises the fatal InternalFailure, a
 //   BaseException, rather than an ordinary exception (model_construction.cpp).
 // - Loading refuses a library that lacks any required entry point, even the
