@@ -15,36 +15,44 @@ int check_range(Call& c, GRBmodel* m, const char* attrname, int first, long long
 
 }  // namespace
 
-int GRBgetintattr(GRBmodel* model, const char* attrname, int* valueP) {
-    Call c(k_GRBgetintattr);
+namespace {
+
+// A model attribute: served from what the test set in `values`, or 10005.
+template <class T>
+int get_attr(Entry entry, GRBmodel* model, const char* attrname, std::map<std::string, T> AttributeValues::*values,
+             T* valueP) {
+    Call c(entry);
     c.model("model", model);
     c.f("attrname", attrname).preset(valueP);
     int code = c.check();
     if (!code && !attrname) code = kNullArgument;
-    return serve(c, code, c.s().attrs.ints, attrname ? attrname : "", valueP);
+    return serve(c, code, c.s().attrs.*values, attrname ? attrname : "", valueP);
+}
+
+template <class T>
+int set_attr(Entry entry, GRBmodel* model, const char* attrname, T newvalue) {
+    Call c(entry);
+    c.model("model", model);
+    c.f("attrname", attrname).f("newvalue", newvalue);
+    return c.done(c.check());
+}
+
+}  // namespace
+
+int GRBgetintattr(GRBmodel* model, const char* attrname, int* valueP) {
+    return get_attr(k_GRBgetintattr, model, attrname, &AttributeValues::ints, valueP);
 }
 
 int GRBsetintattr(GRBmodel* model, const char* attrname, int newvalue) {
-    Call c(k_GRBsetintattr);
-    c.model("model", model);
-    c.f("attrname", attrname).f("newvalue", newvalue);
-    return c.done(c.check());
+    return set_attr(k_GRBsetintattr, model, attrname, newvalue);
 }
 
 int GRBgetdblattr(GRBmodel* model, const char* attrname, double* valueP) {
-    Call c(k_GRBgetdblattr);
-    c.model("model", model);
-    c.f("attrname", attrname).preset(valueP);
-    int code = c.check();
-    if (!code && !attrname) code = kNullArgument;
-    return serve(c, code, c.s().attrs.dbls, attrname ? attrname : "", valueP);
+    return get_attr(k_GRBgetdblattr, model, attrname, &AttributeValues::dbls, valueP);
 }
 
 int GRBsetdblattr(GRBmodel* model, const char* attrname, double newvalue) {
-    Call c(k_GRBsetdblattr);
-    c.model("model", model);
-    c.f("attrname", attrname).f("newvalue", newvalue);
-    return c.done(c.check());
+    return set_attr(k_GRBsetdblattr, model, attrname, newvalue);
 }
 
 // Fills the elements the test set with fake_set_dbl_attr_element; leaves the others.
@@ -86,10 +94,7 @@ int GRBgetstrattr(GRBmodel* model, const char* attrname, char** valueP) {
 }
 
 int GRBsetstrattr(GRBmodel* model, const char* attrname, const char* newvalue) {
-    Call c(k_GRBsetstrattr);
-    c.model("model", model);
-    c.f("attrname", attrname).f("newvalue", newvalue);
-    return c.done(c.check());
+    return set_attr(k_GRBsetstrattr, model, attrname, newvalue);
 }
 
 int GRBgetdblattrelement(GRBmodel* model, const char* attrname, int element, double* valueP) {

@@ -63,7 +63,7 @@ Outcome<std::uint64_t, OperationError> GurobiModel::add_constraint(const AffineF
     if (!index) {
         OperationError error = std::move(index).error();
         // One constraint is no batch: the solver refused the constraint itself.
-        if (auto* refused = std::get_if<SolverRefusal>(&error)) *refused = SolverRefusal{"the constraint", refused->code};
+        if (auto* refused = std::get_if<SolverRefusal>(&error)) *refused = SolverRefusal::whole("the constraint", refused->code);
         return fail(std::move(error));
     }
     return index.value().first;

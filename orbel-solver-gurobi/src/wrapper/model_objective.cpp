@@ -5,7 +5,7 @@ namespace orbel::gurobi {
 namespace {
 
 SolverRefusal attribute_failed(const char* attribute, int code) {
-    return {"the objective's " + std::string(attribute), code};
+    return SolverRefusal::whole("the objective's " + std::string(attribute), code);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ private:
             if (const auto held = type()) return refuse(Input::ParameterValue, WrongParameterType{name_, *held});
             return refuse(Input::ParameterName, UnknownParameter{name_});
         }
-        return fail(OperationError(SolverRefusal{"the value " + shown + " for parameter '" + name_ + "'", code}));
+        return fail(OperationError(SolverRefusal::whole("the value " + shown + " for parameter '" + name_ + "'", code)));
     }
 
     // The parameter's type, as the solver tells by answering a read; none for an unknown name.
@@ -83,7 +83,7 @@ Outcome<Done, OperationError> GurobiModel::set_optimizer_attribute(const Optimiz
     // Parameters live on the model's own copy of the environment, not on the
     // one that created it.
     GRBenv* env = api_->GRBgetenv(model_);
-    if (env == nullptr) return fail(OperationError(SolverRefusal{"the model's environment: GRBgetenv returned none", 0}));
+    if (env == nullptr) return fail(OperationError(SolverRefusal::whole("the model's environment: GRBgetenv returned none", 0)));
     const ParameterSetter set(*api_, env, *name);
 
     return std::visit(

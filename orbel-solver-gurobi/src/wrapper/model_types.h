@@ -75,6 +75,9 @@ struct SolverRefusal {
     int code = 0;
     std::optional<std::uint64_t> row;  // the batch position of the refused row
     std::uint64_t first_index = 0;     // the index of the batch's first row
+
+    // A request refused as a whole.
+    static SolverRefusal whole(std::string request, int code) { return {std::move(request), code, std::nullopt, 0}; }
 };
 
 // Failure of a model operation: a refused input (the model is unchanged) or a

@@ -111,7 +111,7 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
     const int code = api_->GRBaddvars(model_, static_cast<int>(n), 0, nullptr, nullptr, nullptr, nullptr,
                                       lower.data(), upper.data(), types.data(), table->pointers());
     // Handing out ids for columns the solver refused would misalign every later id.
-    if (code != 0) return fail(OperationError(SolverRefusal{"the variables", code}));
+    if (code != 0) return fail(OperationError(SolverRefusal::whole("the variables", code)));
 
     variables_ = base + n;
     return IndexRange{base, n};

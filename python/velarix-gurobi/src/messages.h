@@ -47,6 +47,10 @@ inline bool acceptable(double value, Accepts rule) noexcept {
 // Where a number stands in its argument: "row 3, term 2", "entry 4", "term 0",
 // or the whole argument.
 struct Place {
+    Place() = default;  // the argument itself
+    Place(const char* unit, std::size_t index, std::optional<std::size_t> term = std::nullopt)
+        : unit(unit), index(index), term(term) {}
+
     const char* unit = nullptr;  // "row", "entry", "term"; null: the argument itself
     std::size_t index = 0;
     std::optional<std::size_t> term;  // within a row
