@@ -78,6 +78,7 @@ struct _GRBenv {
     long long id = 0;
     GRBmodel* owner = nullptr;  // the model this is the own environment of; null for GRBloadenv ones
     Params params;
+    std::string error;  // why GRBloadenv or GRBstartenv failed on it, for GRBgeterrormsg
 };
 
 struct _GRBmodel {
@@ -476,8 +477,19 @@ void GRBversion(int* major, int* minor, int* technical) {
 
 int GRBstartenv(GRBenv* env) {
     Call c(k_GRBstartenv);
-    c.env("env", env);
-    return c.done(c.check());
+    GRBenv* e = c.env("env", env);
+    const int code = c.check();
+    if (code != 0 && e != nullptr) e->error = "fake: GRBstartenv returned " + std::to_string(code);
+    return c.done(code);
+}
+
+// An optional entry point, not logged: the reason the environment did not
+// load or start, as the real library keeps it; "" for an unknown handle.
+FAKE_EXPORT const char* GRBgeterrormsg(GRBenv* env) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.envs.find(env);
+    return it == s.envs.end() ? "" : it->second->error.c_str();
 }
 
 int GRBloadenv(GRBenv** envP, const char* logfilename) {
@@ -486,7 +498,9 @@ int GRBloadenv(GRBenv** envP, const char* logfilename) {
     if (!envP) return c.f("envP_was_null", nullptr).f("env", nullptr).done(kNullArgument);
     c.f("envP_was_null", *envP == nullptr);
     *envP = new_env(c.s());  // even when the call fails, like the real library
-    return c.id("env", *envP).done(c.check());
+    const int code = c.check();
+    if (code != 0) (*envP)->error = "fake: GRBloadenv returned " + std::to_string(code);
+    return c.id("env", *envP).done(code);
 }
 
 void GRBfreeenv(GRBenv* env) {

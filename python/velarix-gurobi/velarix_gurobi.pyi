@@ -27,6 +27,7 @@ from collections.abc import Iterator
 from typing import Literal, Protocol, SupportsFloat, SupportsIndex, TypeVar, Union, final, overload
 
 __all__ = ["Model"]
+__version__: str
 
 _T_co = TypeVar("_T_co", covariant=True)
 

@@ -68,7 +68,11 @@ typedef struct _GRBmodel GRBmodel;
 // reads the required names from the list above does not count these.
 //   GRBterminate asks a running GRBoptimize on `model` to stop soon; safe to
 //   call from a signal handler or from another thread.
-#define ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(OPTIONAL) OPTIONAL(GRBterminate, void, (GRBmodel * model))
+//   GRBgeterrormsg is the library's own words for the last error on `env`;
+//   an environment whose GRBloadenv failed still holds them.
+#define ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(OPTIONAL)            \
+    OPTIONAL(GRBterminate, void, (GRBmodel * model))            \
+    OPTIONAL(GRBgeterrormsg, const char*, (GRBenv * env))
 
 #ifdef __cplusplus
 }
