@@ -3,8 +3,10 @@
 from __future__ import annotations
 
 import ctypes as C
+import os
 from collections.abc import Iterator, Sequence
 from contextlib import contextmanager
+from pathlib import Path
 
 import velarix_gurobi_highs
 
@@ -192,3 +194,11 @@ def open_env(lib: C.CDLL) -> Iterator[Env]:
         yield Env(lib, handle)
     finally:
         lib.GRBfreeenv(handle)
+
+
+def child_environment(environ: dict[str, str] | None = None) -> dict[str, str]:
+    """`environ` (default: this process's), for a child interpreter that imports this module."""
+    env = dict(os.environ if environ is None else environ)
+    here = str(Path(__file__).resolve().parent)
+    env["PYTHONPATH"] = os.pathsep.join(filter(None, [here, env.get("PYTHONPATH")]))
+    return env
