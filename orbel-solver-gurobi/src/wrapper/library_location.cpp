@@ -96,7 +96,6 @@ Outcome<LibrarySource, std::string> locate_library(const std::vector<std::string
 
 std::string_view found_where(LibrarySource::Origin origin) {
     switch (origin) {
-        case LibrarySource::Origin::Caller: return "given as dll_path";
         case LibrarySource::Origin::LibraryVariable: return "named by VELARIX_GUROBI_LIBRARY";
         case LibrarySource::Origin::GurobiHome: return "found under GUROBI_HOME";
         case LibrarySource::Origin::FixedPath: return "found at a fixed install path";

@@ -17,11 +17,11 @@ namespace orbel::gurobi {
 
 struct LibrarySource {
     enum class Kind { GurobiHome, FilePath };
-    // Which step of the search found it; Caller for a path given outright.
-    enum class Origin { Caller, LibraryVariable, GurobiHome, FixedPath, GurobipyPackage };
+    // Which step of the search found it.
+    enum class Origin { LibraryVariable, GurobiHome, FixedPath, GurobipyPackage };
     Kind kind;
     std::string text;  // the GUROBI_HOME value as read, or the library file's path
-    Origin origin = Origin::Caller;
+    Origin origin;
 };
 
 // How `origin` came to the library, in words: "found under GUROBI_HOME", ...

@@ -1,11 +1,12 @@
 #include "library_choice.h"
 
 #include <dlfcn.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "binding/convert.h"
@@ -64,20 +65,31 @@ bool is_engine(const std::string& path) {
 
 void say_chosen(const std::string& line) { write_to_descriptor(STDOUT_FILENO, line + "\n"); }
 
-// Loads the library at `path` and starts an environment on it; `context` ends
-// the message of a failure.
-std::shared_ptr<GurobiEnv> start_on(const std::string& path, const std::string& context = {}) {
+// Why no environment started on a library: it did not load, or it refused.
+using NotStarted = std::variant<LoaderError, EnvFailure>;
+
+Outcome<std::shared_ptr<GurobiEnv>, NotStarted> load_and_start(const std::string& path) {
     auto api = GurobiApi::load(path);
-    if (!api) {
-        step_failed(render(api.error()) + context);
-        return nullptr;
-    }
+    if (!api) return fail(NotStarted(std::move(api).error()));
     auto env = GurobiEnv::create(std::move(api).value());
-    if (!env) {
-        step_failed(quoted(env.error().text) + environment_hint(env.error(), is_engine(path)) + context);
-        return nullptr;
-    }
+    if (!env) return fail(NotStarted(std::move(env).error()));
     return std::move(env).value();
+}
+
+// Raises the fatal exception for the library at `path`; `context` ends the message.
+std::nullptr_t raise_not_started(const NotStarted& error, const std::string& path, const std::string& context = {}) {
+    if (const auto* loader = std::get_if<LoaderError>(&error)) {
+        step_failed(render(*loader) + context);
+    } else {
+        const auto& refused = std::get<EnvFailure>(error);
+        step_failed(quoted(refused.text) + environment_hint(refused, is_engine(path)) + context);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<GurobiEnv> start_on(const std::string& path) {
+    auto env = load_and_start(path);
+    return env ? std::move(env).value() : raise_not_started(env.error(), path);
 }
 
 // The fallback: the engine, because of `why`; `failure` is the message the
@@ -90,9 +102,10 @@ std::shared_ptr<GurobiEnv> start_on_engine(const std::string& why, const std::st
                                "module; reinstall velarix-gurobi, which installs it");
         return nullptr;
     }
-    auto env = start_on(*engine, "\n(the HiGHS engine was tried because " + why + ")");
-    if (env) say_chosen("Using the HiGHS engine: " + why + ".");
-    return env;
+    auto env = load_and_start(*engine);
+    if (!env) return raise_not_started(env.error(), *engine, "\n(the HiGHS engine was tried because " + why + ")");
+    say_chosen("Using the HiGHS engine: " + why + ".");
+    return std::move(env).value();
 }
 
 std::shared_ptr<GurobiEnv> start_on_found() {
@@ -111,33 +124,27 @@ std::shared_ptr<GurobiEnv> start_on_found() {
     auto path = resolve_library_path(source);
     if (!path) {
         const std::string why = "no Gurobi library was found under GUROBI_HOME";
-        if (may_fall_back) {
-            return start_on_engine(why, step_message(quoted(path.error())));
-        }
+        if (may_fall_back) return start_on_engine(why, step_message(quoted(path.error())));
         step_failed(quoted(path.error()) + search_hint(why));
         return nullptr;
     }
 
-    auto api = GurobiApi::load(path.value());
-    if (!api) {
-        step_failed(render(api.error()));
-        return nullptr;
-    }
     const bool engine = is_engine(path.value());
-    auto env = GurobiEnv::create(std::move(api).value());
     const std::string where(found_where(source.origin));
+    auto env = load_and_start(path.value());
     if (env) {
         say_chosen(std::string("Using ") + (engine ? "the HiGHS engine" : "Gurobi") + ": the library " + where +
                    " started.");
         return std::move(env).value();
     }
-    if (may_fall_back && !engine && env.error().code == no_license_code) {
+    // Only a license that does not serve this program is mended; every other fault is the caller's to see.
+    const auto* refused = std::get_if<EnvFailure>(&env.error());
+    if (may_fall_back && !engine && refused != nullptr && refused->code == no_license_code) {
         return start_on_engine("the Gurobi library " + where + " has no license for this program (error code " +
                                    std::to_string(no_license_code) + ")",
-                               step_message(quoted(env.error().text)) + library_says(env.error()));
+                               step_message(quoted(refused->text)) + library_says(*refused));
     }
-    step_failed(quoted(env.error().text) + environment_hint(env.error(), engine));
-    return nullptr;
+    return raise_not_started(env.error(), path.value());
 }
 
 }  // namespace
