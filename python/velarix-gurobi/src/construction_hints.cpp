@@ -32,4 +32,10 @@ std::string environment_hint(const orbel::gurobi::EnvFailure& failure, bool engi
 
 std::string search_hint(const std::string& why) { return "\nhint: " + why + "; " + use_the_engine; }
 
+std::string engine_missing_hint(const std::string& why) {
+    return "\nhint: " + why +
+           ", and the HiGHS engine that Model() falls back to is not installed beside this module; reinstall "
+           "velarix-gurobi, which installs it";
+}
+
 }  // namespace velarix

@@ -97,9 +97,7 @@ std::shared_ptr<GurobiEnv> start_on(const std::string& path) {
 std::shared_ptr<GurobiEnv> start_on_engine(const std::string& why, const std::string& failure) {
     const auto engine = engine_library();
     if (!engine) {
-        raise_internal_failure(failure + "\nhint: " + why +
-                               ", and the HiGHS engine that Model() falls back to is not installed beside this "
-                               "module; reinstall velarix-gurobi, which installs it");
+        raise_internal_failure(failure + engine_missing_hint(why));
         return nullptr;
     }
     auto env = load_and_start(*engine);
