@@ -2,9 +2,9 @@
 
     python knapsack.py [--dll-path PATH_TO_LIBGUROBI]
 
-Without --dll-path the module loads the library named by VELARIX_GUROBI_LIBRARY
-(for example the HiGHS engine's, when no Gurobi license serves), or else
-searches for the Gurobi library itself.
+Without --dll-path the module loads the library named by VELARIX_GUROBI_LIBRARY,
+or else searches for the Gurobi library itself and falls back to the HiGHS
+engine when none starts for lack of a license.
 Exit codes: 0 solved with the known optimum, 1 a wrong or missing answer,
 3 the library would not start an environment (no usable license).
 """
@@ -39,8 +39,7 @@ def open_model(name: str, dll_path: str | None) -> velarix_gurobi.Model:
     except BaseException as error:
         # The module's construction failure derives from BaseException.
         if type(error).__name__ == "InternalFailure" and "environment" in str(error):
-            print(f"{name}: the Gurobi library would not start an environment (no usable license? "
-                  f'See "No Gurobi license?" in the README): {error}',
+            print(f"{name}: the solver library would not start an environment: {error}",
                   file=sys.stderr)
             raise SystemExit(EXIT_NO_LICENSE) from None
         raise

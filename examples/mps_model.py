@@ -6,7 +6,8 @@ Without FILE it solves data/afiro.mps (next to this script). A file named like
 one of the instances in data/ (Netlib LPs and MIPLIB 3 MIPs) has its result
 checked against that instance's published optimum. Without --dll-path the
 module loads the library named by VELARIX_GUROBI_LIBRARY, or else searches for
-the Gurobi library itself.
+the Gurobi library itself and falls back to the HiGHS engine when none starts
+for lack of a license.
 Exit codes: 0 solved (with the published optimum, for a known instance), 1 a
 wrong or missing answer (including a time limit reached), 2 a file this reader
 cannot use, 3 the library would not start an environment (no usable license).
@@ -379,8 +380,7 @@ def open_model(name: str, dll_path: str | None) -> velarix_gurobi.Model:
     except BaseException as error:
         # The module's construction failure derives from BaseException.
         if type(error).__name__ == "InternalFailure" and "environment" in str(error):
-            print(f"mps_model: the Gurobi library would not start an environment (no usable license? "
-                  f'See "No Gurobi license?" in the README): {error}',
+            print(f"mps_model: the solver library would not start an environment: {error}",
                   file=sys.stderr)
             raise SystemExit(EXIT_NO_LICENSE) from None
         raise

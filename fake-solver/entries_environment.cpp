@@ -13,8 +13,19 @@ void GRBversion(int* major, int* minor, int* technical) {
 
 int GRBstartenv(GRBenv* env) {
     Call c(k_GRBstartenv);
-    c.env("env", env);
-    return c.done(c.check());
+    GRBenv* e = c.env("env", env);
+    const int code = c.check();
+    if (code != 0 && e != nullptr) e->error = "fake: GRBstartenv returned " + std::to_string(code);
+    return c.done(code);
+}
+
+// Not logged: the reason the environment did not load or start, as the real
+// library keeps it; "" for an unknown handle.
+const char* GRBgeterrormsg(GRBenv* env) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    GRBenv* e = s.handles.live_env(env);
+    return e == nullptr ? "" : e->error.c_str();
 }
 
 int GRBloadenv(GRBenv** envP, const char* logfilename) {
@@ -23,7 +34,9 @@ int GRBloadenv(GRBenv** envP, const char* logfilename) {
     if (!envP) return c.f("envP_was_null", nullptr).f("env", nullptr).done(kNullArgument);
     c.f("envP_was_null", *envP == nullptr);
     *envP = c.s().handles.new_env();  // even when the call fails, like the real library
-    return c.id("env", *envP).done(c.check());
+    const int code = c.check();
+    if (code != 0) (*envP)->error = "fake: GRBloadenv returned " + std::to_string(code);
+    return c.id("env", *envP).done(code);
 }
 
 void GRBfreeenv(GRBenv* env) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "parameters.h"
@@ -13,6 +14,7 @@ struct _GRBenv {
     long long id = 0;
     GRBmodel* owner = nullptr;  // the model this is the own environment of; null for GRBloadenv ones
     fake::Params params;
+    std::string error;  // why GRBloadenv or GRBstartenv failed on it, for GRBgeterrormsg
 };
 
 struct _GRBmodel {

@@ -28,6 +28,7 @@ import velarix_gurobi
 ROOT = Path(__file__).resolve().parents[1]
 TRANSPORTATION = ROOT / "examples" / "transportation.py"
 LIBRARY_VARIABLE = "VELARIX_GUROBI_LIBRARY"
+NO_FALLBACK_VARIABLE = "VELARIX_GUROBI_NO_FALLBACK"
 ENGINE = "HiGHS (velarix_gurobi_highs)"
 
 
@@ -89,6 +90,9 @@ def describe(library: str) -> str:
 
 def try_default() -> tuple[str | None, str]:
     """(the library, its description) when Model() starts an environment by itself; else (None, why not)."""
+    # The job chooses the engine itself and says why: Model()'s own fallback stays off for the probe.
+    setting = os.environ.get(NO_FALLBACK_VARIABLE)
+    os.environ[NO_FALLBACK_VARIABLE] = "1"
     try:
         with quiet():
             model = velarix_gurobi.Model("probe")
@@ -96,6 +100,11 @@ def try_default() -> tuple[str | None, str]:
         if type(error).__name__ != "InternalFailure":
             raise
         return None, str(error)
+    finally:
+        if setting is None:
+            del os.environ[NO_FALLBACK_VARIABLE]
+        else:
+            os.environ[NO_FALLBACK_VARIABLE] = setting
     library = os.environ.get(LIBRARY_VARIABLE) or mapped_solver_library()
     del model
     if library is None:

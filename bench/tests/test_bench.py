@@ -2,11 +2,12 @@
 model, that the floors read and call what the module does, and that results
 and failures of measuring processes come back intact.
 
-    python3 -m pytest bench/tests     (after bench/run.sh has built build/bench)
+    python3 -m pytest bench/tests     (builds what it needs into build/bench, as bench/run.sh does)
 """
 
 from __future__ import annotations
 
+import importlib.util
 import subprocess
 import sys
 from pathlib import Path
@@ -14,14 +15,21 @@ from pathlib import Path
 import numpy as np
 import pytest
 
+import compare
+from model_data import ModelArrays
+
 BENCH = Path(__file__).resolve().parent.parent
 BUILD = BENCH.parent / "build" / "bench"
-sys.path.insert(0, str(BENCH))
 
-import compare  # noqa: E402
-from model_data import ModelArrays  # noqa: E402
 
-needs_build = pytest.mark.skipif(not (BUILD / "baseline").exists(), reason="bench/run.sh has not built build/bench")
+@pytest.fixture(scope="module")
+def bench_build() -> Path:
+    """The compiled parts these tests use, built as bench/run.sh builds them (a no-op when up to date)."""
+    subprocess.run(["cmake", "-S", str(BENCH), "-B", str(BUILD), "-DCMAKE_BUILD_TYPE=Release",
+                    f"-DPython_EXECUTABLE={sys.executable}"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(BUILD), "--target", "baseline", "bench_read_floor", "fake_gurobi", "-j2"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return BUILD
 
 
 def rows_of(batches: list[dict]) -> list[tuple]:
@@ -57,18 +65,19 @@ def test_row_bounds_follow_the_senses() -> None:
     assert upper.tolist() == [0.0, np.inf, 2.0, 3.0, np.inf, 5.0]
 
 
-@needs_build
-def test_the_cpp_floor_makes_the_modules_calls(tmp_path: Path) -> None:
-    options = compare.argparse.Namespace(build=BUILD, fake=str(BUILD / "fake-solver" / "libfakegurobi.so"))
+def test_the_cpp_floor_makes_the_modules_calls(bench_build: Path, tmp_path: Path) -> None:
+    options = compare.argparse.Namespace(build=bench_build, fake=str(bench_build / "fake-solver" / "libfakegurobi.so"))
     rows, finding = compare.matching_row_calls(options, tmp_path)
     assert finding.startswith("identical"), finding
     assert rows in ("single", "batch")
 
 
-@needs_build
-def test_the_read_floor_reads_everything_and_refuses_a_wrong_type() -> None:
-    sys.path.insert(0, str(BUILD / "read-floor"))
-    import bench_read_floor
+def test_the_read_floor_reads_everything_and_refuses_a_wrong_type(bench_build: Path) -> None:
+    (library,) = (bench_build / "read-floor").glob("bench_read_floor*.so")
+    spec = importlib.util.spec_from_file_location("bench_read_floor", library)
+    assert spec is not None and spec.loader is not None
+    bench_read_floor = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(bench_read_floor)
 
     (rows,) = ModelArrays.generate(50).constraint_batches(50, as_numpy=False)
     assert bench_read_floor.read_rows(rows["fs_vars"], rows["fs_coeffs"], rows["fs_consts"], rows["senses"],

@@ -3,16 +3,12 @@
 from __future__ import annotations
 
 import ctypes as C
-import sys
 from collections.abc import Iterator
-from pathlib import Path
 
 import pytest
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-
-from engine_driver import Env, Model, load, open_env  # noqa: E402
-from fake_solver import build_test_support  # noqa: E402
+from engine_driver import Env, Model, load, open_env
+from fake_solver import build_test_support
 
 
 @pytest.fixture(scope="session", autouse=True)
@@ -33,7 +29,7 @@ def env(lib: C.CDLL) -> Iterator[Env]:
 
 
 @pytest.fixture
-def model(lib: C.CDLL, env: Env) -> Iterator[Model]:
+def engine_model(lib: C.CDLL, env: Env) -> Iterator[Model]:
     m = Model(lib, env)
     yield m
     m.free()

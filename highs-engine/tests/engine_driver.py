@@ -3,17 +3,15 @@
 from __future__ import annotations
 
 import ctypes as C
-import sys
+import os
 from collections.abc import Iterator, Sequence
 from contextlib import contextmanager
 from pathlib import Path
 
 import velarix_gurobi_highs
 
-# The signatures come from the fake solver's list (fake_solver.py), also in
-# the scripts that tests run in a child process.
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "python" / "velarix-gurobi" / "tests"))
-from fake_solver import FakeSolver, fake_library  # noqa: E402
+# The signatures come from the fake solver's list (fake_solver.py).
+from fake_solver import FakeSolver, fake_library
 
 INF = float("inf")
 
@@ -175,3 +173,13 @@ def open_env(lib: C.CDLL) -> Iterator[Env]:
         yield Env(lib, handle)
     finally:
         lib.GRBfreeenv(handle)
+
+
+def child_environment(environ: dict[str, str] | None = None) -> dict[str, str]:
+    """`environ` (default: this process's), for a child interpreter that imports this module."""
+    env = dict(os.environ if environ is None else environ)
+    here = Path(__file__).resolve().parent
+    # This folder, and the module tests' folder for the fake solver's list.
+    folders = [str(here), str(here.parents[1] / "python" / "velarix-gurobi" / "tests")]
+    env["PYTHONPATH"] = os.pathsep.join(filter(None, [*folders, env.get("PYTHONPATH")]))
+    return env

@@ -183,21 +183,22 @@ def same(a: float | None, b: float | None) -> bool:
 
 
 @pytest.mark.parametrize("name", CASES)
-def test_small_models_agree(grb_model: Any, model: Model, name: str) -> None:
+def test_small_models_agree(grb_model: Any, engine_model: Model, name: str) -> None:
     case = CASES[name]
     xs = build_grb(grb_model, case)
-    build_engine(model, case)
+    build_engine(engine_model, case)
     grb_model.update()
-    model.update()
+    engine_model.update()
     for i, x in enumerate(xs):  # bounds as stored
-        assert (model.element("LB", i), model.element("UB", i)) == (x.LB, x.UB)
+        assert (engine_model.element("LB", i), engine_model.element("UB", i)) == (x.LB, x.UB)
     grb_model.optimize()
-    model.optimize()
+    engine_model.optimize()
     theirs = [grb_model.Status, grb_model.SolCount > 0, read(lambda: grb_model.ObjVal)]
-    ours = [model.int_attr("Status"), model.int_attr("SolCount") > 0, read(lambda: model.dbl_attr("ObjVal"))]
+    ours = [engine_model.int_attr("Status"), engine_model.int_attr("SolCount") > 0,
+            read(lambda: engine_model.dbl_attr("ObjVal"))]
     if xs and case.unique_x:
         theirs.append(read(lambda: xs[0].X))
-        ours.append(read(lambda: model.element("X", 0)))
+        ours.append(read(lambda: engine_model.element("X", 0)))
     if case.status_only:
         assert ours[0] == theirs[0]
         return
@@ -256,15 +257,15 @@ INPUT_ERRORS: dict[str, tuple[Callable[[Any, Any], object], Callable[[Model], in
 
 
 @pytest.mark.parametrize("name", INPUT_ERRORS)
-def test_refused_input_gives_gurobis_code(grb_model: Any, model: Model, name: str) -> None:
+def test_refused_input_gives_gurobis_code(grb_model: Any, engine_model: Model, name: str) -> None:
     grb_call, engine_call = INPUT_ERRORS[name]
     x = grb_model.addVar()
     grb_model.update()
-    ok(model.add_vars(1))
+    ok(engine_model.add_vars(1))
     with pytest.raises(gp.GurobiError) as refused:
         grb_call(grb_model, x)
         grb_model.update()
-    assert engine_call(model) == refused.value.errno
+    assert engine_call(engine_model) == refused.value.errno
 
 
 def test_status_and_error_constants(lib: C.CDLL) -> None:

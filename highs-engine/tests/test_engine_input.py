@@ -26,23 +26,23 @@ def solve_max_x(model: Model, ind: list[int], val: list[float], rhs: float) -> f
         ([0, 1] * 10, [0.5] * 20, 1.2, 2),  # a long row: 5x + 5y <= 6
     ],
 )
-def test_a_column_named_twice_is_summed(model: Model, ind: list[int], val: list[float], x0: float, nonzeros: int) -> None:
-    assert solve_max_x(model, ind, val, 6.0) == pytest.approx(x0)
-    assert model.int_attr("NumNZs") == nonzeros
+def test_a_column_named_twice_is_summed(engine_model: Model, ind: list[int], val: list[float], x0: float, nonzeros: int) -> None:
+    assert solve_max_x(engine_model, ind, val, 6.0) == pytest.approx(x0)
+    assert engine_model.int_attr("NumNZs") == nonzeros
 
 
-def test_long_rows_of_distinct_columns_stay_as_given(model: Model) -> None:
+def test_long_rows_of_distinct_columns_stay_as_given(engine_model: Model) -> None:
     # Rows too long to check pair by pair are checked with per-column marks,
     # which must be left clear for the rows after them.
     n = 20
-    ok(model.add_vars(n, ub=[10] * n))
-    model.set_objective([1.0] * n, sense=-1)
-    ok(model.add_constr(list(range(n)), [1.0] * n, "<", 5.0))
-    ok(model.add_constr(list(reversed(range(n))), [float(j + 1) for j in range(n)], "<", 210.0))
-    ok(model.add_constr([0, 1], [1.0, 1.0], "<", 2.0))
-    assert model.optimize() == 2
-    assert model.int_attr("NumNZs") == 2 * n + 2
-    assert model.dbl_attr("ObjVal") == pytest.approx(5.0)
+    ok(engine_model.add_vars(n, ub=[10] * n))
+    engine_model.set_objective([1.0] * n, sense=-1)
+    ok(engine_model.add_constr(list(range(n)), [1.0] * n, "<", 5.0))
+    ok(engine_model.add_constr(list(reversed(range(n))), [float(j + 1) for j in range(n)], "<", 210.0))
+    ok(engine_model.add_constr([0, 1], [1.0, 1.0], "<", 2.0))
+    assert engine_model.optimize() == 2
+    assert engine_model.int_attr("NumNZs") == 2 * n + 2
+    assert engine_model.dbl_attr("ObjVal") == pytest.approx(5.0)
 
 
 @pytest.mark.parametrize(
@@ -55,24 +55,25 @@ def test_long_rows_of_distinct_columns_stay_as_given(model: Model) -> None:
         ([0], [1.0], "!", 1.0),
     ],
 )
-def test_refused_rows_add_nothing(model: Model, ind: list[int], val: list[float], sense: str, rhs: float) -> None:
-    ok(model.add_vars(1))
-    ok(model.add_constr([0], [1.0], "<", 1.0))
-    assert model.add_constr(ind, val, sense, rhs) == 10003
-    model.update()
-    assert model.int_attr("NumConstrs") == 1 and model.int_attr("NumNZs") == 1
+def test_refused_rows_add_nothing(engine_model: Model, ind: list[int], val: list[float], sense: str,
+                                  rhs: float) -> None:
+    ok(engine_model.add_vars(1))
+    ok(engine_model.add_constr([0], [1.0], "<", 1.0))
+    assert engine_model.add_constr(ind, val, sense, rhs) == 10003
+    engine_model.update()
+    assert engine_model.int_attr("NumConstrs") == 1 and engine_model.int_attr("NumNZs") == 1
 
 
 @pytest.mark.parametrize(
     ("sense", "rhs", "status"),
     [(">", INF, 3), ("<", -INF, 3), ("=", INF, 3), ("<", INF, 2), ("<", 1e100, 2), (">", -1e100, 2)],
 )
-def test_infinite_right_hand_sides(model: Model, sense: str, rhs: float, status: int) -> None:
-    ok(model.add_vars(1, ub=[5]))
-    ok(model.add_constr([0], [1.0], sense, rhs))
-    assert model.optimize() == status
+def test_infinite_right_hand_sides(engine_model: Model, sense: str, rhs: float, status: int) -> None:
+    ok(engine_model.add_vars(1, ub=[5]))
+    ok(engine_model.add_constr([0], [1.0], sense, rhs))
+    assert engine_model.optimize() == status
     value = C.c_double()
-    ok(model.lib.GRBgetdblattrelement(model.handle, b"RHS", 0, C.byref(value)))
+    ok(engine_model.lib.GRBgetdblattrelement(engine_model.handle, b"RHS", 0, C.byref(value)))
     assert value.value == (INF if rhs > 0 else -INF)
 
 
@@ -90,12 +91,12 @@ def test_infinite_right_hand_sides(model: Model, sense: str, rhs: float, status:
         ("i", -2.5, 2.5, (-2.0, 2.0)),  # lower case is accepted and stored upper case
     ],
 )
-def test_bounds_are_stored_as_gurobi_stores_them(model: Model, vtype: str, lb: float, ub: float, stored: tuple[float, float]) -> None:
-    ok(model.add_vars(1, lb=[lb], ub=[ub], vtype=vtype))
-    model.update()
-    assert (model.element("LB", 0), model.element("UB", 0)) == stored
+def test_bounds_are_stored_as_gurobi_stores_them(engine_model: Model, vtype: str, lb: float, ub: float, stored: tuple[float, float]) -> None:
+    ok(engine_model.add_vars(1, lb=[lb], ub=[ub], vtype=vtype))
+    engine_model.update()
+    assert (engine_model.element("LB", 0), engine_model.element("UB", 0)) == stored
     letter = C.create_string_buffer(1)
-    ok(model.lib.GRBgetcharattrelement(model.handle, b"VType", 0, letter))
+    ok(engine_model.lib.GRBgetcharattrelement(engine_model.handle, b"VType", 0, letter))
     assert letter.raw == vtype.upper().encode()
 
 
@@ -110,62 +111,63 @@ def test_bounds_are_stored_as_gurobi_stores_them(model: Model, vtype: str, lb: f
         {"names": ["ok", "x" * 256]},
     ],
 )
-def test_refused_columns_add_nothing(model: Model, kwargs: dict[str, object]) -> None:
-    assert model.add_vars(2, **kwargs) == 10003  # type: ignore[arg-type]
-    model.update()
-    assert model.int_attr("NumVars") == 0
+def test_refused_columns_add_nothing(engine_model: Model, kwargs: dict[str, object]) -> None:
+    assert engine_model.add_vars(2, **kwargs) == 10003  # type: ignore[arg-type]
+    engine_model.update()
+    assert engine_model.int_attr("NumVars") == 0
 
 
-def test_names_up_to_255_characters(model: Model) -> None:
-    ok(model.add_vars(1, names=["x" * 255]))
-    ok(model.add_constr([0], [1.0], "<", 1.0, name="c" * 255))
-    assert model.add_constr([0], [1.0], "<", 1.0, name="c" * 256) == 10003
+def test_names_up_to_255_characters(engine_model: Model) -> None:
+    ok(engine_model.add_vars(1, names=["x" * 255]))
+    ok(engine_model.add_constr([0], [1.0], "<", 1.0, name="c" * 255))
+    assert engine_model.add_constr([0], [1.0], "<", 1.0, name="c" * 256) == 10003
     long_name = "m" * 1000  # a model's name has no such limit
-    ok(model.lib.GRBsetstrattr(model.handle, b"ModelName", long_name.encode()))
+    ok(engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", long_name.encode()))
     value = C.c_char_p()
-    ok(model.lib.GRBgetstrattr(model.handle, b"ModelName", C.byref(value)))
+    ok(engine_model.lib.GRBgetstrattr(engine_model.handle, b"ModelName", C.byref(value)))
     assert value.value == long_name.encode()
 
 
-def test_lb_above_ub_is_accepted_and_infeasible(model: Model) -> None:
-    ok(model.add_vars(1, lb=[3], ub=[1]))
-    assert model.optimize() == 3
+def test_lb_above_ub_is_accepted_and_infeasible(engine_model: Model) -> None:
+    ok(engine_model.add_vars(1, lb=[3], ub=[1]))
+    assert engine_model.optimize() == 3
 
 
-def test_objective_values(model: Model) -> None:
-    ok(model.add_vars(1, ub=[2]))
-    assert model.lib.GRBsetdblattrelement(model.handle, b"Obj", 0, float("nan")) == 10003
-    assert model.lib.GRBsetdblattr(model.handle, b"ObjCon", float("nan")) == 10003
-    ok(model.lib.GRBsetdblattr(model.handle, b"ObjCon", INF))
-    assert model.dbl_attr("ObjCon") == 0.0  # an infinite constant is stored as 0
-    model.set_objective([3.0], sense=-1, constant=1.5)
-    assert model.optimize() == 2
-    assert model.dbl_attr("ObjVal") == 7.5
+def test_objective_values(engine_model: Model) -> None:
+    ok(engine_model.add_vars(1, ub=[2]))
+    assert engine_model.lib.GRBsetdblattrelement(engine_model.handle, b"Obj", 0, float("nan")) == 10003
+    assert engine_model.lib.GRBsetdblattr(engine_model.handle, b"ObjCon", float("nan")) == 10003
+    ok(engine_model.lib.GRBsetdblattr(engine_model.handle, b"ObjCon", INF))
+    assert engine_model.dbl_attr("ObjCon") == 0.0  # an infinite constant is stored as 0
+    engine_model.set_objective([3.0], sense=-1, constant=1.5)
+    assert engine_model.optimize() == 2
+    assert engine_model.dbl_attr("ObjVal") == 7.5
 
 
-def test_addconstrs_is_all_or_nothing(model: Model) -> None:
-    lib = model.lib
-    ok(model.add_vars(2, ub=[4, 4]))
+def test_addconstrs_is_all_or_nothing(engine_model: Model) -> None:
+    lib = engine_model.lib
+    ok(engine_model.add_vars(2, ub=[4, 4]))
     cbeg, cind, cval = (C.c_int * 2)(0, 2), (C.c_int * 3)(0, 1, 5), (C.c_double * 3)(1, 1, 1)
     rhs = (C.c_double * 2)(3, 1)
-    assert lib.GRBaddconstrs(model.handle, 2, 3, cbeg, cind, cval, b"<<", rhs, None) == 10006
-    model.update()
-    assert model.int_attr("NumConstrs") == 0
+    assert lib.GRBaddconstrs(engine_model.handle, 2, 3, cbeg, cind, cval, b"<<", rhs, None) == 10006
+    engine_model.update()
+    assert engine_model.int_attr("NumConstrs") == 0
     cind[2] = 0
-    ok(lib.GRBaddconstrs(model.handle, 2, 3, cbeg, cind, cval, b"<>", rhs, None))
-    model.set_objective([1, 1], sense=-1)
-    assert model.optimize() == 2
-    assert model.int_attr("NumConstrs") == 2 and model.dbl_attr("ObjVal") == pytest.approx(3.0)
+    ok(lib.GRBaddconstrs(engine_model.handle, 2, 3, cbeg, cind, cval, b"<>", rhs, None))
+    engine_model.set_objective([1, 1], sense=-1)
+    assert engine_model.optimize() == 2
+    assert engine_model.int_attr("NumConstrs") == 2 and engine_model.dbl_attr("ObjVal") == pytest.approx(3.0)
 
 
-def test_columns_with_coefficients_in_existing_rows(model: Model) -> None:
-    lib = model.lib
-    ok(model.add_vars(1, ub=[10]))
-    ok(model.add_constr([0], [1.0], "<", 8.0))
+def test_columns_with_coefficients_in_existing_rows(engine_model: Model) -> None:
+    lib = engine_model.lib
+    ok(engine_model.add_vars(1, ub=[10]))
+    ok(engine_model.add_constr([0], [1.0], "<", 8.0))
     # y enters row 0 with 1 + 1 = 2 (a row named twice by one column is summed).
     vbeg, vind, vval = (C.c_int * 1)(0), (C.c_int * 2)(0, 0), (C.c_double * 2)(1.0, 1.0)
-    ok(lib.GRBaddvars(model.handle, 1, 2, vbeg, vind, vval, None, None, None, None, None))
-    assert lib.GRBaddvar(model.handle, 1, (C.c_int * 1)(7), (C.c_double * 1)(1.0), 0.0, 0.0, 1.0, b"C", None) == 10006
-    model.set_objective([0, 1], sense=-1)
-    assert model.optimize() == 2
-    assert model.element("X", 1) == pytest.approx(4.0)
+    ok(lib.GRBaddvars(engine_model.handle, 1, 2, vbeg, vind, vval, None, None, None, None, None))
+    assert lib.GRBaddvar(engine_model.handle, 1, (C.c_int * 1)(7), (C.c_double * 1)(1.0), 0.0, 0.0, 1.0, b"C",
+                         None) == 10006
+    engine_model.set_objective([0, 1], sense=-1)
+    assert engine_model.optimize() == 2
+    assert engine_model.element("X", 1) == pytest.approx(4.0)

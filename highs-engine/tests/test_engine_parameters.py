@@ -7,7 +7,7 @@ import textwrap
 from pathlib import Path
 
 import pytest
-from engine_driver import INF, Env, Model, ok
+from engine_driver import INF, Env, Model, child_environment, ok
 
 DEFAULTS = [
     ("TimeLimit", "dbl", INF), ("MIPGap", "dbl", 1e-4), ("MIPGapAbs", "dbl", 1e-10), ("Threads", "int", 0),
@@ -100,7 +100,6 @@ def test_model_takes_a_copy_of_the_parameters(env: Env) -> None:
 SOLVE_SCRIPT = textwrap.dedent(
     """
     import ctypes as C, sys
-    sys.path.insert(0, {here!r})
     from engine_driver import Env, Model, load, ok
     lib = load()
     h = C.c_void_p(); ok(lib.GRBloadenv(C.byref(h), None))
@@ -117,8 +116,9 @@ SOLVE_SCRIPT = textwrap.dedent(
 
 def run_solve(params: list[tuple[str, object]]) -> str:
     """The file-descriptor output of a process that solves with these parameters."""
-    script = SOLVE_SCRIPT.format(here=str(Path(__file__).parent), params=params)
-    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    script = SOLVE_SCRIPT.format(params=params)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120,
+                          env=child_environment())
     assert done.returncode == 0, done.stderr
     return done.stdout + done.stderr
 
@@ -138,11 +138,11 @@ def test_output_follows_output_flag_and_log_to_console(tmp_path: Path) -> None:
     + [("Presolve", p) for p in range(-1, 3)]
     + [("Crossover", 0), ("ScaleFlag", 0), ("Seed", 7), ("FeasibilityTol", 1e-9), ("OptimalityTol", 1e-2)],
 )
-def test_every_setting_still_solves(model: Model, setting: tuple[str, object]) -> None:
-    ok(model.env.set(*setting))
-    ok(model.add_vars(3, ub=[4, 4, 4]))
-    model.set_objective([1, 2, 3], sense=-1)
-    ok(model.add_constr([0, 1, 2], [1, 1, 1], "<", 6))
-    ok(model.add_constr([0, 2], [1, -1], ">", -1))
-    assert model.optimize() == 2
-    assert model.dbl_attr("ObjVal") == pytest.approx(13.0, rel=1e-6)
+def test_every_setting_still_solves(engine_model: Model, setting: tuple[str, object]) -> None:
+    ok(engine_model.env.set(*setting))
+    ok(engine_model.add_vars(3, ub=[4, 4, 4]))
+    engine_model.set_objective([1, 2, 3], sense=-1)
+    ok(engine_model.add_constr([0, 1, 2], [1, 1, 1], "<", 6))
+    ok(engine_model.add_constr([0, 2], [1, -1], ">", -1))
+    assert engine_model.optimize() == 2
+    assert engine_model.dbl_attr("ObjVal") == pytest.approx(13.0, rel=1e-6)

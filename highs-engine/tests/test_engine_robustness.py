@@ -8,7 +8,7 @@ import sys
 from pathlib import Path
 
 import pytest
-from engine_driver import Env, Model, ok
+from engine_driver import Env, Model, child_environment, ok
 
 D = C.c_double
 NULL = None
@@ -80,29 +80,30 @@ def test_bad_handles_give_10002(lib: C.CDLL, env: Env, kind: str) -> None:
     lib.GRBterminate(None)
 
 
-def test_null_out_pointers_and_names(lib: C.CDLL, model: Model) -> None:
-    h = model.handle
+def test_null_out_pointers_and_names(lib: C.CDLL, engine_model: Model) -> None:
+    h = engine_model.handle
     assert lib.GRBloadenv(None, None) == 10002
-    assert lib.GRBnewmodel(model.env.handle, None, b"m", 0, NULL, NULL, NULL, NULL, NULL) == 10002
+    assert lib.GRBnewmodel(engine_model.env.handle, None, b"m", 0, NULL, NULL, NULL, NULL, NULL) == 10002
     assert lib.GRBgetintattr(h, b"Status", None) == 10002
     assert lib.GRBgetdblattr(h, b"Runtime", None) == 10002
     assert lib.GRBgetstrattr(h, b"ModelName", None) == 10002
     assert lib.GRBgetintattr(h, None, C.byref(C.c_int())) == 10002
-    assert lib.GRBgetintparam(model.env.handle, b"Threads", None) == 10002
-    assert lib.GRBgetintparam(model.env.handle, None, C.byref(C.c_int())) == 10007
-    assert model.add_constr([0], [1.0], "<", 1.0) == 10006  # no column 0 yet
+    assert lib.GRBgetintparam(engine_model.env.handle, b"Threads", None) == 10002
+    assert lib.GRBgetintparam(engine_model.env.handle, None, C.byref(C.c_int())) == 10007
+    assert engine_model.add_constr([0], [1.0], "<", 1.0) == 10006  # no column 0 yet
     assert lib.GRBaddconstr(h, 2, None, None, b"<", 1.0, None) == 10002
 
 
-def test_negative_counts_and_bad_ranges(lib: C.CDLL, model: Model) -> None:
-    h = model.handle
-    ok(model.add_vars(2))
-    model.update()
+def test_negative_counts_and_bad_ranges(lib: C.CDLL, engine_model: Model) -> None:
+    h = engine_model.handle
+    ok(engine_model.add_vars(2))
+    engine_model.update()
     assert lib.GRBaddvars(h, -1, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL) == 10003
     assert lib.GRBaddvars(h, 1, -1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL) == 10003
     assert lib.GRBaddconstr(h, -1, None, None, b"<", 1.0, None) == 10003
     assert lib.GRBaddconstrs(h, -2, 0, NULL, NULL, NULL, NULL, NULL, NULL) == 10003
-    assert lib.GRBnewmodel(model.env.handle, C.byref(C.c_void_p()), b"m", -1, NULL, NULL, NULL, NULL, NULL) == 10003
+    assert lib.GRBnewmodel(engine_model.env.handle, C.byref(C.c_void_p()), b"m", -1,
+                           NULL, NULL, NULL, NULL, NULL) == 10003
     # Column starts that run backwards or past the non-zeros.
     cbeg, cind, cval = (C.c_int * 2)(0, 3), (C.c_int * 2)(0, 1), (D * 2)(1, 1)
     assert lib.GRBaddconstrs(h, 2, 2, cbeg, cind, cval, b"<<", (D * 2)(1, 1), NULL) == 10003
@@ -111,7 +112,7 @@ def test_negative_counts_and_bad_ranges(lib: C.CDLL, model: Model) -> None:
         assert lib.GRBgetdblattrarray(h, b"UB", first, length, buf) == code, (first, length)
     assert lib.GRBsetdblattrarray(h, b"Obj", 1, 2, buf) == 10006
     assert lib.GRBgetdblattrelement(h, b"X", 0, C.byref(C.c_double())) == 10005  # no solution yet
-    assert model.int_attr("NumConstrs") == 0 and model.int_attr("NumVars") == 2
+    assert engine_model.int_attr("NumConstrs") == 0 and engine_model.int_attr("NumVars") == 2
 
 
 @pytest.mark.parametrize(
@@ -126,8 +127,8 @@ def test_negative_counts_and_bad_ranges(lib: C.CDLL, model: Model) -> None:
         (lambda lib, h: lib.GRBgetdblattr(h, b"MIPGap", C.byref(C.c_double())), 10005),
     ],
 )
-def test_attribute_codes(lib: C.CDLL, model: Model, call: object, code: int) -> None:
-    assert call(lib, model.handle) == code  # type: ignore[operator]
+def test_attribute_codes(lib: C.CDLL, engine_model: Model, call: object, code: int) -> None:
+    assert call(lib, engine_model.handle) == code  # type: ignore[operator]
 
 
 def test_environment_lifecycle(lib: C.CDLL) -> None:
@@ -186,7 +187,6 @@ def test_exit_with_live_models() -> None:
     # Models and environments left alive at exit are not torn down after HiGHS is gone.
     script = """
 import ctypes as C, sys
-sys.path.insert(0, {here!r})
 from engine_driver import Env, Model, load, ok
 lib = load()
 e = C.c_void_p(); ok(lib.GRBloadenv(C.byref(e), None))
@@ -194,6 +194,7 @@ models = [Model(lib, Env(lib, e)) for _ in range(3)]
 for m in models:
     ok(m.add_vars(1, ub=[1], vtype="I")); m.set_objective([1], sense=-1); assert m.optimize() == 2
 print("solved")
-""".format(here=str(Path(__file__).parent))
-    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+"""
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60,
+                          env=child_environment())
     assert (done.returncode, done.stdout.strip(), done.stderr) == (0, "solved", "")

@@ -18,23 +18,23 @@ def knapsack(model: Model, vtype: str) -> None:
     ("vtype", "objective", "x"),
     [("CCC", 22.5, [0, 0, 7.5]), ("III", 21.0, [0, 0, 7]), ("CII", 21.5, [0.5, 0, 7])],
 )
-def test_lp_and_mip_optimum(model: Model, vtype: str, objective: float, x: list[float]) -> None:
-    knapsack(model, vtype)
-    assert model.optimize() == 2
-    assert model.dbl_attr("ObjVal") == pytest.approx(objective)
-    assert model.array("X", 3) == pytest.approx(x)
-    assert model.int_attr("SolCount") == 1
-    assert model.int_attr("IsMIP") == (vtype != "CCC")
-    assert model.dbl_attr("ObjBound") == pytest.approx(objective)
-    assert model.dbl_attr("Runtime") >= 0.0
+def test_lp_and_mip_optimum(engine_model: Model, vtype: str, objective: float, x: list[float]) -> None:
+    knapsack(engine_model, vtype)
+    assert engine_model.optimize() == 2
+    assert engine_model.dbl_attr("ObjVal") == pytest.approx(objective)
+    assert engine_model.array("X", 3) == pytest.approx(x)
+    assert engine_model.int_attr("SolCount") == 1
+    assert engine_model.int_attr("IsMIP") == (vtype != "CCC")
+    assert engine_model.dbl_attr("ObjBound") == pytest.approx(objective)
+    assert engine_model.dbl_attr("Runtime") >= 0.0
 
 
-def test_objective_constant_and_empty_model(model: Model) -> None:
+def test_objective_constant_and_empty_model(engine_model: Model) -> None:
     # A model with only an objective constant solves to that constant.
-    model.set_objective([], constant=4.5)
-    assert model.optimize() == 2
-    assert model.dbl_attr("ObjVal") == 4.5
-    assert model.int_attr("SolCount") == 1
+    engine_model.set_objective([], constant=4.5)
+    assert engine_model.optimize() == 2
+    assert engine_model.dbl_attr("ObjVal") == 4.5
+    assert engine_model.int_attr("SolCount") == 1
 
 
 def lp_unbounded(model: Model, vtype: str = "CC") -> None:
@@ -77,14 +77,15 @@ STATUS_CASES = {
 
 
 @pytest.mark.parametrize("case", STATUS_CASES, ids=list(STATUS_CASES))
-def test_statuses_and_what_can_be_read(model: Model, case: str) -> None:
+def test_statuses_and_what_can_be_read(engine_model: Model, case: str) -> None:
     build, params, status, sol_count, obj_val, x0 = STATUS_CASES[case]
-    build(model)
+    build(engine_model)
     for name, value in params.items():
-        ok(model.env.set(name, value))
-    assert model.optimize() == status
-    assert model.int_attr("SolCount") == sol_count
-    for read, expected in [(lambda: model.dbl_attr("ObjVal"), obj_val), (lambda: model.element("X", 0), x0)]:
+        ok(engine_model.env.set(name, value))
+    assert engine_model.optimize() == status
+    assert engine_model.int_attr("SolCount") == sol_count
+    for read, expected in [(lambda: engine_model.dbl_attr("ObjVal"), obj_val),
+                           (lambda: engine_model.element("X", 0), x0)]:
         if expected is ANY:
             continue
         if expected is None:
@@ -95,54 +96,55 @@ def test_statuses_and_what_can_be_read(model: Model, case: str) -> None:
             assert read() == expected
 
 
-def test_mip_limits_report_bound_and_gap(model: Model) -> None:
-    random_rows(model, "I", 1)
-    ok(model.env.set("SolutionLimit", 1))
-    assert model.optimize() == 10
-    assert model.dbl_attr("ObjBound") >= model.dbl_attr("ObjVal")
-    assert model.dbl_attr("MIPGap") == pytest.approx(
-        (model.dbl_attr("ObjBound") - model.dbl_attr("ObjVal")) / abs(model.dbl_attr("ObjVal"))
+def test_mip_limits_report_bound_and_gap(engine_model: Model) -> None:
+    random_rows(engine_model, "I", 1)
+    ok(engine_model.env.set("SolutionLimit", 1))
+    assert engine_model.optimize() == 10
+    assert engine_model.dbl_attr("ObjBound") >= engine_model.dbl_attr("ObjVal")
+    assert engine_model.dbl_attr("MIPGap") == pytest.approx(
+        (engine_model.dbl_attr("ObjBound") - engine_model.dbl_attr("ObjVal")) / abs(engine_model.dbl_attr("ObjVal"))
     )
-    ok(model.env.set("SolutionLimit", 2000000000))
-    assert model.optimize() == 2
-    assert model.dbl_attr("MIPGap") <= 1e-4
+    ok(engine_model.env.set("SolutionLimit", 2000000000))
+    assert engine_model.optimize() == 2
+    assert engine_model.dbl_attr("MIPGap") <= 1e-4
 
 
-def test_changes_wait_for_update_and_discard_the_solution(model: Model) -> None:
-    knapsack(model, "CCC")
-    assert model.optimize() == 2
-    ok(model.env.set("MIPGap", 0.5))  # a parameter change keeps the solution
-    assert model.int_attr("Status") == 2
-    ok(model.add_vars(1, ub=[1], obj=[100]))
-    ok(model.lib.GRBsetdblattrelement(model.handle, b"Obj", 3, 1000.0))  # a pending column takes attributes
+def test_changes_wait_for_update_and_discard_the_solution(engine_model: Model) -> None:
+    knapsack(engine_model, "CCC")
+    assert engine_model.optimize() == 2
+    ok(engine_model.env.set("MIPGap", 0.5))  # a parameter change keeps the solution
+    assert engine_model.int_attr("Status") == 2
+    ok(engine_model.add_vars(1, ub=[1], obj=[100]))
+    # a pending column takes attributes
+    ok(engine_model.lib.GRBsetdblattrelement(engine_model.handle, b"Obj", 3, 1000.0))
     # Before the update the old model and solution are still what is read.
-    assert model.int_attr("NumVars") == 3
-    assert model.dbl_attr("ObjVal") == pytest.approx(22.5)
+    assert engine_model.int_attr("NumVars") == 3
+    assert engine_model.dbl_attr("ObjVal") == pytest.approx(22.5)
     with pytest.raises(SolverError) as pending:
-        model.element("LB", 3)
+        engine_model.element("LB", 3)
     assert pending.value.code == 10006
-    model.update()
-    assert model.int_attr("NumVars") == 4
-    assert (model.int_attr("Status"), model.int_attr("SolCount")) == (1, 0)
-    for read in (lambda: model.dbl_attr("ObjVal"), lambda: model.element("X", 0)):
+    engine_model.update()
+    assert engine_model.int_attr("NumVars") == 4
+    assert (engine_model.int_attr("Status"), engine_model.int_attr("SolCount")) == (1, 0)
+    for read in (lambda: engine_model.dbl_attr("ObjVal"), lambda: engine_model.element("X", 0)):
         with pytest.raises(SolverError) as gone:
             read()
         assert gone.value.code == 10005
-    assert model.optimize() == 2
-    assert model.dbl_attr("ObjVal") == pytest.approx(1022.5)
+    assert engine_model.optimize() == 2
+    assert engine_model.dbl_attr("ObjVal") == pytest.approx(1022.5)
 
 
-def test_attribute_changes_reach_the_solver(model: Model) -> None:
-    knapsack(model, "CCC")
-    assert model.optimize() == 2
-    ok(model.lib.GRBsetdblattrelement(model.handle, b"UB", 2, 2.0))
-    ok(model.lib.GRBsetintattr(model.handle, b"ModelSense", 1))
-    ok(model.lib.GRBsetdblattrelement(model.handle, b"LB", 0, 1.0))
-    assert model.optimize() == 2
-    assert model.dbl_attr("ObjVal") == pytest.approx(1.0)
-    ok(model.lib.GRBsetintattr(model.handle, b"ModelSense", -1))
-    assert model.optimize() == 2
-    assert model.array("X", 3) == pytest.approx([1.0, 4.5, 2.0])
+def test_attribute_changes_reach_the_solver(engine_model: Model) -> None:
+    knapsack(engine_model, "CCC")
+    assert engine_model.optimize() == 2
+    ok(engine_model.lib.GRBsetdblattrelement(engine_model.handle, b"UB", 2, 2.0))
+    ok(engine_model.lib.GRBsetintattr(engine_model.handle, b"ModelSense", 1))
+    ok(engine_model.lib.GRBsetdblattrelement(engine_model.handle, b"LB", 0, 1.0))
+    assert engine_model.optimize() == 2
+    assert engine_model.dbl_attr("ObjVal") == pytest.approx(1.0)
+    ok(engine_model.lib.GRBsetintattr(engine_model.handle, b"ModelSense", -1))
+    assert engine_model.optimize() == 2
+    assert engine_model.array("X", 3) == pytest.approx([1.0, 4.5, 2.0])
 
 
 # Semi-continuous (S) and semi-integer (N): the value is 0 or lies in [lb, ub].
@@ -162,12 +164,12 @@ def test_attribute_changes_reach_the_solver(model: Model) -> None:
         ("N", -7.5, -2.5, 1, (">", -4.5), -4.0),  # rounded inwards to [-7, -3]
     ],
 )
-def test_semi_continuous(model: Model, vtype: str, lb: float, ub: float, sense: int, row: tuple[str, float] | None, x: float) -> None:
-    ok(model.add_vars(1, lb=[lb], ub=[ub], vtype=vtype))
-    model.set_objective([1.0], sense=sense)
+def test_semi_continuous(engine_model: Model, vtype: str, lb: float, ub: float, sense: int, row: tuple[str, float] | None, x: float) -> None:
+    ok(engine_model.add_vars(1, lb=[lb], ub=[ub], vtype=vtype))
+    engine_model.set_objective([1.0], sense=sense)
     if row is not None:
-        ok(model.add_constr([0], [1.0], *row))
-    assert model.optimize() == 2
-    assert model.element("X", 0) == pytest.approx(x, abs=1e-6)
-    assert model.int_attr("IsMIP") == 1
-    assert model.int_attr("NumVars") == 1  # no helper column shows
+        ok(engine_model.add_constr([0], [1.0], *row))
+    assert engine_model.optimize() == 2
+    assert engine_model.element("X", 0) == pytest.approx(x, abs=1e-6)
+    assert engine_model.int_attr("IsMIP") == 1
+    assert engine_model.int_attr("NumVars") == 1  # no helper column shows

@@ -39,30 +39,30 @@ def second_env(lib: C.CDLL) -> Iterator[Env]:
         yield e
 
 
-def test_terminate_stops_a_running_solve(model: Model) -> None:
-    hard_mip(model)
-    solving = start(model)
+def test_terminate_stops_a_running_solve(engine_model: Model) -> None:
+    hard_mip(engine_model)
+    solving = start(engine_model)
     time.sleep(1.0)
     assert solving.is_alive()
     stopped_at = time.monotonic()
-    model.lib.GRBterminate(model.handle)
+    engine_model.lib.GRBterminate(engine_model.handle)
     solving.join(timeout=30)
     assert not solving.is_alive()
     assert time.monotonic() - stopped_at < 10
-    assert model.int_attr("Status") == 11
+    assert engine_model.int_attr("Status") == 11
     # The best solution found so far stays readable.
-    assert model.int_attr("SolCount") == 1
-    assert model.dbl_attr("ObjVal") == pytest.approx(sum(c * x for c, x in zip(
-        model.array("Obj", 40), model.array("X", 40))))
-    assert model.dbl_attr("ObjBound") >= model.dbl_attr("ObjVal")
+    assert engine_model.int_attr("SolCount") == 1
+    assert engine_model.dbl_attr("ObjVal") == pytest.approx(sum(c * x for c, x in zip(
+        engine_model.array("Obj", 40), engine_model.array("X", 40))))
+    assert engine_model.dbl_attr("ObjBound") >= engine_model.dbl_attr("ObjVal")
 
 
-def test_terminate_before_the_solve_is_dropped(model: Model) -> None:
-    ok(model.add_vars(1, ub=[3]))
-    model.set_objective([1], sense=-1)
-    model.lib.GRBterminate(model.handle)
-    assert model.optimize() == 2
-    assert model.dbl_attr("ObjVal") == 3
+def test_terminate_before_the_solve_is_dropped(engine_model: Model) -> None:
+    ok(engine_model.add_vars(1, ub=[3]))
+    engine_model.set_objective([1], sense=-1)
+    engine_model.lib.GRBterminate(engine_model.handle)
+    assert engine_model.optimize() == 2
+    assert engine_model.dbl_attr("ObjVal") == 3
 
 
 def test_two_environments_solve_at_once(lib: C.CDLL, env: Env, second_env: Env) -> None:

@@ -27,6 +27,7 @@ from collections.abc import Iterator
 from typing import Literal, Protocol, SupportsFloat, SupportsIndex, TypeVar, Union, final, overload
 
 __all__ = ["Model"]
+__version__: str
 
 _T_co = TypeVar("_T_co", covariant=True)
 
@@ -65,17 +66,22 @@ class Model:
         """Load the solver library, start an environment and create an empty model.
 
         ``name`` names the solver model (default ``"model"``). ``dll_path`` is
-        the solver library's file; without it the library is looked for in
-        ``$GUROBI_HOME/lib``, then in two fixed install folders, then in a
-        pip-installed gurobipy (which is never imported), and a notice says so
-        on the process's standard output.
+        the solver library's file; without it the library is the file named by
+        ``VELARIX_GUROBI_LIBRARY``, else the first found in
+        ``$GUROBI_HOME/lib``, in two fixed install folders, or in a
+        pip-installed gurobipy (which is never imported), else the HiGHS engine
+        installed with this module; the engine also stands in for a Gurobi
+        library that has no license for this program
+        (``VELARIX_GUROBI_NO_FALLBACK`` turns that off). Two notice lines on
+        the process's standard output say that the search ran and which engine
+        it chose, and why.
 
         Raises ``TypeError`` for arguments that are not text, and
         ``InternalFailure`` (a ``BaseException``) when the library cannot be
         found or loaded, lacks an entry point, or refuses the environment or
         the model (e.g. "Failed to load Gurobi environment: error code 10009"
-        without a license that serves this module), or when ``name`` holds a
-        NUL character.
+        with ``dll_path`` and no license that serves this module), or when
+        ``name`` holds a NUL character; its message ends with what to do.
         """
 
     def add_variable(

@@ -69,7 +69,11 @@ typedef struct _GRBmodel GRBmodel;
 // then unavailable.
 //   GRBterminate asks a running GRBoptimize on `model` to stop soon; safe to
 //   call from a signal handler or from another thread.
-#define ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(OPTIONAL) OPTIONAL(GRBterminate, void, (GRBmodel * model))
+//   GRBgeterrormsg is the library's own words for the last error on `env`;
+//   an environment whose GRBloadenv failed still holds them.
+#define ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(OPTIONAL)            \
+    OPTIONAL(GRBterminate, void, (GRBmodel * model))            \
+    OPTIONAL(GRBgeterrormsg, const char*, (GRBenv * env))
 
 #ifdef __cplusplus
 }

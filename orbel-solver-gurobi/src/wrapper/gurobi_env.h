@@ -9,11 +9,20 @@
 
 namespace orbel::gurobi {
 
+// Gurobi's code for an environment that its license does not let start.
+inline constexpr int no_license_code = 10009;
+
+// Why an environment did not load or start.
+struct EnvFailure {
+    std::string text;            // "Failed to start Gurobi environment: error code 10009"
+    int code;                    // the solver's code
+    std::string solver_message;  // the library's own words (GRBgeterrormsg); empty when it has none
+};
+
 class GurobiEnv {
 public:
-    // Loads (no log file) and starts an environment. The error is a plain text
-    // such as "Failed to start Gurobi environment: error code 10009".
-    static Outcome<std::shared_ptr<GurobiEnv>, std::string> create(SharedApi api);
+    // Loads (no log file) and starts an environment.
+    static Outcome<std::shared_ptr<GurobiEnv>, EnvFailure> create(SharedApi api);
 
     GurobiEnv(SharedApi api, GRBenv* env) noexcept : api_(std::move(api)), env_(env) {}
     GurobiEnv(const GurobiEnv&) = delete;

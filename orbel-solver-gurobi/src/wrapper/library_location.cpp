@@ -75,22 +75,44 @@ Outcome<LibrarySource, std::string> locate_library(const std::vector<std::string
     // A library named outright wins over every search, so that a deployment (or
     // CI) can switch solver libraries without touching code. Empty means unset.
     if (const char* chosen = std::getenv(library_variable); chosen != nullptr && *chosen != '\0' && is_valid_utf8(chosen)) {
-        return LibrarySource{LibrarySource::Kind::FilePath, chosen};
+        return LibrarySource{LibrarySource::Kind::FilePath, chosen, LibrarySource::Origin::LibraryVariable};
     }
     if (const char* home = std::getenv("GUROBI_HOME"); home != nullptr && is_valid_utf8(home)) {
-        return LibrarySource{LibrarySource::Kind::GurobiHome, home};
+        return LibrarySource{LibrarySource::Kind::GurobiHome, home, LibrarySource::Origin::GurobiHome};
     }
     for (const char* path : fixed_install_paths) {
-        if (path_exists(path)) return LibrarySource{LibrarySource::Kind::FilePath, path};
+        if (path_exists(path)) return LibrarySource{LibrarySource::Kind::FilePath, path, LibrarySource::Origin::FixedPath};
     }
     // A `pip install gurobipy` puts the library in the package's .libs folder;
     // found by path so that gurobipy itself is never imported.
     for (const std::string& root : package_roots) {
         if (auto library = first_library_in(join(join(root, "gurobipy"), ".libs"))) {
-            return LibrarySource{LibrarySource::Kind::FilePath, std::move(*library)};
+            return LibrarySource{LibrarySource::Kind::FilePath, std::move(*library),
+                                 LibrarySource::Origin::GurobipyPackage};
         }
     }
     return fail(std::string("Failed to load Gurobi library from any source"));
+}
+
+std::string_view found_where(LibrarySource::Origin origin) {
+    switch (origin) {
+        case LibrarySource::Origin::LibraryVariable: return "named by VELARIX_GUROBI_LIBRARY";
+        case LibrarySource::Origin::GurobiHome: return "found under GUROBI_HOME";
+        case LibrarySource::Origin::FixedPath: return "found at a fixed install path";
+        case LibrarySource::Origin::GurobipyPackage: return "found in the gurobipy package";
+    }
+    return {};
+}
+
+bool fallback_allowed() {
+    const char* off = std::getenv(no_fallback_variable);
+    return off == nullptr || *off == '\0';
+}
+
+std::optional<std::string> engine_library_in(const std::string& module_directory) {
+    std::string library = join(join(module_directory, "velarix_gurobi_highs"), "libvelarix_highs.so");
+    if (!path_exists(library)) return std::nullopt;
+    return library;
 }
 
 Outcome<std::string, std::string> resolve_library_path(const LibrarySource& source) {

@@ -1,51 +1,18 @@
 // Model(name=None, dll_path=None): find and load the solver library, start an
 // environment, create the solver model in it; and the reverse at destruction.
-#include <unistd.h>
-
 #include <new>
 
 #include "binding/convert.h"
 #include "binding/errors.h"
-#include "binding/process_output.h"
-#include "gurobi_api.h"
-#include "gurobi_env.h"
-#include "library_location.h"
+#include "library_choice.h"
 #include "model_methods.h"
 #include "model_object.h"
 #include "messages.h"
 #include "quoted_text.h"
 
 namespace velarix {
-namespace {
 
 using namespace orbel::gurobi;
-
-constexpr char notice[] =
-    "No DLL path provided, attempting to load Gurobi library from environment variables and common locations.\n";
-
-// A failed construction step: the step's error behind a fixed phrase.
-PyObject* step_failed(const std::string& rendering, std::source_location where = std::source_location::current()) {
-    return raise_internal_failure("construction step returned an error where a result was expected: " + rendering,
-                                  where);
-}
-
-// The interpreter's import path, where a pip-installed gurobipy would live.
-std::vector<std::string> import_path() {
-    std::vector<std::string> roots;
-    PyObject* path = PySys_GetObject("path");  // borrowed
-    if (path == nullptr || !PyList_Check(path)) return roots;
-    for (Py_ssize_t i = 0; i < PyList_Size(path); ++i) {
-        std::string root;
-        if (raw::text(PyList_GetItem(path, i), root)) {
-            roots.push_back(std::move(root));
-        } else {
-            PyErr_Clear();
-        }
-    }
-    return roots;
-}
-
-}  // namespace
 
 PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return boundary([&]() -> PyObject* {
@@ -55,23 +22,11 @@ PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) 
         if (!a.converter("name").optional(a["name"], name, as_text) || !a.converter("dll_path").optional(a["dll_path"], dll_path, as_text))
             return nullptr;
 
-        LibrarySource source{LibrarySource::Kind::FilePath, dll_path.value_or(std::string())};
-        if (!dll_path) {
-            write_to_descriptor(STDOUT_FILENO, notice);
-            auto located = locate_library(import_path());
-            if (!located) return raise_internal_failure("Failed to load Gurobi library: " + located.error());
-            source = std::move(located).value();
-        }
-        auto path = resolve_library_path(source);
-        if (!path) return step_failed(quoted(path.error()));
-
         // Each step hands what it made to the next; a failure releases it all,
         // newest first, as the owners go out of scope.
-        auto api = GurobiApi::load(path.value());
-        if (!api) return step_failed(render(api.error()));
-        auto env = GurobiEnv::create(std::move(api).value());
-        if (!env) return step_failed(quoted(env.error()));
-        auto model = GurobiModel::create(std::move(env).value(), std::move(name));
+        auto env = start_environment(dll_path);
+        if (!env) return nullptr;
+        auto model = GurobiModel::create(std::move(env), std::move(name));
         if (!model) {
             if (auto* text = std::get_if<std::string>(&model.error())) return step_failed(quoted(*text));
             return step_failed(render(std::get<InteriorNul>(model.error())));

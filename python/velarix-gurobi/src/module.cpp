@@ -48,6 +48,7 @@ PyMODINIT_FUNC PyInit_velarix_gurobi() {
     PyRef all = PyRef::steal(Py_BuildValue("[s]", "Model"));
     if (!all || PyModule_AddObject(module.get(), "__all__", all.get()) != 0) return nullptr;
     all.release();  // the module holds it now
+    if (PyModule_AddStringConstant(module.get(), "__version__", VELARIX_VERSION) != 0) return nullptr;
     initialised = true;
     return module.release();
 }

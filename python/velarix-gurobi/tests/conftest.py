@@ -13,15 +13,10 @@ from pathlib import Path
 
 import pytest
 
+from fake_solver import FakeSolver, build_test_support, fake_library
+from velarix_helpers import fatal_notice
+
 HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE))
-
-from fake_solver import FakeSolver, build_test_support, fake_library  # noqa: E402
-from velarix_helpers import fatal_notice  # noqa: E402
-
-# Prints the figures the reliability tests measured, as one line at the end of the run.
-pytest_plugins = ["reliability_figures"]
-
 
 
 def pytest_generate_tests(metafunc: pytest.Metafunc) -> None:
@@ -155,7 +150,7 @@ def real_library_path() -> str | None:
 def real_path() -> str:
     path = real_library_path()
     if path is None:
-        pytest.skip("gurobipy is not installed")
+        pytest.skip("needs gurobipy: it is not installed")
     return path
 
 
@@ -178,7 +173,8 @@ def real_solver(real_path: str) -> str:
             raise
         if "Failed to load Gurobi environment" not in str(error):
             pytest.fail(f"the real solver loaded an environment but construction failed: {error}")
-        pytest.skip(f"the real solver does not load an environment for this module: {error}")
+        pytest.skip(f"needs a licensed Gurobi library: the real solver does not load an environment for this "
+                    f"module: {error}")
     return real_path
 
 

@@ -64,7 +64,7 @@ def test_notice_goes_to_file_descriptor_1_once(tmp_path, monkeypatch, fake, fake
     with contextlib.redirect_stdout(python_stdout):
         model = Model(*args)
     assert python_stdout.getvalue() == ""
-    assert capfd.readouterr() == (NOTICE, "")
+    assert capfd.readouterr() == (NOTICE + "Using Gurobi: the library found under GUROBI_HOME started.\n", "")
     assert fake.fns() == CONSTRUCTION
     del model
 
@@ -82,10 +82,12 @@ except BaseException as error:
 @pytest.mark.parametrize("args", [[], ["model"]])
 def test_notice_comes_before_the_search(tmp_path, run_python, args):
     missing = tmp_path / "nowhere"
-    result = run_python(SEARCH_FAILS, *args, env={**os.environ, "GUROBI_HOME": str(missing)}, merged=True)
+    env = {**os.environ, "GUROBI_HOME": str(missing), "VELARIX_GUROBI_NO_FALLBACK": "1"}
+    result = run_python(SEARCH_FAILS, *args, env=env, merged=True)
     message = f'{PREFIX}"Gurobi library not found at expected path: {missing}"'
     assert result.returncode == 0
-    assert re.fullmatch(re.escape(NOTICE) + fatal_notice(message), result.stdout), result.stdout
+    # The failure's message goes on with a hint.
+    assert re.match(re.escape(NOTICE) + fatal_notice(message).removesuffix("\n") + "\n", result.stdout), result.stdout
 
 
 def test_destruction_frees_the_model_quietly(fake, fake_path, capfd):
@@ -178,7 +180,10 @@ def dlopen_failure(reason: str, file: Optional[Callable[[Path], None]]) -> Failu
 
 
 def step_failure(entry: str, code: int, text: str, steps: list[str]) -> Failure:
-    return Failure(f'"{text}: error code {code}"', fake="", inject=(entry, code), steps=steps)
+    message = f'"{text}: error code {code}"'
+    if entry != "GRBnewmodel":  # the library's own words about its environment follow
+        message += f"\nthe library says: fake: {entry} returned {code}"
+    return Failure(message, fake="", inject=(entry, code), steps=steps)
 
 
 FAILURES = {
@@ -247,7 +252,8 @@ def check_construction_failure(case: Failure, tmp_path: Path, fake_dir: Path, in
 
     message = internal_failure(Model, case.name, dll_path=path)
 
-    assert message == PREFIX + case.message.replace("{path}", path)
+    # A hint may follow (test_engine_fallback.py checks those).
+    assert (message + "\n").startswith(PREFIX + case.message.replace("{path}", path) + "\n")
     assert capfd.readouterr().out == ""  # the search notice belongs to a call without dll_path
     if solver is not None:
         assert solver.fns() == case.steps

@@ -324,8 +324,10 @@ def test_example_exits_3_when_the_library_refuses_an_environment(
     with pytest.raises(SystemExit) as caught:
         example(name).main(["--dll-path", fake_path])
     assert caught.value.code == 3
-    explanation = capsys.readouterr().err
-    assert explanation.count("\n") == 1 and "environment" in explanation and "10009" in explanation
+    explanation = capsys.readouterr().err.splitlines()
+    # One line of its own, then what the module says to do.
+    assert "environment" in explanation[0] and "10009" in explanation[0]
+    assert explanation[-1].startswith("hint: "), explanation
 
 
 @pytest.mark.parametrize("name", EXAMPLES)
@@ -369,8 +371,8 @@ def test_example_finds_the_library_itself(real_path: str, tmp_path: Path) -> Non
     env = {k: v for k, v in os.environ.items() if k not in ("GUROBI_HOME", "VELARIX_GUROBI_LIBRARY")}
     result = run_example("knapsack", cwd=tmp_path, env=env)
     assert result.stdout.startswith("No DLL path provided")
-    if environment_starts(real_path):
-        assert result.returncode == 0, result.stdout + result.stderr
-        assert OPTIMUM_LINES["knapsack"] in result.stdout.splitlines()
-    else:
-        assert result.returncode == 3, result.stdout + result.stderr
+    # Gurobi where it starts, else the HiGHS engine that stands in for it.
+    engine = "Gurobi" if environment_starts(real_path) else "the HiGHS engine"
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert result.stdout.splitlines()[1].startswith(f"Using {engine}: ")
+    assert OPTIMUM_LINES["knapsack"] in result.stdout.splitlines()

@@ -5,6 +5,7 @@ receives a real signal."""
 
 from __future__ import annotations
 
+import os
 import signal
 import subprocess
 import sys
@@ -15,12 +16,15 @@ from pathlib import Path
 import pytest
 
 highs = pytest.importorskip("velarix_gurobi_highs")
+TESTS = Path(__file__).resolve().parent
 
 # Builds `model`: a knapsack HiGHS cannot close within the time limit given.
-PRELUDE = textwrap.dedent(f"""
+# A shell starts `pytest &` with SIGINT ignored, and its children inherit that;
+# the child takes Python's own handling back, as an interactive run has it.
+PRELUDE = textwrap.dedent("""
     import signal, sys, threading, time
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     import velarix_gurobi_highs
-    sys.path.insert(0, {str(Path(__file__).resolve().parent)!r})
     import velarix_helpers
 
     def hard_knapsack(time_limit):
@@ -35,8 +39,9 @@ def run_child(body: str, signal_after: float) -> tuple[list[str], float]:
     """Runs PRELUDE + body; sends SIGINT `signal_after` seconds after the child
     prints "go". Returns the child's lines after "go" and the seconds from the
     signal to the first of them."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [str(TESTS), os.environ.get("PYTHONPATH")])))
     child = subprocess.Popen([sys.executable, "-c", PRELUDE + textwrap.dedent(body)], stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, text=True)
+                             stderr=subprocess.STDOUT, text=True, env=env)
     try:
         assert child.stdout is not None
         for line in child.stdout:

@@ -19,6 +19,23 @@ def not_found(value: str) -> str:
     return f'{PREFIX}"Gurobi library not found at expected path: {value}"'
 
 
+def chosen(where: str) -> str:
+    """The notice line of a Model that started on a library the search found."""
+    return f"Using Gurobi: the library found {where} started.\n"
+
+
+@pytest.fixture(autouse=True)
+def no_fallback(monkeypatch):
+    """The search itself, without the fallback to the engine (test_engine_fallback.py has that)."""
+    monkeypatch.setenv("VELARIX_GUROBI_NO_FALLBACK", "1")
+
+
+@pytest.fixture
+def search_failure(internal_failure):
+    """The failure of Model() without arguments, up to the hint that follows it."""
+    return lambda: internal_failure(Model).split("\nhint: ", 1)[0]
+
+
 @pytest.fixture
 def pip_root(tmp_path, monkeypatch, fake_path):
     """An import-path root, first on sys.path, whose gurobipy/.libs holds the fake."""
@@ -60,13 +77,13 @@ def no_fixed_install():
         ("libgurobi120.so.1", False),
     ],
 )
-def test_library_file_names_under_gurobi_home(home, fake, fake_path, internal_failure, file_name, found):
+def test_library_file_names_under_gurobi_home(home, fake, fake_path, search_failure, file_name, found):
     (home / "lib" / file_name).symlink_to(fake_path)
     if found:
         Model()
         assert fake.fns()[0] == "GRBloadenv"
     else:
-        assert internal_failure(Model) == not_found(str(home))
+        assert search_failure() == not_found(str(home))
         # GUROBI_HOME being set, the pip library behind it stays untouched.
         assert fake.calls() == []
 
@@ -80,7 +97,7 @@ def test_only_library_names_are_tried(home, fake, fake_path):
     assert fake.fns()[0] == "GRBloadenv"
 
 
-def test_first_library_in_listing_order_wins(home, fake, fake_path, internal_failure):
+def test_first_library_in_listing_order_wins(home, fake, fake_path, search_failure):
     lib = home / "lib"
     (lib / "libgurobi110.so").symlink_to(fake_path)
     (lib / "libgurobi120.so").touch()
@@ -89,14 +106,14 @@ def test_first_library_in_listing_order_wins(home, fake, fake_path, internal_fai
         Model()
         assert fake.fns()[0] == "GRBloadenv"
     else:
-        failure = internal_failure(Model)
+        failure = search_failure()
         assert failure.startswith(f'{PREFIX}DlOpen {{ source: "{lib}/libgurobi120.so')
         assert fake.calls() == []
 
 
 @pytest.mark.parametrize("form", ["as is", "trailing slash", "empty, from the working directory"])
 def test_gurobi_home_forms_lead_to_its_lib_folder(
-    tmp_path, monkeypatch, pip_root, fake, fake_path, internal_failure, capfd, form
+    tmp_path, monkeypatch, pip_root, fake, fake_path, search_failure, capfd, form
 ):
     root = tmp_path / "home"
     (root / "lib").mkdir(parents=True)
@@ -108,24 +125,24 @@ def test_gurobi_home_forms_lead_to_its_lib_folder(
     monkeypatch.setenv("GUROBI_HOME", value)
     monkeypatch.chdir(root)
 
-    assert internal_failure(Model) == not_found(value)
+    assert search_failure() == not_found(value)
     library = root / "lib" / "libgurobi120.so"
     library.touch()
     # The path handed to the loader shows through its error.
-    assert internal_failure(Model).startswith(f'{PREFIX}DlOpen {{ source: "{library_path}:')
+    assert search_failure().startswith(f'{PREFIX}DlOpen {{ source: "{library_path}:')
     library.unlink()
     library.symlink_to(fake_path)
     model = Model()
     assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
     del model
-    assert capfd.readouterr().out == NOTICE * 3
+    assert capfd.readouterr().out == NOTICE * 3 + chosen("under GUROBI_HOME")
 
 
-def test_not_found_message_quotes_gurobi_home_as_given(tmp_path, monkeypatch, pip_root, internal_failure):
+def test_not_found_message_quotes_gurobi_home_as_given(tmp_path, monkeypatch, pip_root, search_failure):
     odd = tmp_path / 'odd "home" \\ dir'
     (odd / "lib").mkdir(parents=True)
     monkeypatch.setenv("GUROBI_HOME", str(odd))
-    failure = internal_failure(Model)
+    failure = search_failure()
     assert failure == f'{PREFIX}"Gurobi library not found at expected path: {tmp_path}/odd \\"home\\" \\\\ dir"'
 
 
@@ -147,14 +164,14 @@ def test_pip_gurobipy_library_is_the_fallback(monkeypatch, pip_root, fake, capfd
     model = Model()
     assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
     del model
-    assert capfd.readouterr() == (NOTICE, "")
+    assert capfd.readouterr() == (NOTICE + chosen("in the gurobipy package"), "")
     if not imported_before:
         assert "gurobipy" not in sys.modules
 
 
 @pytest.mark.usefixtures("no_fixed_install")
 @pytest.mark.parametrize("layout", ["nothing", "package without .libs", ".libs without a library"])
-def test_nothing_found_anywhere(tmp_path, monkeypatch, internal_failure, capfd, layout):
+def test_nothing_found_anywhere(tmp_path, monkeypatch, search_failure, capfd, layout):
     package = tmp_path / "gurobipy"
     if layout != "nothing":
         package.mkdir()
@@ -164,11 +181,11 @@ def test_nothing_found_anywhere(tmp_path, monkeypatch, internal_failure, capfd, 
         (package / ".libs" / "gurobi.so").touch()
     monkeypatch.delenv("GUROBI_HOME", raising=False)
     monkeypatch.setattr(sys, "path", [str(tmp_path)])
-    assert internal_failure(Model) == NOWHERE
+    assert search_failure() == NOWHERE
     assert capfd.readouterr().out == NOTICE
 
 
-def test_library_variable_comes_before_every_search(home, monkeypatch, tmp_path, fake, fake_path, internal_failure,
+def test_library_variable_comes_before_every_search(home, monkeypatch, tmp_path, fake, fake_path, search_failure,
                                                     capfd):
     # GUROBI_HOME holds a library too: the variable must win over it.
     (home / "lib" / "libgurobi120.so").touch()
@@ -176,13 +193,13 @@ def test_library_variable_comes_before_every_search(home, monkeypatch, tmp_path,
     model = Model()
     assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
     del model
-    assert capfd.readouterr().out == NOTICE
+    assert capfd.readouterr().out == NOTICE + "Using Gurobi: the library named by VELARIX_GUROBI_LIBRARY started.\n"
 
     # A file that is not there is an error of its own, not a reason to search on.
     missing = tmp_path / "missing.so"
     monkeypatch.setenv("VELARIX_GUROBI_LIBRARY", str(missing))
-    assert internal_failure(Model).startswith(f'{PREFIX}DlOpen {{ source: "{missing}:')
+    assert search_failure().startswith(f'{PREFIX}DlOpen {{ source: "{missing}:')
 
     # Empty counts as unset: the search goes on to GUROBI_HOME.
     monkeypatch.setenv("VELARIX_GUROBI_LIBRARY", "")
-    assert internal_failure(Model).startswith(f'{PREFIX}DlOpen {{ source: "{home}/lib/libgurobi120.so:')
+    assert search_failure().startswith(f'{PREFIX}DlOpen {{ source: "{home}/lib/libgurobi120.so:')

@@ -36,6 +36,7 @@ def test_gurobi_home_error_is_quoted(tmp_path, monkeypatch, capfd):
     (home / "lib").mkdir(parents=True)
     monkeypatch.delenv("VELARIX_GUROBI_LIBRARY", raising=False)
     monkeypatch.setenv("GUROBI_HOME", str(home))
-    message = construction_failure()
+    monkeypatch.setenv("VELARIX_GUROBI_NO_FALLBACK", "1")
+    message = construction_failure().split("\nhint: ", 1)[0]
     escaped = str(home).replace('"', '\\"')
     assert message.endswith(f'"Gurobi library not found at expected path: {escaped}"')

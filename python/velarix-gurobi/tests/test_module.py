@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import importlib.metadata
 import inspect
 import json
 import os
@@ -19,6 +20,11 @@ def test_module_exports_model_alone():
     public = {name for name in vars(velarix_gurobi) if not (name.startswith("__") and name.endswith("__"))}
     assert public == {"Model"}
     assert velarix_gurobi.Model is Model
+
+
+def test_version_is_the_installed_package_version():
+    # One source: pyproject.toml's version, passed to the build.
+    assert velarix_gurobi.__version__ == importlib.metadata.version("velarix-gurobi")
 
 
 IMPORT_ONLY = r"""

@@ -26,6 +26,8 @@ from pathlib import Path
 
 import pytest
 
+from documents import quick_start
+
 pytestmark = pytest.mark.packaging
 
 TESTS = Path(__file__).resolve().parent
@@ -242,7 +244,6 @@ def test_the_repaired_wheel_installs_and_solves(repaired: Path, fake_path: str, 
     # (the fake's control module alone is put on the path when it is used).
     check = f"""
 import os, sys
-sys.path.append({str(TESTS)!r})
 import velarix_gurobi
 assert sys.version_info[:2] == (3, {minor})
 assert velarix_gurobi.__file__.startswith({str(venv)!r}), velarix_gurobi.__file__
@@ -251,5 +252,26 @@ site = os.path.dirname(velarix_gurobi.__file__)
 for stub in ("velarix_gurobi.pyi", "velarix_gurobi-stubs/__init__.pyi"):
     assert os.path.isfile(os.path.join(site, stub)), stub
 """ + solver + SOLVE
-    result = subprocess.run([python, "-c", check], cwd=tmp_path, capture_output=True, text=True, timeout=300)
+    result = subprocess.run([python, "-c", check], cwd=tmp_path, capture_output=True, text=True, timeout=300,
+                            env=dict(os.environ, PYTHONPATH=str(TESTS)))
     assert result.returncode == 0 and result.stdout.strip() == "solved", result.stdout + result.stderr
+
+
+def test_the_quick_start_pasted_in_a_fresh_venv_prints_what_the_readme_shows(repaired: Path, tmp_path: Path) -> None:
+    """The first hour of a new user with no license: install, paste the Quick start, get its output."""
+    venv = tmp_path / "venv"
+    subprocess.run([sys.executable, "-m", "venv", str(venv)], check=True, timeout=300)
+    python = str(venv / "bin" / "python")
+    # The wheel, and what the README's setup brings that the Quick start meets: gurobipy, whose library the
+    # search finds first, and the HiGHS the engine runs on.
+    installed = subprocess.run([python, "-m", "pip", "install", "--quiet", "--disable-pip-version-check",
+                                str(repaired), "gurobipy", "highsbox"], capture_output=True, text=True, timeout=600)
+    assert installed.returncode == 0, installed.stdout + installed.stderr
+    code, shown = quick_start()
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("GUROBI_HOME", "VELARIX_GUROBI_LIBRARY", "VELARIX_GUROBI_NO_FALLBACK", "PYTHONPATH")}
+    result = subprocess.run([python, "-c", code], cwd=tmp_path, env=env, capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stdout + result.stderr
+    if "Using Gurobi: " in result.stdout:
+        pytest.skip("needs a machine without a Gurobi license: a licensed Gurobi solved the Quick start")
+    assert (result.stdout, result.stderr) == (shown, "")

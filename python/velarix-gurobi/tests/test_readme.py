@@ -1,13 +1,15 @@
-"""Every ```python block of README.md runs, each in a fresh interpreter.
+"""Every ```python block of the documents runs, each in a fresh interpreter.
 
-The blocks call Model() without a library path, as a reader would. Each runs
-on the fake solver (GUROBI_HOME points at a folder whose lib/ holds a copy of
-it), on the HiGHS engine (named by VELARIX_GUROBI_LIBRARY), and on the real
-library where a license lets this module use it. On the fake, every solve
-reports Optimal and no value can be read, so results print as None. A block
-followed by a ```text block (a line of prose may stand between them) must print
-what that block shows on the engine; on Gurobi, where messages may differ, it
-must run. Every block that solves has one.
+The documents: README.md, docs/*.md and bench/README.md. The blocks call
+Model() without a library path, as a reader would. Each runs on the fake solver
+(GUROBI_HOME points at a folder whose lib/ holds a copy of it), on the HiGHS
+engine (named by VELARIX_GUROBI_LIBRARY), and on the real library where a
+license lets this module use it. On the fake, every solve reports Optimal and
+no value can be read, so results print as None. A block followed by a ```text
+block (a line of prose may stand between them) must print what that block
+shows on the engine; on Gurobi, where messages may differ, it must run. Every
+block that solves has one. The README's Quick start, pasted unchanged, prints
+exactly what it shows on a machine set up as the README says.
 """
 
 from __future__ import annotations
@@ -21,51 +23,30 @@ from pathlib import Path
 
 import pytest
 
+from documents import DOCUMENTS, README, SHELL_LANGUAGES, blocks, name_of, python_blocks, quick_start
+from velarix_helpers import FIXED_INSTALL_PATHS, SEARCH_NOTICE
+
 TESTS = Path(__file__).resolve().parent
-README = TESTS.parents[2] / "README.md"
-
-FENCE = re.compile(r"^[ \t]*```([\w-]*)[ \t]*\n(.*?)^[ \t]*```[ \t]*$", re.MULTILINE | re.DOTALL)
-SHELL_LANGUAGES = {"bash", "console", "sh", "shell"}
-
-
-def readme_blocks() -> list[tuple[int, str, str]]:
-    """(line number, language, code) of each fenced block."""
-    text = README.read_text(encoding="utf-8")
-    return [
-        (text.count("\n", 0, match.start()) + 1, match.group(1), match.group(2))
-        for match in FENCE.finditer(text)
-    ]
-
-
-def python_blocks() -> list[tuple[int, str, str | None]]:
-    """(line number, code, the output shown in a ```text block right after it, if any)."""
-    text = README.read_text(encoding="utf-8")
-    matches = list(FENCE.finditer(text))
-    blocks = []
-    for match, following in zip(matches, matches[1:] + [None]):
-        if match.group(1) != "python":
-            continue
-        shown = None
-        if following is not None and following.group(1) == "text" \
-                and text[match.end():following.start()].strip().count("\n") == 0:
-            shown = following.group(2)
-        blocks.append((text.count("\n", 0, match.start()) + 1, match.group(2), shown))
-    return blocks
-
-
-PYTHON_BLOCKS = [pytest.param(code, id=f"README.md:{line}") for line, code, _ in python_blocks()]
-CHECKED_BLOCKS = [pytest.param(code, shown, id=f"README.md:{line}") for line, code, shown in python_blocks()]
+PYTHON_BLOCKS = [pytest.param(code, id=f"{name_of(document)}:{line}")
+                 for document in DOCUMENTS for line, code, _ in python_blocks(document)]
+CHECKED_BLOCKS = [pytest.param(code, shown, id=f"{name_of(document)}:{line}")
+                  for document in DOCUMENTS for line, code, shown in python_blocks(document)]
 NUMBER = re.compile(r"(-?\d+(?:\.\d*)?(?:[eE][-+]?\d+)?)")
-NOTICE = "No DLL path provided, attempting to load Gurobi library from environment variables and common locations."
+# The search notice and the line naming the engine chosen: what they say depends on the machine.
+SEARCH_LINES = re.compile(re.escape(SEARCH_NOTICE.rstrip("\n")) + r"|Using (Gurobi|the HiGHS engine): .*")
+
+
+def without_search_lines(text: str) -> list[str]:
+    return [line for line in text.splitlines() if not SEARCH_LINES.fullmatch(line)]
 
 
 def assert_prints(output: str, shown: str | None) -> None:
     """The output matches the block's shown output: text exactly, numbers to 1e-6."""
     if shown is None:
         return
-    lines = [line for line in output.splitlines() if line != NOTICE]
-    assert len(lines) == len(shown.splitlines()), output
-    for line, expected in zip(lines, shown.splitlines()):
+    lines, expected_lines = without_search_lines(output), without_search_lines(shown)
+    assert len(lines) == len(expected_lines), output
+    for line, expected in zip(lines, expected_lines):
         got, want = NUMBER.split(line), NUMBER.split(expected)
         assert got[0::2] == want[0::2], (line, expected)
         assert [float(n) for n in got[1::2]] == pytest.approx([float(n) for n in want[1::2]], rel=1e-6, abs=1e-9), \
@@ -76,7 +57,6 @@ RUNNER = """
 import runpy, sys
 block, tests, fake = sys.argv[1:4]
 if fake:
-    sys.path.insert(0, tests)
     from fake_solver import FakeSolver
     solver = FakeSolver(fake)
     solver.reset()
@@ -100,7 +80,7 @@ def run_block(code: str, library: Path, tmp_path: Path, *, fake: bool,
         installed.symlink_to(library)
     block = tmp_path / "block.py"
     block.write_text(code, encoding="utf-8")
-    env = dict(os.environ, GUROBI_HOME=str(lib.parent))
+    env = dict(os.environ, GUROBI_HOME=str(lib.parent), PYTHONPATH=str(TESTS))
     if by_variable:
         env["VELARIX_GUROBI_LIBRARY"] = str(library)
     return subprocess.run(
@@ -109,14 +89,17 @@ def run_block(code: str, library: Path, tmp_path: Path, *, fake: bool,
     )
 
 
-def test_readme_has_python_blocks_and_tags_every_block() -> None:
-    blocks = readme_blocks()
-    assert PYTHON_BLOCKS, "README.md has no python block to run"
-    untagged = [line for line, language, _ in blocks if language not in SHELL_LANGUAGES | {"python", "text"}]
+@pytest.mark.parametrize("document", DOCUMENTS, ids=name_of)
+def test_every_block_is_tagged_and_every_solve_shows_its_output(document: Path) -> None:
+    untagged = [line for line, language, _ in blocks(document) if language not in SHELL_LANGUAGES | {"python", "text"}]
     # An untagged or oddly tagged block would be neither run nor known to be shell.
-    assert not untagged, f"README.md blocks at lines {untagged} name no known language"
-    unchecked = [line for line, code, shown in python_blocks() if "optimize()" in code and shown is None]
-    assert not unchecked, f"README.md blocks at lines {unchecked} solve but show no output to check"
+    assert not untagged, f"{name_of(document)}: blocks at lines {untagged} name no known language"
+    unchecked = [line for line, code, shown in python_blocks(document) if "optimize()" in code and shown is None]
+    assert not unchecked, f"{name_of(document)}: blocks at lines {unchecked} solve but show no output to check"
+
+
+def test_readme_has_python_blocks() -> None:
+    assert python_blocks(README), "README.md has no python block to run"
 
 
 @pytest.mark.parametrize("code", PYTHON_BLOCKS)
@@ -134,3 +117,19 @@ def test_block_prints_its_answer_on_a_real_solver(code: str, shown: str | None, 
     assert result.returncode == 0, result.stdout + result.stderr
     if engine:
         assert_prints(result.stdout, shown)
+
+
+def test_quick_start_pasted_unchanged_prints_what_it_shows(real_path: str, tmp_path: Path) -> None:
+    """As a new user runs it: right after the README's setup, no variable set, no license."""
+    if any(os.path.exists(path) for path in FIXED_INSTALL_PATHS):
+        pytest.skip("needs a machine without a fixed-path solver install: the search would find it first")
+    code, shown = quick_start()
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("GUROBI_HOME", "VELARIX_GUROBI_LIBRARY", "VELARIX_GUROBI_NO_FALLBACK", "PYTHONPATH")}
+    result = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, env=env, capture_output=True, text=True,
+                            timeout=300)
+    assert result.returncode == 0, result.stdout + result.stderr
+    if "Using Gurobi: " in result.stdout:
+        pytest.skip("needs a machine without a Gurobi license: a licensed Gurobi solved the Quick start")
+    assert result.stdout == shown
+    assert result.stderr == ""

@@ -25,7 +25,7 @@ def environment_step_failure(error: BaseException) -> str:
         raise error
     assert type(error).__name__ == "InternalFailure", repr(error)
     message = str(error)
-    assert ENVIRONMENT_STEP.fullmatch(message), message
+    assert ENVIRONMENT_STEP.fullmatch(message.split("\n", 1)[0]), message
     return message
 
 
@@ -53,6 +53,13 @@ def test_real_library_loads_through_dll_path(real_path, capfd):
     assert capfd.readouterr().out == ""
 
 
+@pytest.fixture
+def no_fallback(monkeypatch):
+    """Where the license refuses, the search's own outcome, not the engine that stands in."""
+    monkeypatch.setenv("VELARIX_GUROBI_NO_FALLBACK", "1")
+
+
+@pytest.mark.usefixtures("no_fallback")
 def test_real_library_loads_through_gurobi_home(tmp_path, monkeypatch, real_path, direct_outcome):
     (tmp_path / "lib").mkdir()
     (tmp_path / "lib" / Path(real_path).name).symlink_to(real_path)
@@ -60,6 +67,7 @@ def test_real_library_loads_through_gurobi_home(tmp_path, monkeypatch, real_path
     assert outcome() == direct_outcome
 
 
+@pytest.mark.usefixtures("no_fallback")
 def test_real_library_loads_through_pip_gurobipy(monkeypatch, real_path, direct_outcome):
     if any(os.path.exists(path) for path in FIXED_INSTALL_PATHS):
         pytest.skip("a fixed-path solver install exists on this machine")

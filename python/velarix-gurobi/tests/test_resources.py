@@ -127,7 +127,7 @@ def test_real_solver_construction_attempts_keep_resident_memory_flat(real_path: 
             except BaseException as error:  # the fatal construction failure derives from BaseException
                 if type(error).__name__ != "InternalFailure":
                     raise
-                assert REFUSED_ENVIRONMENT.fullmatch(str(error)), error
+                assert REFUSED_ENVIRONMENT.fullmatch(str(error).split("\n", 1)[0]), error  # a hint follows
 
     attempts(30)
     before = resident_bytes()

@@ -10,6 +10,9 @@ import os
 import re
 
 PREFIX = "construction step returned an error where a result was expected: "
+# What Model() without dll_path writes to file descriptor 1 before it searches.
+SEARCH_NOTICE = ("No DLL path provided, attempting to load Gurobi library from environment variables"
+                 " and common locations.\n")
 # Where the module looks after GUROBI_HOME; fallback tests need them absent.
 FIXED_INSTALL_PATHS = ("/usr/local/gurobi1203/lib/libgurobi1203.so", "/opt/gurobi1203/lib/libgurobi1203.so")
 

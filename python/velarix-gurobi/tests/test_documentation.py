@@ -1,0 +1,112 @@
+"""One account of Model in three places: the runtime docstrings (declared with
+each method in model_methods.h) are the source; the type stub and
+docs/reference.md must agree with them on every method's parameters and on the
+order in which Model() looks for a solver library. Methods are read from the
+class itself, so a new method is checked as soon as it exists."""
+
+from __future__ import annotations
+
+import ast
+import inspect
+import re
+from pathlib import Path
+
+import pytest
+
+from velarix_gurobi import Model
+
+ROOT = Path(__file__).resolve().parents[3]
+STUB = ROOT / "python" / "velarix-gurobi" / "velarix_gurobi.pyi"
+REFERENCE = ROOT / "docs" / "reference.md"
+CONSTRUCTOR = "__new__"
+METHODS = [CONSTRUCTOR, *(name for name in vars(Model) if not name.startswith("_"))]
+
+# The search order, each step as the texts name it.
+SEARCH_ORDER = {
+    "VELARIX_GUROBI_LIBRARY": r"VELARIX_GUROBI_LIBRARY",
+    "GUROBI_HOME": r"(?<!_)GUROBI_HOME",
+    "the fixed install paths": r"fixed install|gurobi1203",
+    "a pip-installed gurobipy": r"gurobipy",
+    "the HiGHS engine": r"HiGHS engine",
+}
+
+
+def runtime_callable(name: str):
+    return Model if name == CONSTRUCTOR else getattr(Model, name)
+
+
+def runtime_parameters(name: str) -> list[str]:
+    return [str(p) for p in inspect.signature(runtime_callable(name)).parameters.values() if p.name != "self"]
+
+
+def stub_methods() -> dict[str, list[ast.FunctionDef]]:
+    """Each method of the stub's Model, with every overload of it."""
+    tree = ast.parse(STUB.read_text(encoding="utf-8"))
+    model = next(node for node in tree.body if isinstance(node, ast.ClassDef) and node.name == "Model")
+    methods: dict[str, list[ast.FunctionDef]] = {}
+    for node in model.body:
+        if isinstance(node, ast.FunctionDef):
+            methods.setdefault(node.name, []).append(node)
+    return methods
+
+
+def stub_parameters(function: ast.FunctionDef) -> list[str]:
+    arguments = function.args
+    positional = arguments.posonlyargs + arguments.args
+    defaults = [None] * (len(positional) - len(arguments.defaults)) + list(arguments.defaults)
+    return [argument.arg if default is None else f"{argument.arg}={ast.unparse(default)}"
+            for argument, default in zip(positional, defaults) if argument.arg not in ("self", "cls")]
+
+
+def reference_sections() -> dict[str, tuple[list[str], str]]:
+    """Each `### Model.<name>(<params>)` section (`### Model(...)` for the constructor): its parameters and text."""
+    text = REFERENCE.read_text(encoding="utf-8")
+    headings = list(re.finditer(r"^### Model(?:\.(\w+))?\((.*)\)$", text, re.MULTILINE))
+    sections = {}
+    for heading in headings:
+        end = re.compile(r"^##", re.MULTILINE).search(text, heading.end())
+        parameters = [p for p in heading.group(2).split(", ") if p]
+        sections[heading.group(1) or CONSTRUCTOR] = (parameters, text[heading.end():end.start() if end else None])
+    return sections
+
+
+@pytest.mark.parametrize("name", METHODS)
+def test_docstring_stub_and_reference_agree_on_parameters(name: str) -> None:
+    parameters = runtime_parameters(name)
+    stub = stub_methods().get(name)
+    assert stub, f"the stub declares no Model.{name}"
+    for variant in stub:
+        assert stub_parameters(variant) == parameters, f"the stub's Model.{name} (line {variant.lineno})"
+    reference = reference_sections().get(name)
+    assert reference is not None, f"docs/reference.md has no section '### Model.{name}(...)'"
+    assert reference[0] == parameters, f"docs/reference.md's heading of Model.{name}"
+
+
+def test_the_stub_and_the_reference_describe_no_method_the_class_lacks() -> None:
+    assert set(stub_methods()) - set(METHODS) == set()
+    assert set(reference_sections()) - set(METHODS) == set()
+
+
+def search_steps(text: str) -> list[str]:
+    """The search's steps in the order the text first names them."""
+    found = {step: re.search(pattern, text) for step, pattern in SEARCH_ORDER.items()}
+    named = {step: match.start() for step, match in found.items() if match}
+    return sorted(named, key=named.__getitem__)
+
+
+def reference_search_list() -> str:
+    """The first line of each numbered step under "## Finding the solver library"."""
+    text = REFERENCE.read_text(encoding="utf-8")
+    section = text[text.index("## Finding the solver library"):]
+    return "\n".join(re.findall(r"^\d+\. (.*)$", section, re.MULTILINE))
+
+
+@pytest.mark.parametrize("where", ["docstring", "stub", "reference, Model", "reference, the search"])
+def test_every_text_gives_the_library_search_in_its_order(where: str) -> None:
+    text = {
+        "docstring": lambda: inspect.getdoc(Model) or "",
+        "stub": lambda: ast.get_docstring(stub_methods()[CONSTRUCTOR][0]) or "",
+        "reference, Model": lambda: reference_sections()[CONSTRUCTOR][1],
+        "reference, the search": reference_search_list,
+    }[where]()
+    assert search_steps(text) == list(SEARCH_ORDER), text
