@@ -23,6 +23,7 @@ def declare(lib: C.CDLL) -> C.CDLL:
         "GRBloadenv": (I, [C.POINTER(P), S]),
         "GRBemptyenv": (I, [C.POINTER(P)]),
         "GRBstartenv": (I, [P]),
+        "GRBgeterrormsg": (C.c_char_p, [P]),
         "GRBfreeenv": (None, [P]),
         "GRBgetenv": (P, [P]),
         "GRBnewmodel": (I, [P, C.POINTER(P), S, I, PD, PD, PD, C.c_char_p, C.POINTER(S)]),
