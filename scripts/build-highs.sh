@@ -6,29 +6,41 @@
 #     lib/libhighs.so   include/highs/interfaces/highs_c_api.h ...
 #
 # The source is the sdist of PyPI's highspy at the same version, fetched with
-# pip. Prints the prefix on its last line. Does nothing when the prefix already
-# holds a finished build; two builds at once each work in their own temporary
-# folder and the first to finish renames its result into place.
+# pip and checked against its known SHA-256 before anything in it runs. Prints
+# the prefix on its last line. Does nothing when the prefix already holds a
+# finished build. A second build started meanwhile waits for the first and then
+# finds its result; each builds in a temporary folder renamed into place when
+# finished, so the prefix holds a whole build or none.
 set -euo pipefail
 
-version="${VELARIX_HIGHS_VERSION:-1.16.1}"
+version=1.16.1
+sdist_sha256=09d0f85d61ca8b1caa0b7bcaa02e75a51d11aaa5ff789b9d19637a99db6c56d4
 prefix="${VELARIX_HIGHS_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/velarix-gurobi/highs-$version}"
 jobs="${VELARIX_HIGHS_JOBS:-2}"
 python="${PYTHON:-python3}"
-stamp="$prefix/.complete"
 
-if [[ -f "$stamp" ]]; then
+# A finished build, ours or a HiGHS install that VELARIX_HIGHS_PREFIX names.
+built() { [[ -f "$prefix/lib/libhighs.so" && -f "$prefix/include/highs/interfaces/highs_c_api.h" ]]; }
+
+if built; then
     echo "$prefix"
     exit 0
 fi
 
 mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
+if built; then
+    echo "$prefix"
+    exit 0
+fi
 work="$(mktemp -d "$prefix.building.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 echo "build-highs: building HiGHS $version into $prefix (several minutes, once)" >&2
-"$python" -m pip download --quiet --disable-pip-version-check --no-deps \
-    --no-binary highspy "highspy==$version" -d "$work/download" >&2
+echo "highspy==$version --hash=sha256:$sdist_sha256" > "$work/source.txt"
+"$python" -m pip download --quiet --disable-pip-version-check --no-deps --require-hashes \
+    --no-binary highspy -r "$work/source.txt" -d "$work/download" >&2
 mkdir "$work/src"
 tar -xzf "$work/download/highspy-$version.tar.gz" -C "$work/src" --strip-components=1
 
@@ -38,16 +50,19 @@ tar -xzf "$work/download/highspy-$version.tar.gz" -C "$work/src" --strip-compone
 [[ -e "$work/src/app/CMakeLists.txt" ]] || { mkdir -p "$work/src/app"; : > "$work/src/app/CMakeLists.txt"; }
 [[ -e "$work/src/highs.pc.in" ]] || : > "$work/src/highs.pc.in"
 
-# zlib lets HiGHS read compressed model files (.mps.gz) when zlib's headers are present.
+# zlib lets HiGHS read compressed model files (.mps.gz) when zlib's headers are
+# present. The file-name map keeps this temporary folder's path out of the
+# library (HiGHS names its source files in its messages).
+map="-ffile-prefix-map=$work/src/=highs-$version/"
 cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map" \
     -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF -DBUILD_CXX_EXE=OFF \
     -DBUILD_SHARED_EXTRAS_LIB=OFF -DZLIB=ON \
     -DCMAKE_INSTALL_PREFIX="$work/install" -DCMAKE_INSTALL_LIBDIR=lib >&2
 cmake --build "$work/build" --parallel "$jobs" >&2
 cmake --install "$work/build" >&2
 
-touch "$work/install/.complete"
-# The rename is atomic: a reader sees no folder or a finished one. It fails
-# only when another build got there first, whose result is as good as ours.
-mv -T "$work/install" "$prefix" 2>/dev/null || [[ -f "$stamp" ]]
+# Atomic: a reader that takes no lock sees no folder or a whole build. Refused
+# (and nothing overwritten) when the prefix is a folder of something else.
+mv -T "$work/install" "$prefix"
 echo "$prefix"
