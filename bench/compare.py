@@ -68,8 +68,9 @@ def engine_library() -> str | None:
     return python_library("import velarix_gurobi_highs; print(velarix_gurobi_highs.library_path())")
 
 
-def highs_library() -> str | None:
-    found = python_library("import highsbox, os; print(os.path.join(highsbox.highs_lib_dir(), 'libhighs.so'))")
+def highs_library(engine: str | None) -> str | None:
+    """The libhighs.so that the engine ships with and runs on."""
+    found = os.path.join(os.path.dirname(engine), "libhighs.so") if engine else None
     return found if found and os.path.exists(found) else None
 
 
@@ -134,7 +135,7 @@ def measure_all(rows: list[Row], options: argparse.Namespace, engine: str | None
             if row.key.startswith("velarix-single") and n > options.single_max:
                 row.results[n] = {"unavailable": f"single calls run up to n={options.single_max:,} (--single-max)"}
             elif row.engine == "highs" and row.group != "peer" and not (highs if row.key == "highs-floor" else engine):
-                what = "highsbox's libhighs.so" if row.key == "highs-floor" else "velarix_gurobi_highs"
+                what = "the engine's libhighs.so" if row.key == "highs-floor" else "velarix_gurobi_highs"
                 row.results[n] = {"unavailable": f"{what} is not installed"}
             else:
                 print(f"   {row.label}", flush=True)
@@ -345,18 +346,13 @@ def parse() -> argparse.Namespace:
 def main() -> None:
     options = parse()
     started = time.perf_counter()
-    engine, highs = engine_library(), highs_library()
-    if engine and highs and not os.environ.get("VELARIX_HIGHS_LIBRARY"):
-        # The engine looks for highsbox beside its own package; in a virtualenv
-        # over the system's site-packages it may sit elsewhere. Measure the
-        # same libhighs.so that the peers' floor uses.
-        os.environ["VELARIX_HIGHS_LIBRARY"] = highs
+    engine = engine_library()
+    highs = os.environ.get("VELARIX_HIGHS_LIBRARY") or highs_library(engine)
     print(f"python: {sys.version.split()[0]}; sizes {options.sizes}; batches of {options.batch:,}; "
           f"best of up to {options.repeat} runs in each of {options.rounds} rounds")
     print(f"no-op library: {options.fake} (the fake solver, release build, call recording off)")
     print(f"HiGHS engine: {engine or 'n/a, velarix_gurobi_highs is not installed'}")
-    print(f"HiGHS's own library: {highs or 'n/a, highsbox is not installed'}")
-    print(f"the engine's HiGHS (VELARIX_HIGHS_LIBRARY): {os.environ.get('VELARIX_HIGHS_LIBRARY', 'its own search')}")
+    print(f"HiGHS's own library, which the engine runs on: {highs or 'n/a, the engine is not installed'}")
     with tempfile.TemporaryDirectory() as scratch:
         row_calls, same = matching_row_calls(options, Path(scratch))
     print(f"C++ floor's solver calls: {same}")

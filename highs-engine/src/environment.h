@@ -3,11 +3,15 @@
 #ifndef VELARIX_HIGHS_ENGINE_ENVIRONMENT_H
 #define VELARIX_HIGHS_ENGINE_ENVIRONMENT_H
 
+#include <string>
+
 #include "parameters.h"
 
 struct _GRBenv {
     velarix::highs::Parameters params;
     bool started = false;
+    // Why the environment could not start, for GRBgeterrormsg.
+    std::string error_message;
 };
 
 #endif

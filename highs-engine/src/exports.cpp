@@ -19,6 +19,7 @@
 ORBEL_SOLVER_ENTRY_POINTS(ENGINE_DECLARE)
 #undef ENGINE_DECLARE
 ENGINE_EXPORT int GRBemptyenv(GRBenv** envP);
+ENGINE_EXPORT const char* GRBgeterrormsg(GRBenv* env);
 ENGINE_EXPORT void GRBterminate(GRBmodel* model);
 ENGINE_EXPORT int GRBgetcharattrarray(GRBmodel* model, const char* attrname, int first, int len, char* values);
 ENGINE_EXPORT int GRBgetcharattrelement(GRBmodel* model, const char* attrname, int element, char* valueP);
@@ -90,17 +91,20 @@ int on_env(GRBenv* env, F f) {
     return e == nullptr ? kNullArgument : f(e->params);
 }
 
-int new_env(GRBenv** envP, bool started) {
-    if (envP == nullptr) return kNullArgument;
-    *envP = nullptr;
-    if (highs_api() == nullptr) return kNoSolverLibrary;
+GRBenv* new_env() {
     auto env = std::make_unique<GRBenv>();
-    env->started = started;
     GRBenv* handle = env.get();
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     r.envs.emplace(handle, std::move(env));
-    *envP = handle;
+    return handle;
+}
+
+// Starting is where HiGHS is loaded, as starting is where Gurobi checks its
+// license: an environment that cannot start keeps the reason for GRBgeterrormsg.
+int start_env(GRBenv& env) {
+    if (highs_api(&env.error_message) == nullptr) return kNoSolverLibrary;
+    env.started = true;  // starting a started environment does nothing
     return kOk;
 }
 
@@ -112,10 +116,17 @@ void GRBversion(int* major, int* minor, int* technical) {
     if (technical != nullptr) *technical = kVersion[2];
 }
 
-int GRBemptyenv(GRBenv** envP) { return new_env(envP, false); }
+int GRBemptyenv(GRBenv** envP) {
+    if (envP == nullptr) return kNullArgument;
+    *envP = new_env();
+    return kOk;
+}
 
+// As Gurobi's: an environment that fails to start is still handed back, holding
+// the reason; the caller frees it with GRBfreeenv.
 int GRBloadenv(GRBenv** envP, const char* logfilename) {
-    if (int code = new_env(envP, true); code != kOk) return code;
+    if (envP == nullptr) return kNullArgument;
+    *envP = new_env();
     if (logfilename != nullptr && *logfilename != '\0') {
         if (int code = (*envP)->params.set_str("LogFile", logfilename); code != kOk) {
             GRBfreeenv(*envP);
@@ -123,14 +134,17 @@ int GRBloadenv(GRBenv** envP, const char* logfilename) {
             return code;
         }
     }
-    return kOk;
+    return start_env(**envP);
 }
 
 int GRBstartenv(GRBenv* env) {
     GRBenv* e = live_env(env);
-    if (e == nullptr) return kNullArgument;
-    e->started = true;  // starting a started environment does nothing
-    return kOk;
+    return e == nullptr ? kNullArgument : start_env(*e);
+}
+
+const char* GRBgeterrormsg(GRBenv* env) {
+    GRBenv* e = live_env(env);
+    return e == nullptr ? "" : e->error_message.c_str();
 }
 
 void GRBfreeenv(GRBenv* env) {

@@ -1,73 +1,167 @@
-// Finds libhighs.so: the path in VELARIX_HIGHS_LIBRARY, then the highsbox
-// package installed beside our own package folder, then the loader's search,
-// then the highsbox the engine was built against.
+// Loads libhighs.so from one of two places and from nowhere else: the file that
+// VELARIX_HIGHS_LIBRARY names, or else the libhighs.so installed beside the
+// engine's own file. Never through the loader's search and never from a path of
+// the machine the engine was built on: a file planted at either would run its
+// code inside the caller's process.
 #include "highs_library.h"
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+
+#include "elf_extent.h"
 
 namespace velarix::highs {
 namespace {
 
-// <site-packages>/velarix_gurobi_highs/libvelarix_highs.so -> <site-packages>/highsbox/...
-std::string neighbouring_highsbox() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&neighbouring_highsbox), &info) == 0 || info.dli_fname == nullptr) return {};
-    std::string self = info.dli_fname;
-    auto slash = self.rfind('/');
-    if (slash == std::string::npos) return {};
-    return self.substr(0, slash) + "/../highsbox/highs_dist/lib/libhighs.so";
+// Sole owner of one dlopen handle, keeping what the loader said when the file
+// or one of its functions could not be had.
+class SharedLibrary {
+public:
+    explicit SharedLibrary(const std::string& path) {
+        // A file cut short would crash the loader (SIGBUS) rather than fail.
+        if (auto reason = orbel::elf::truncation_reason(path.c_str())) {
+            error_ = std::move(*reason);
+            return;
+        }
+        dlerror();  // a stale message must not be taken for ours
+        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr) error_ = loader_message();
+    }
+    ~SharedLibrary() {
+        if (handle_ != nullptr) dlclose(handle_);
+    }
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+    bool loaded() const { return handle_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+    // Sets `function` to the library's `name`; false, with error() saying why,
+    // when the library lacks it.
+    template <class Function>
+    bool resolve(const char* name, Function& function) {
+        dlerror();
+        void* address = dlsym(handle_, name);
+        if (address == nullptr) {
+            error_ = loader_message();
+            return false;
+        }
+        // Object-to-function pointer conversion: what dlsym's contract is for.
+        function = reinterpret_cast<Function>(address);
+        return true;
+    }
+
+private:
+    static std::string loader_message() {
+        const char* message = dlerror();
+        return message != nullptr && *message != '\0' ? message : "the system loader gave no reason";
+    }
+
+    void* handle_ = nullptr;
+    std::string error_;
+};
+
+struct LoadedHighs {
+    explicit LoadedHighs(const std::string& path) : library(path) {}
+    SharedLibrary library;
+    HighsApi api;
+};
+
+std::string version_text(const int (&version)[3]) {
+    return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]);
 }
 
-// A library that lacks a function, or was built with another integer width, is
-// not one we can drive.
-std::unique_ptr<HighsApi> resolve(void* handle) {
-    auto api = std::make_unique<HighsApi>();
-#define VELARIX_HIGHS_RESOLVE(name)                                                        \
-    api->name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                \
-    if (api->name == nullptr) return nullptr;
+// The HiGHS at `path`, or null with `why` saying what was wrong with it.
+std::unique_ptr<LoadedHighs> load(const std::string& path, std::string& why) {
+    auto loaded = std::make_unique<LoadedHighs>(path);
+    SharedLibrary& library = loaded->library;
+    if (!library.loaded()) {
+        why = library.error();
+        return nullptr;
+    }
+    const std::string needed = "the engine needs HiGHS " + version_text(kOldestHighs) + " or later";
+    decltype(&Highs_versionMajor) major = nullptr;
+    decltype(&Highs_versionMinor) minor = nullptr;
+    decltype(&Highs_versionPatch) patch = nullptr;
+    if (!library.resolve("Highs_versionMajor", major) || !library.resolve("Highs_versionMinor", minor) ||
+        !library.resolve("Highs_versionPatch", patch)) {
+        why = "it reports no HiGHS version (" + library.error() + "); " + needed;
+        return nullptr;
+    }
+    const int found[3] = {static_cast<int>(major()), static_cast<int>(minor()), static_cast<int>(patch())};
+    if (std::lexicographical_compare(std::begin(found), std::end(found), std::begin(kOldestHighs),
+                                     std::end(kOldestHighs))) {
+        why = "found HiGHS " + version_text(found) + ", but " + needed;
+        return nullptr;
+    }
+#define VELARIX_HIGHS_RESOLVE(name)                                                                      \
+    if (!library.resolve(#name, loaded->api.name)) {                                                     \
+        why = "HiGHS " + version_text(found) + " lacks a function the engine calls (" + library.error() + ")"; \
+        return nullptr;                                                                                  \
+    }
     VELARIX_HIGHS_FUNCTIONS(VELARIX_HIGHS_RESOLVE)
 #undef VELARIX_HIGHS_RESOLVE
-    void* probe = api->Highs_create();
-    if (probe == nullptr) return nullptr;
-    const bool same_width = api->Highs_getSizeofHighsInt(probe) == static_cast<HighsInt>(sizeof(HighsInt));
-    api->Highs_destroy(probe);
-    return same_width ? std::move(api) : nullptr;
+    // A library built with another integer width passes every array wrongly.
+    void* probe = loaded->api.Highs_create();
+    if (probe == nullptr) {
+        why = "HiGHS " + version_text(found) + " could not create a solver instance";
+        return nullptr;
+    }
+    const auto width = loaded->api.Highs_getSizeofHighsInt(probe);
+    loaded->api.Highs_destroy(probe);
+    if (width != static_cast<HighsInt>(sizeof(HighsInt))) {
+        why = "HiGHS " + version_text(found) + " was built with " + std::to_string(width) +
+              "-byte integers; the engine needs " + std::to_string(sizeof(HighsInt));
+        return nullptr;
+    }
+    return loaded;
 }
 
-std::unique_ptr<HighsApi> load_from(const std::string& path) {
-    if (path.empty()) return nullptr;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return nullptr;
-    auto api = resolve(handle);
-    if (!api) dlclose(handle);
-    return api;
+// <folder>/libvelarix_highs.so -> <folder>/libhighs.so; empty when the engine
+// cannot tell where its own file is.
+std::string beside_engine() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&beside_engine), &info) == 0 || info.dli_fname == nullptr) return {};
+    const std::string self = info.dli_fname;
+    const auto slash = self.rfind('/');
+    if (slash == std::string::npos) return {};
+    return self.substr(0, slash + 1) + "libhighs.so";
 }
 
 }  // namespace
 
-const HighsApi* highs_api() {
+const HighsApi* highs_api(std::string* why) {
     static std::mutex mutex;
-    // Never destroyed, for the models that outlive static destruction.
-    static std::unique_ptr<HighsApi>& loaded = *std::make_unique<std::unique_ptr<HighsApi>>().release();
+    // Never freed, for the models that outlive static destruction.
+    static LoadedHighs* loaded = nullptr;
     std::lock_guard lock(mutex);
-    if (loaded) return loaded.get();
-    if (const char* named = std::getenv("VELARIX_HIGHS_LIBRARY"); named != nullptr && *named != '\0') {
-        // A named library is the user's choice: no fallback hides a wrong one.
-        loaded = load_from(named);
-        return loaded.get();
+    if (loaded != nullptr) return &loaded->api;
+
+    std::string path;
+    std::string where;
+    if (const char* named = std::getenv(kHighsLibraryVariable); named != nullptr && *named != '\0') {
+        // The user's choice: no fallback hides a wrong one.
+        path = named;
+        where = std::string(" (named by ") + kHighsLibraryVariable + ")";
+    } else {
+        path = beside_engine();
+        where = std::string(" (beside the engine; set ") + kHighsLibraryVariable +
+                " to the path of another libhighs.so)";
     }
-    // Last, the highsbox the engine was built against: it serves an environment
-    // that sees another site-packages folder (a virtualenv over the system's).
-    for (const std::string& candidate :
-         {neighbouring_highsbox(), std::string("libhighs.so"), std::string(VELARIX_BUILT_WITH_HIGHS)}) {
-        if ((loaded = load_from(candidate))) break;
+    std::string reason = "the engine's own location is unknown";
+    std::unique_ptr<LoadedHighs> fresh = path.empty() ? nullptr : load(path, reason);
+    if (!fresh) {
+        if (why != nullptr) *why = "HiGHS could not be loaded from " + path + where + ": " + reason;
+        return nullptr;
     }
-    return loaded.get();
+    loaded = fresh.release();
+    return &loaded->api;
 }
 
 }  // namespace velarix::highs

@@ -2,6 +2,8 @@
 #ifndef VELARIX_HIGHS_ENGINE_HIGHS_LIBRARY_H
 #define VELARIX_HIGHS_ENGINE_HIGHS_LIBRARY_H
 
+#include <string>
+
 #include "interfaces/highs_c_api.h"
 
 namespace velarix::highs {
@@ -24,10 +26,19 @@ struct HighsApi {
 #undef VELARIX_HIGHS_POINTER
 };
 
-// The loaded library's functions, or null when no usable HiGHS was found. Tried
-// again on each call until one load succeeds; a loaded library is never unloaded,
-// since models made with it may outlive any environment.
-const HighsApi* highs_api();
+// The oldest HiGHS the engine runs on: older ones report wrong MIP optima.
+inline constexpr int kOldestHighs[3] = {1, 16, 1};
+
+// The environment variable that names the libhighs.so to load instead of the
+// one installed beside the engine.
+inline constexpr const char* kHighsLibraryVariable = "VELARIX_HIGHS_LIBRARY";
+
+// The loaded library's functions, or null when no usable HiGHS was found; then
+// `why`, when given, receives the reason: the path tried, what the loader said,
+// the version found. Tried again on each call until one load succeeds; a
+// loaded library is never unloaded, since models made with it may outlive any
+// environment.
+const HighsApi* highs_api(std::string* why = nullptr);
 
 }  // namespace velarix::highs
 

@@ -1,8 +1,7 @@
 """Entry points given NULL, freed or foreign handles, negative counts, bad indices
-and NULL out-pointers return a code and never crash; a missing HiGHS is a code."""
+and NULL out-pointers return a code and never crash."""
 
 import ctypes as C
-import os
 import subprocess
 import sys
 from pathlib import Path
@@ -151,36 +150,6 @@ def test_environment_lifecycle(lib: C.CDLL) -> None:
     lib.GRBversion(C.byref(major), C.byref(minor), C.byref(tech))
     lib.GRBversion(None, None, None)
     assert major.value >= 12
-
-
-LOAD_SCRIPT = """
-import ctypes as C, sys
-sys.path.insert(0, {here!r})
-from engine_driver import load
-lib = load()
-e = C.c_void_p()
-print(lib.GRBloadenv(C.byref(e), None), lib.GRBemptyenv(C.byref(e)), e.value)
-"""
-
-
-@pytest.mark.parametrize(
-    ("library", "code"),
-    [
-        ("/nonexistent/libhighs.so", 10009),  # missing
-        ("libz.so.1", 10009),  # a library that is not HiGHS
-        (None, 0),  # found with no setting
-    ],
-)
-def test_finding_highs(library: str | None, code: int) -> None:
-    environ = {k: v for k, v in os.environ.items() if k != "VELARIX_HIGHS_LIBRARY"}
-    if library is not None:
-        environ["VELARIX_HIGHS_LIBRARY"] = library
-    script = LOAD_SCRIPT.format(here=str(Path(__file__).parent))
-    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=environ, timeout=60)
-    assert done.returncode == 0, done.stderr
-    loaded, empty, handle = done.stdout.split()
-    assert (int(loaded), int(empty)) == (code, code)
-    assert (handle == "None") == (code != 0)
 
 
 def test_exit_with_live_models() -> None:

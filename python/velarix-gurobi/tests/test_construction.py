@@ -268,3 +268,18 @@ def check_construction_failure(case: Failure, tmp_path: Path, fake_dir: Path, in
         del solver
     if library.is_file():
         assert not mapped(library)
+
+
+@pytest.mark.parametrize("library", ["engine", "fake"])
+def test_a_library_cut_short_is_refused_before_it_is_mapped(library: str, engine_path: str, fake_path: str,
+                                                           tmp_path: Path, internal_failure) -> None:
+    # Mapped as it is, a file cut at 4,096 bytes would crash the system loader (SIGBUS).
+    whole = Path(engine_path if library == "engine" else fake_path).read_bytes()
+    cut = tmp_path / "libsolver.so"
+    cut.write_bytes(whole[:4096])
+
+    message = internal_failure(Model, "model", dll_path=str(cut))
+
+    reason = f"{cut}: file is truncated (4096 bytes, its ELF headers describe {len(whole)})"
+    assert message == PREFIX + f'DlOpen {{ source: "{reason}" }}'
+    assert not mapped(cut)

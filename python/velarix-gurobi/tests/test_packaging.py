@@ -19,7 +19,6 @@ import subprocess
 import sys
 import sysconfig
 import tarfile
-import warnings
 import zipfile
 from dataclasses import dataclass
 from pathlib import Path
@@ -117,15 +116,15 @@ def test_the_wheel_is_one_abi3_module_for_cpython_3_9_and_later(built: Built, re
     # The module with its stubs, and the HiGHS engine's package beside it.
     assert payload == {"velarix_gurobi.abi3.so", "velarix_gurobi.pyi", "velarix_gurobi-stubs/__init__.pyi",
                        "velarix_gurobi_highs/__init__.py", "velarix_gurobi_highs/py.typed",
-                       "velarix_gurobi_highs/libvelarix_highs.so"}
+                       "velarix_gurobi_highs/libvelarix_highs.so", "velarix_gurobi_highs/libhighs.so"}
     assert stubs == [SOURCE_STUB.read_text()] * 2
     assert "velarix_gurobi-0.1.0.dist-info/licenses/LICENSE" in names
 
     assert metadata["Name"] == "velarix-gurobi"
     assert metadata["Requires-Python"] == ">=3.9"
     assert metadata["License-Expression"] == "MIT"
-    assert metadata.get_all("Provides-Extra") == ["solver", "highs"]
-    assert metadata.get_all("Requires-Dist") == ['gurobipy; extra == "solver"', 'highsbox; extra == "highs"']
+    assert metadata.get_all("Provides-Extra") == ["solver"]
+    assert metadata.get_all("Requires-Dist") == ['gurobipy; extra == "solver"']
 
 
 def test_auditwheel_finds_the_repaired_wheel_consistent_with_its_tag(repaired: Path) -> None:
@@ -192,18 +191,6 @@ model = velarix_gurobi.Model(dll_path=velarix_gurobi_highs.library_path())
 model.set_optimizer_attr("Silent", True)
 """
 
-ON_THE_FAKE = """
-from fake_solver import FakeSolver
-import velarix_gurobi
-fake = FakeSolver(FAKE_PATH)
-fake.reset()
-fake.set_int_attr("Status", 2)
-fake.set_dbl_attr("ObjVal", 7.0)
-fake.set_dbl_attr_element("X", 0, 1.0)
-fake.set_dbl_attr_element("X", 1, 3.0)
-model = velarix_gurobi.Model(dll_path=FAKE_PATH)
-"""
-
 # Maximise x + 2y with x + y <= 4, y integer at most 3.5: x = 1, y = 3, worth 7.
 SOLVE = """
 x, y = model.add_variables(2, names=["x", "y"], vtypes=["C", "I"], lbs=[0.0, 0.0], ubs=[10.0, 3.5])
@@ -217,7 +204,7 @@ print("solved")
 
 
 @pytest.mark.parametrize("minor", [9, 10, 11, 12, 13], ids=lambda minor: f"cpython-3.{minor}")
-def test_the_repaired_wheel_installs_and_solves(repaired: Path, fake_path: str, tmp_path: Path, minor: int) -> None:
+def test_the_repaired_wheel_installs_and_solves(repaired: Path, tmp_path: Path, minor: int) -> None:
     python_exe = interpreter(minor)
     if python_exe is None:
         pytest.skip(f"CPython 3.{minor} is not on this machine")
@@ -225,23 +212,11 @@ def test_the_repaired_wheel_installs_and_solves(repaired: Path, fake_path: str, 
     subprocess.run([python_exe, "-m", "venv", str(venv)], check=True, timeout=300)
     python = str(venv / "bin" / "python")
 
-    def pip_install(*args: str) -> subprocess.CompletedProcess[str]:
-        return subprocess.run([python, "-m", "pip", "install", "--quiet", "--disable-pip-version-check", *args],
-                              capture_output=True, text=True, timeout=600)
-
-    installed = pip_install("--no-deps", "--no-index", str(repaired))
+    installed = subprocess.run([python, "-m", "pip", "install", "--quiet", "--disable-pip-version-check", "--no-deps",
+                                "--no-index", str(repaired)], capture_output=True, text=True, timeout=600)
     assert installed.returncode == 0, installed.stdout + installed.stderr
-    # The engine in the wheel solves, once HiGHS is there; without it, the fake stands in, and the run says so.
-    highs = pip_install("highsbox")
-    if highs.returncode == 0:
-        solver = ON_THE_ENGINE
-    else:
-        solver = ON_THE_FAKE.replace("FAKE_PATH", repr(fake_path))
-        warnings.warn(f"highsbox does not install for CPython 3.{minor}; solved on the fake solver instead:\n"
-                      + highs.stderr[-2000:])
-
-    # Run from a scratch folder so that nothing of the source tree is importable
-    # (the fake's control module alone is put on the path when it is used).
+    # Run from a scratch folder so that nothing of the source tree is importable. The engine solves on the HiGHS
+    # that the wheel brings: nothing else is installed and no setting names one.
     check = f"""
 import os, sys
 import velarix_gurobi
@@ -251,9 +226,10 @@ assert os.path.basename(velarix_gurobi.__file__) == "velarix_gurobi.abi3.so"
 site = os.path.dirname(velarix_gurobi.__file__)
 for stub in ("velarix_gurobi.pyi", "velarix_gurobi-stubs/__init__.pyi"):
     assert os.path.isfile(os.path.join(site, stub)), stub
-""" + solver + SOLVE
+""" + ON_THE_ENGINE + SOLVE
+    environ = {key: value for key, value in os.environ.items() if key != "VELARIX_HIGHS_LIBRARY"}
     result = subprocess.run([python, "-c", check], cwd=tmp_path, capture_output=True, text=True, timeout=300,
-                            env=dict(os.environ, PYTHONPATH=str(TESTS)))
+                            env=environ)
     assert result.returncode == 0 and result.stdout.strip() == "solved", result.stdout + result.stderr
 
 
@@ -262,10 +238,10 @@ def test_the_quick_start_pasted_in_a_fresh_venv_prints_what_the_readme_shows(rep
     venv = tmp_path / "venv"
     subprocess.run([sys.executable, "-m", "venv", str(venv)], check=True, timeout=300)
     python = str(venv / "bin" / "python")
-    # The wheel, and what the README's setup brings that the Quick start meets: gurobipy, whose library the
-    # search finds first, and the HiGHS the engine runs on.
+    # The wheel, with the HiGHS the engine runs on, and what the README's setup brings that the Quick start
+    # meets: gurobipy, whose library the search finds first.
     installed = subprocess.run([python, "-m", "pip", "install", "--quiet", "--disable-pip-version-check",
-                                str(repaired), "gurobipy", "highsbox"], capture_output=True, text=True, timeout=600)
+                                str(repaired), "gurobipy"], capture_output=True, text=True, timeout=600)
     assert installed.returncode == 0, installed.stdout + installed.stderr
     code, shown = quick_start()
     env = {key: value for key, value in os.environ.items()
