@@ -3,6 +3,7 @@
 // before any value is stored, and wait for the next update as in Gurobi.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "column_form.h"
 #include "error_codes.h"
@@ -11,6 +12,8 @@
 
 namespace velarix::highs {
 namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Copies the named elements of `source` out; an empty source has no values now.
 template <class T>
@@ -126,14 +129,10 @@ int Model::set_values(const char* name, Elements e, const double* values) {
     return set_each(name, AttrType::Dbl, e, values, check, [&](const AttrDef& a, std::size_t j, double v) {
         changed_ = true;
         switch (a.id) {
-            case Attr::LB:
-            case Attr::UB: {
-                double lower = a.id == Attr::LB ? v : lb_.latest(j), upper = a.id == Attr::UB ? v : ub_.latest(j);
-                store_bounds(vtype_.latest(j), lower, upper);
-                (a.id == Attr::LB ? lb_.next(j, flushed_cols_) : ub_.next(j, flushed_cols_)) =
-                    a.id == Attr::LB ? lower : upper;
-                break;
-            }
+            // A bound set is kept as given (not clamped or rounded, as when
+            // added), only made infinite beyond 1e20.
+            case Attr::LB: lb_.next(j, flushed_cols_) = v <= -kBoundInfinity ? -kInf : v; break;
+            case Attr::UB: ub_.next(j, flushed_cols_) = v >= kBoundInfinity ? kInf : v; break;
             case Attr::Obj: obj_.next(j, flushed_cols_) = gurobi_objective(v); break;
             case Attr::Start: pending_starts_.emplace_back(j, v); break;
             default:  // RHS

@@ -184,8 +184,10 @@ public:
             const double lb = m_.lb_[j], ub = m_.ub_[j];
             const char t = m_.vtype_[j];
             const std::string name = " BND1 " + col(j);
+            // Other bounds of a binary column follow its BV line, as Gurobi writes them.
+            if (t == 'B') out.put(" BV" + name + "\n");
             if (t == 'B' && lb == 0.0 && ub == 1.0) {
-                out.put(" BV" + name + "\n");
+                continue;
             } else if (t == 'S' || t == 'N') {
                 if (lb != 0.0) out.put(" LO" + name + " " + number(lb) + "\n");
                 out.put(" SC" + name + " " + number(ub) + "\n");
@@ -198,7 +200,7 @@ public:
                 else if (lb != 0.0 || ub < 0.0) out.put(" LO" + name + " " + number(lb) + "\n");
                 // Some readers take an integer column without an upper bound as binary.
                 if (!std::isinf(ub)) out.put(" UP" + name + " " + number(ub) + "\n");
-                else if (is_integer_type(t)) out.put(" PL" + name + "\n");
+                else if (is_integer_type(t) && t != 'B') out.put(" PL" + name + "\n");
             }
         }
         out.put("ENDATA\n");
@@ -206,7 +208,8 @@ public:
 
     // Gurobi's solution file: a comment with the objective, then one line per variable.
     void sol(AtomicFile& out) {
-        out.put("# Solution for model " + m_.name_ + "\n# Objective value = " + number(m_.result_.obj_val) + "\n");
+        if (!m_.name_.empty()) out.put("# Solution for model " + m_.name_ + "\n");
+        out.put("# Objective value = " + number(m_.result_.obj_val) + "\n");
         for (std::size_t j = 0; j < cols(); ++j) out.put(col(j) + " " + number(m_.result_.x[j]) + "\n");
     }
 
@@ -387,7 +390,8 @@ private:
 
     static char vtype_of(HighsInt integrality, double lower, double upper) {
         switch (integrality) {
-            case kHighsVarTypeInteger: return lower == 0.0 && upper == 1.0 ? 'B' : 'I';
+            // HiGHS keeps no binary type: an integer column within [0, 1] is taken as one.
+            case kHighsVarTypeInteger: return lower >= 0.0 && upper <= 1.0 ? 'B' : 'I';
             case kHighsVarTypeSemiContinuous: return 'S';
             case kHighsVarTypeSemiInteger: return 'N';
             default: return 'C';

@@ -231,7 +231,7 @@ int Model::update() {
     auto has_type = [&](std::size_t from, auto pred) {
         return std::any_of(vtype_.now().begin() + static_cast<std::ptrdiff_t>(from), vtype_.now().end(), pred);
     };
-    auto is_semi = [](char t) { return t == 'S' || t == 'N'; };
+
     auto is_typed = [](char t) { return t != 'C'; };
     auto integrality_from = [&](std::size_t from) {
         std::vector<HighsInt> integrality;
@@ -241,7 +241,7 @@ int Model::update() {
         return integrality;
     };
     const double *new_lower = lb_.data() + flushed_cols_, *new_upper = ub_.data() + flushed_cols_;
-    if (cols > flushed_cols_ && has_type(flushed_cols_, is_semi)) {
+    if (cols > flushed_cols_ && has_type(flushed_cols_, needs_form)) {
         forms(flushed_cols_);
         new_lower = lower.data();
         new_upper = upper.data();
