@@ -233,108 +233,141 @@ int Model::add_constrs(int numconstrs, int numnz, const int* cbeg, const int* ci
     return kOk;
 }
 
-int Model::update() {
-    if (!changed_) return kOk;
+bool Model::any_type(std::size_t from, bool (*pred)(char)) const {
+    return std::any_of(vtype_.begin() + static_cast<std::ptrdiff_t>(from), vtype_.end(), pred);
+}
+
+void Model::highs_bounds(std::size_t from, std::size_t to, std::vector<double>& lower,
+                         std::vector<double>& upper) const {
+    lower.clear();
+    upper.clear();
+    lower.reserve(to - from);
+    upper.reserve(to - from);
+    for (std::size_t j = from; j < to; ++j) {
+        ColumnForm f = column_form(vtype_[j], lb_[j], ub_[j]);
+        lower.push_back(f.lower);
+        upper.push_back(f.upper);
+    }
+}
+
+std::vector<HighsInt> Model::highs_integrality(std::size_t from, std::size_t to) const {
+    std::vector<HighsInt> integrality;
+    integrality.reserve(to - from);
+    for (std::size_t j = from; j < to; ++j) integrality.push_back(column_form(vtype_[j], lb_[j], ub_[j]).integrality);
+    return integrality;
+}
+
+namespace {
+bool is_semi(char t) { return t == 'S' || t == 'N'; }
+bool is_typed(char t) { return t != 'C'; }
+}  // namespace
+
+// HiGHS holds nothing yet: the whole model in one call, its rows as they are
+// (row-wise), which spares HiGHS the copy and transposition that adding the
+// columns and then the rows makes.
+int Model::load_whole_model() {
     void* h = highs_.get();
     const std::size_t cols = obj_.size();
-
-    // Bounds in HiGHS's form: copies only where a semi column needs another form.
     std::vector<double> lower, upper;
-    auto forms = [&](std::size_t from) {
-        lower.clear();
-        upper.clear();
-        lower.reserve(cols - from);
-        upper.reserve(cols - from);
-        for (std::size_t j = from; j < cols; ++j) {
-            ColumnForm f = column_form(vtype_[j], lb_[j], ub_[j]);
-            lower.push_back(f.lower);
-            upper.push_back(f.upper);
-        }
-    };
-    auto has_type = [&](std::size_t from, auto pred) {
-        return std::any_of(vtype_.begin() + static_cast<std::ptrdiff_t>(from), vtype_.end(), pred);
-    };
-    auto is_semi = [](char t) { return t == 'S' || t == 'N'; };
-    auto is_typed = [](char t) { return t != 'C'; };
-    auto integrality_from = [&](std::size_t from) {
-        std::vector<HighsInt> integrality;
-        integrality.reserve(cols - from);
-        for (std::size_t j = from; j < cols; ++j)
-            integrality.push_back(column_form(vtype_[j], lb_[j], ub_[j]).integrality);
-        return integrality;
-    };
-    const double *new_lower = lb_.data() + flushed_cols_, *new_upper = ub_.data() + flushed_cols_;
-    if (cols > flushed_cols_ && has_type(flushed_cols_, is_semi)) {
-        forms(flushed_cols_);
-        new_lower = lower.data();
-        new_upper = upper.data();
+    const double *col_lower = lb_.data(), *col_upper = ub_.data();
+    if (any_type(0, is_semi)) {
+        highs_bounds(0, cols, lower, upper);
+        col_lower = lower.data();
+        col_upper = upper.data();
     }
+    const auto new_cols = static_cast<HighsInt>(cols);
     const auto new_rows = static_cast<HighsInt>(pending_lower_.size());
     const auto new_nonzeros = static_cast<HighsInt>(pending_index_.size());
-
-    if (flushed_cols_ == 0 && flushed_rows_ == 0 && (cols > 0 || new_rows > 0)) {
-        // HiGHS holds nothing yet: the whole model in one call, its rows as
-        // they are (row-wise), which spares HiGHS the copy and transposition
-        // that adding the columns and then the rows makes.
-        const auto new_cols = static_cast<HighsInt>(cols);
-        if (has_type(0, is_typed)) {
-            const std::vector<HighsInt> integrality = integrality_from(0);
-            api_.Highs_passMip(h, new_cols, new_rows, new_nonzeros, kHighsMatrixFormatRowwise, kHighsObjSenseMinimize,
-                               0.0, obj_.data(), new_lower, new_upper, pending_lower_.data(), pending_upper_.data(),
-                               pending_start_.data(), pending_index_.data(), pending_value_.data(),
-                               integrality.data());
-        } else {
-            api_.Highs_passLp(h, new_cols, new_rows, new_nonzeros, kHighsMatrixFormatRowwise, kHighsObjSenseMinimize,
-                              0.0, obj_.data(), new_lower, new_upper, pending_lower_.data(), pending_upper_.data(),
-                              pending_start_.data(), pending_index_.data(), pending_value_.data());
-        }
+    if (any_type(0, is_typed)) {
+        const std::vector<HighsInt> integrality = highs_integrality(0, cols);
+        api_.Highs_passMip(h, new_cols, new_rows, new_nonzeros, kHighsMatrixFormatRowwise, kHighsObjSenseMinimize, 0.0,
+                           obj_.data(), col_lower, col_upper, pending_lower_.data(), pending_upper_.data(),
+                           pending_start_.data(), pending_index_.data(), pending_value_.data(), integrality.data());
     } else {
-        if (cols > flushed_cols_) {
-            api_.Highs_addCols(h, static_cast<HighsInt>(cols - flushed_cols_), obj_.data() + flushed_cols_, new_lower,
-                               new_upper, 0, nullptr, nullptr, nullptr);
-        }
-        if (flushed_cols_changed_) {
-            // Attribute changes on flushed columns: the whole range in one call each.
-            forms(0);
-            const auto last = static_cast<HighsInt>(flushed_cols_ - 1);
-            api_.Highs_changeColsCostByRange(h, 0, last, obj_.data());
-            api_.Highs_changeColsBoundsByRange(h, 0, last, lower.data(), upper.data());
-        }
-        // HiGHS already holds the flushed columns' types unless they changed or a
-        // solve left them otherwise; new columns start continuous in HiGHS.
-        const bool retype_all = flushed_cols_changed_ || result_.was_mip;
-        const std::size_t typed_from = retype_all ? 0 : flushed_cols_;
-        if (cols > typed_from && (retype_all || has_type(typed_from, is_typed))) {
-            const std::vector<HighsInt> integrality = integrality_from(typed_from);
-            api_.Highs_changeColsIntegralityByRange(h, static_cast<HighsInt>(typed_from),
-                                                    static_cast<HighsInt>(cols - 1), integrality.data());
-        }
-        if (new_rows > 0) {
-            api_.Highs_addRows(h, new_rows, pending_lower_.data(), pending_upper_.data(), new_nonzeros,
-                               pending_start_.data(), pending_index_.data(), pending_value_.data());
-        }
+        api_.Highs_passLp(h, new_cols, new_rows, new_nonzeros, kHighsMatrixFormatRowwise, kHighsObjSenseMinimize, 0.0,
+                          obj_.data(), col_lower, col_upper, pending_lower_.data(), pending_upper_.data(),
+                          pending_start_.data(), pending_index_.data(), pending_value_.data());
     }
-    release(lower);
-    release(upper);
-    if (!pending_column_entries_.empty()) {
-        // Coefficients given with new columns; a row named twice by one column sums.
-        std::sort(pending_column_entries_.begin(), pending_column_entries_.end(),
-                  [](const ColumnEntry& a, const ColumnEntry& b) { return a.col != b.col ? a.col < b.col : a.row < b.row; });
-        for (std::size_t k = 0; k < pending_column_entries_.size();) {
-            const ColumnEntry& e = pending_column_entries_[k];
-            double sum = 0.0;
-            for (; k < pending_column_entries_.size() && pending_column_entries_[k].col == e.col &&
-                   pending_column_entries_[k].row == e.row;
-                 ++k)
-                sum += pending_column_entries_[k].value;
-            api_.Highs_changeCoeff(h, static_cast<HighsInt>(e.row), static_cast<HighsInt>(e.col), sum);
-        }
+    return kOk;
+}
+
+// New columns, with their costs and bounds; their coefficients come later.
+int Model::add_new_columns() {
+    const std::size_t cols = obj_.size();
+    if (cols == flushed_cols_) return kOk;
+    std::vector<double> lower, upper;
+    const double *col_lower = lb_.data() + flushed_cols_, *col_upper = ub_.data() + flushed_cols_;
+    if (any_type(flushed_cols_, is_semi)) {
+        highs_bounds(flushed_cols_, cols, lower, upper);
+        col_lower = lower.data();
+        col_upper = upper.data();
     }
+    api_.Highs_addCols(highs_.get(), static_cast<HighsInt>(cols - flushed_cols_), obj_.data() + flushed_cols_,
+                       col_lower, col_upper, 0, nullptr, nullptr, nullptr);
+    return kOk;
+}
+
+// Attribute changes on flushed columns: the whole range in one call each.
+int Model::change_flushed_columns() {
+    if (!flushed_cols_changed_) return kOk;
+    std::vector<double> lower, upper;
+    highs_bounds(0, flushed_cols_, lower, upper);
+    const auto last = static_cast<HighsInt>(flushed_cols_ - 1);
+    api_.Highs_changeColsCostByRange(highs_.get(), 0, last, obj_.data());
+    api_.Highs_changeColsBoundsByRange(highs_.get(), 0, last, lower.data(), upper.data());
+    return kOk;
+}
+
+// HiGHS already holds the flushed columns' types unless they changed or a solve
+// left them otherwise; new columns start continuous in HiGHS.
+int Model::retype_columns() {
+    const std::size_t cols = obj_.size();
+    const bool retype_all = flushed_cols_changed_ || result_.was_mip;
+    const std::size_t from = retype_all ? 0 : flushed_cols_;
+    if (cols == from || !(retype_all || any_type(from, is_typed))) return kOk;
+    const std::vector<HighsInt> integrality = highs_integrality(from, cols);
+    api_.Highs_changeColsIntegralityByRange(highs_.get(), static_cast<HighsInt>(from), static_cast<HighsInt>(cols - 1),
+                                            integrality.data());
+    return kOk;
+}
+
+int Model::add_new_rows() {
+    if (pending_lower_.empty()) return kOk;
+    api_.Highs_addRows(highs_.get(), static_cast<HighsInt>(pending_lower_.size()), pending_lower_.data(),
+                       pending_upper_.data(), static_cast<HighsInt>(pending_index_.size()), pending_start_.data(),
+                       pending_index_.data(), pending_value_.data());
+    return kOk;
+}
+
+// Coefficients given with new columns (GRBaddvars' column form); a row named
+// twice by one column gets the sum.
+int Model::add_column_entries() {
+    if (pending_column_entries_.empty()) return kOk;
+    std::sort(pending_column_entries_.begin(), pending_column_entries_.end(),
+              [](const ColumnEntry& a, const ColumnEntry& b) { return a.col != b.col ? a.col < b.col : a.row < b.row; });
+    for (std::size_t k = 0; k < pending_column_entries_.size();) {
+        const ColumnEntry& e = pending_column_entries_[k];
+        double sum = 0.0;
+        for (; k < pending_column_entries_.size() && pending_column_entries_[k].col == e.col &&
+               pending_column_entries_[k].row == e.row;
+             ++k)
+            sum += pending_column_entries_[k].value;
+        api_.Highs_changeCoeff(highs_.get(), static_cast<HighsInt>(e.row), static_cast<HighsInt>(e.col), sum);
+    }
+    return kOk;
+}
+
+int Model::change_objective_sense_and_offset() {
+    void* h = highs_.get();
     api_.Highs_changeObjectiveSense(h, model_sense_ == -1 ? kHighsObjSenseMaximize : kHighsObjSenseMinimize);
     // HiGHS takes finite offsets only; an infinite constant is added back to the results.
     api_.Highs_changeObjectiveOffset(h, std::isfinite(obj_con_) ? obj_con_ : 0.0);
+    return kOk;
+}
 
-    flushed_cols_ = cols;
+// HiGHS holds everything pending now: count it as flushed and free the buffers.
+void Model::finish_update() {
+    flushed_cols_ = obj_.size();
     flushed_rows_ = sense_.size();
     flushed_cols_changed_ = false;
     release(pending_start_);
@@ -346,6 +379,24 @@ int Model::update() {
     release(marks_);
     changed_ = false;
     discard_result();
+}
+
+int Model::update() {
+    if (!changed_) return kOk;
+    const bool first_load = flushed_cols_ == 0 && flushed_rows_ == 0 && (!obj_.empty() || !pending_lower_.empty());
+    int code = kOk;
+    if (first_load) {
+        code = load_whole_model();
+    } else {
+        for (auto part : {&Model::add_new_columns, &Model::change_flushed_columns, &Model::retype_columns,
+                          &Model::add_new_rows}) {
+            if (code == kOk) code = (this->*part)();
+        }
+    }
+    if (code == kOk) code = add_column_entries();
+    if (code == kOk) code = change_objective_sense_and_offset();
+    if (code != kOk) return code;
+    finish_update();
     return kOk;
 }
 

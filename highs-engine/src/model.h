@@ -75,10 +75,24 @@ public:
 
 private:
     friend class Solve;
+    friend struct AttributeTable;
 
     bool is_mip() const;
     void discard_result();
-    int set_column_value(int which, std::size_t j, double value);
+
+    // The parts of an update (model.cpp). Each returns 0 or a Gurobi error code.
+    int load_whole_model();
+    int add_new_columns();
+    int change_flushed_columns();
+    int retype_columns();
+    int add_new_rows();
+    int add_column_entries();
+    int change_objective_sense_and_offset();
+    void finish_update();
+    // HiGHS's form of the bounds of columns [from, to): only semi columns differ.
+    void highs_bounds(std::size_t from, std::size_t to, std::vector<double>& lower, std::vector<double>& upper) const;
+    std::vector<HighsInt> highs_integrality(std::size_t from, std::size_t to) const;
+    bool any_type(std::size_t from, bool (*pred)(char)) const;
     bool repeats_a_column(int numnz, const int* cind);
     void append_merged(int numnz, const int* cind, const double* cval);
 
