@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 
+#include "buffers.h"
 #include "column_form.h"
 #include "error_codes.h"
 #include "model.h"
@@ -101,24 +103,34 @@ struct AttributeTable {
         return a->set(m, which, values);
     }
 
-    // Writes LB, UB or Obj: NaN is refused, the rest stored as Gurobi stores it.
-    static int set_column_values(Model& m, std::vector<double> Model::*field, const Selection& which,
-                                 const double* values) {
-        for (std::size_t k = 0; k < which.size(); ++k)
-            if (std::isnan(values[k])) return kInvalidArgument;
-        std::vector<double>& target = m.*field;
-        for (std::size_t k = 0; k < which.size(); ++k) {
-            const std::size_t j = which[k];
-            if (field == &Model::obj_) {
-                target[j] = gurobi_objective(values[k]);
-            } else {
-                target[j] = values[k];
-                store_bounds(m.vtype_[j], m.lb_[j], m.ub_[j]);
-            }
-            if (j < m.flushed_cols_) m.flushed_cols_changed_ = true;
-        }
-        m.changed_ = m.changed_ || which.size() > 0;
-        return kOk;
+    // LB, UB and Obj: reads see the flushed values; writes to flushed columns
+    // wait in the model's change log for the next update, while pending columns
+    // take them at once. NaN is refused; the rest is stored as Gurobi stores it.
+    template <Model::ColumnField field>
+    static constexpr ElementAttr<double> column_values() {
+        return {Scope::Var,
+                [](const Model& m, const Selection& which, double* values) {
+                    copy_selected(field == Model::ColumnField::Obj ? m.obj_
+                                  : field == Model::ColumnField::Lb ? m.lb_
+                                                                    : m.ub_,
+                                  which, values);
+                    return kOk;
+                },
+                [](Model& m, const Selection& which, const double* values) {
+                    for (std::size_t k = 0; k < which.size(); ++k)
+                        if (std::isnan(values[k])) return kInvalidArgument;
+                    reserve_more(m.column_changes_, which.size());
+                    for (std::size_t k = 0; k < which.size(); ++k) {
+                        const double v = field == Model::ColumnField::Obj ? gurobi_objective(values[k])
+                                         : field == Model::ColumnField::Lb ? stored_lower_bound(values[k])
+                                                                           : stored_upper_bound(values[k]);
+                        const Model::ColumnChange change{which[k], field, v};
+                        if (change.col < m.flushed_cols_) m.column_changes_.push_back(change);
+                        else m.column_value(change) = v;
+                    }
+                    m.changed_ = m.changed_ || which.size() > 0;
+                    return kOk;
+                }};
     }
 
     static int count_types(const Model& m, bool (*pred)(char)) {
@@ -135,10 +147,7 @@ std::span<const AttrDef> AttributeTable::rows() {
         {"Status", ModelAttr<int>{[](M m, int& v) { v = m.result_.status; return kOk; }}},
         {"NumVars", ModelAttr<int>{[](M m, int& v) { v = static_cast<int>(m.flushed_cols_); return kOk; }}},
         {"NumConstrs", ModelAttr<int>{[](M m, int& v) { v = static_cast<int>(m.flushed_rows_); return kOk; }}},
-        {"NumNZs", ModelAttr<int>{[](M m, int& v) {
-             v = static_cast<int>(m.api_.Highs_getNumNz(m.highs_.get()));
-             return kOk;
-         }}},
+        {"NumNZs", ModelAttr<int>{[](M m, int& v) { v = static_cast<int>(m.flushed_nonzeros_); return kOk; }}},
         {"SolCount", ModelAttr<int>{[](M m, int& v) { v = m.result_.sol_count; return kOk; }}},
         {"IsMIP", ModelAttr<int>{[](M m, int& v) { v = m.is_mip() ? 1 : 0; return kOk; }}},
         {"NumIntVars", ModelAttr<int>{[](M m, int& v) { v = count_types(m, is_integer_type); return kOk; }}},
@@ -148,8 +157,8 @@ std::span<const AttrDef> AttributeTable::rows() {
          }}},
         {"ModelSense", ModelAttr<int>{[](M m, int& v) { v = m.model_sense_; return kOk; },
                                       [](Model& m, int v) {
-                                          if (v != 1 && v != -1) return kInvalidArgument;
-                                          m.model_sense_ = v;
+                                          // As Gurobi takes it: above 0 minimises, 0 and below maximise.
+                                          m.pending_model_sense_ = v > 0 ? 1 : -1;
                                           m.changed_ = true;
                                           return kOk;
                                       }}},
@@ -184,14 +193,17 @@ std::span<const AttrDef> AttributeTable::rows() {
                                      [](Model& m, double v) {
                                          if (std::isnan(v)) return kInvalidArgument;
                                          // As Gurobi stores them: at or above 1e100 as 0, at or below -1e100 as -inf.
-                                         m.obj_con_ = v >= kGurobiInfinity ? 0.0 : v <= -kGurobiInfinity ? -kInf : v;
+                                         m.pending_obj_con_ = v >= kGurobiInfinity ? 0.0 : v <= -kGurobiInfinity ? -kInf : v;
                                          m.changed_ = true;
                                          return kOk;
                                      }}},
         {"ModelName", ModelAttr<const char*>{[](M m, const char*& v) { v = m.name_.c_str(); return kOk; },
                                              [](Model& m, const char* v) {
                                                  if (v == nullptr) return kNullArgument;
-                                                 m.name_ = v;
+                                                 if (strnlen(v, kMaxNameLength + 1) > kMaxNameLength)
+                                                     return kInvalidArgument;
+                                                 m.pending_name_ = v;
+                                                 m.name_pending_ = true;
                                                  return kOk;
                                              }}},
 
@@ -201,30 +213,9 @@ std::span<const AttrDef> AttributeTable::rows() {
              copy_selected(m.result_.x, which, values);
              return kOk;
          }}},
-        {"LB", ElementAttr<double>{Scope::Var,
-                                   [](M m, const Selection& which, double* values) {
-                                       copy_selected(m.lb_, which, values);
-                                       return kOk;
-                                   },
-                                   [](Model& m, const Selection& which, const double* values) {
-                                       return set_column_values(m, &Model::lb_, which, values);
-                                   }}},
-        {"UB", ElementAttr<double>{Scope::Var,
-                                   [](M m, const Selection& which, double* values) {
-                                       copy_selected(m.ub_, which, values);
-                                       return kOk;
-                                   },
-                                   [](Model& m, const Selection& which, const double* values) {
-                                       return set_column_values(m, &Model::ub_, which, values);
-                                   }}},
-        {"Obj", ElementAttr<double>{Scope::Var,
-                                    [](M m, const Selection& which, double* values) {
-                                        copy_selected(m.obj_, which, values);
-                                        return kOk;
-                                    },
-                                    [](Model& m, const Selection& which, const double* values) {
-                                        return set_column_values(m, &Model::obj_, which, values);
-                                    }}},
+        {"LB", column_values<Model::ColumnField::Lb>()},
+        {"UB", column_values<Model::ColumnField::Ub>()},
+        {"Obj", column_values<Model::ColumnField::Obj>()},
         {"VType", ElementAttr<char>{Scope::Var, [](M m, const Selection& which, char* values) {
              copy_selected(m.vtype_, which, values);
              return kOk;

@@ -7,6 +7,7 @@
 
 #include "column_form.h"
 #include "error_codes.h"
+#include "guarded.h"
 #include "model.h"
 #include "status.h"
 
@@ -29,8 +30,15 @@ void interrupt_check(int, const char*, const HighsCallbackDataOut*, HighsCallbac
 class Solve {
 public:
     explicit Solve(Model& m) : m_(m), h_(m.highs_.get()), api_(m.api_) {}
+    // The mirror columns go however the solve ends; if HiGHS refuses, the next
+    // update or solve takes them out first.
+    ~Solve() {
+        if (mirrors_ > 0 && guarded([&] { return m_.drop_unflushed(); }) != kOk) m_.highs_out_of_step_ = true;
+    }
+    Solve(const Solve&) = delete;
+    Solve& operator=(const Solve&) = delete;
 
-    void add_mirrors() {
+    int add_mirrors() {
         std::vector<double> cost, lower, upper, row_bound;
         std::vector<HighsInt> starts, index, integrality;
         std::vector<double> value;
@@ -48,21 +56,18 @@ public:
             row_bound.push_back(0.0);
         }
         mirrors_ = cost.size();
-        if (mirrors_ == 0) return;
+        if (mirrors_ == 0) return kOk;
         const auto n = static_cast<HighsInt>(mirrors_);
         const auto first = static_cast<HighsInt>(m_.flushed_cols_);
-        api_.Highs_addCols(h_, n, cost.data(), lower.data(), upper.data(), 0, nullptr, nullptr, nullptr);
-        api_.Highs_changeColsIntegralityByRange(h_, first, first + n - 1, integrality.data());
-        api_.Highs_addRows(h_, n, row_bound.data(), row_bound.data(), static_cast<HighsInt>(index.size()),
-                           starts.data(), index.data(), value.data());
-    }
-
-    void remove_mirrors() {
-        if (mirrors_ == 0) return;
-        const auto n = static_cast<HighsInt>(mirrors_);
-        const auto cols = static_cast<HighsInt>(m_.flushed_cols_), rows = static_cast<HighsInt>(m_.flushed_rows_);
-        api_.Highs_deleteRowsByRange(h_, rows, rows + n - 1);
-        api_.Highs_deleteColsByRange(h_, cols, cols + n - 1);
+        int code = call_code(
+            api_.Highs_addCols(h_, n, cost.data(), lower.data(), upper.data(), 0, nullptr, nullptr, nullptr));
+        if (code == kOk)
+            code = call_code(api_.Highs_changeColsIntegralityByRange(h_, first, first + n - 1, integrality.data()));
+        if (code == kOk)
+            code = call_code(api_.Highs_addRows(h_, n, row_bound.data(), row_bound.data(),
+                                                static_cast<HighsInt>(index.size()), starts.data(), index.data(),
+                                                value.data()));
+        return code;
     }
 
     int run(const Parameters& params, bool is_mip, bool presolve_off) {
@@ -142,20 +147,20 @@ int Model::optimize() {
     changed_ = false;
     const auto started = std::chrono::steady_clock::now();
     const bool mip = is_mip();
-    if (impossible_rows_ > 0) {
+    if (const int status = status_without_solving(); status != 0) {
         result_ = Result{};
-        result_.status = kInfeasible;
+        result_.status = status;
         result_.was_mip = mip;
         runtime_ = 0.0;
         return kOk;
     }
     void* h = highs_.get();
-    api_.Highs_setCallback(h, &interrupt_check, &terminate_);
+    if (int code = call_code(api_.Highs_setCallback(h, &interrupt_check, &terminate_)); code != kOk) return code;
     for (int type : {kHighsCallbackSimplexInterrupt, kHighsCallbackIpmInterrupt, kHighsCallbackMipInterrupt})
-        api_.Highs_startCallback(h, type);
+        if (int code = call_code(api_.Highs_startCallback(h, type)); code != kOk) return code;
 
     Solve solve(*this);
-    solve.add_mirrors();
+    if (int code = solve.add_mirrors(); code != kOk) return code;
     int highs_status = solve.run(params_, mip, false);
     // Gurobi settles "infeasible or unbounded" with DualReductions 0, and for a
     // MIP always; without presolve's dual reductions HiGHS can too.
@@ -163,7 +168,6 @@ int Model::optimize() {
         (mip || params_.number(Param::DualReductions) == 0.0))
         highs_status = solve.run(params_, mip, true);
     solve.read_result(params_, highs_status, mip);
-    solve.remove_mirrors();
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return kOk;
 }
