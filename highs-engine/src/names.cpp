@@ -1,8 +1,10 @@
 #include "names.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "staged.h"
+#include "buffers.h"
+#include "erase_marked.h"
 
 namespace velarix::highs {
 
@@ -11,6 +13,11 @@ std::size_t Names::store(const char* name) {
     const std::size_t at = chars_.size();
     chars_.append(name, std::strlen(name) + 1);
     return at;
+}
+
+void Names::reserve_more(std::size_t n, std::size_t bytes) {
+    velarix::highs::reserve_more(start_, n);
+    if (chars_.size() + bytes > chars_.capacity()) chars_.reserve(std::max(chars_.size() + bytes, 2 * chars_.capacity()));
 }
 
 void Names::push_back(const char* name) { start_.push_back(store(name)); }

@@ -17,6 +17,8 @@ public:
     explicit Names(char default_letter) : letter_(default_letter) {}
 
     std::size_t size() const { return start_.size(); }
+    // Room for n more names of `bytes` characters in all, so that adding them cannot fail halfway.
+    void reserve_more(std::size_t n, std::size_t bytes);
     // Null or empty: the default name.
     void push_back(const char* name);
     void resize(std::size_t n) { start_.resize(n); }
