@@ -167,6 +167,13 @@ struct AttributeTable {
         highs_row_bounds(m.sense_[i], m.rhs_[i], m.pending_lower_[p], m.pending_upper_[p]);
     }
 
+    // Default names are made in the model's scratch strings, kept until the next read.
+    static int read_names(const Model& m, const Names& names, const Selection& which, const char** values) {
+        m.scratch_.clear();
+        for (std::size_t k = 0; k < which.size(); ++k) values[k] = names.get(which[k], m.scratch_);
+        return kOk;
+    }
+
     // A name changes nothing HiGHS solves: it waits for the update, but the solution stays.
     static int rename(Names& names, std::size_t flushed, const Selection& which, const char* const* values) {
         auto valid = [](const char* v) { return !name_too_long(v); };
@@ -298,10 +305,7 @@ std::span<const AttrDef> AttributeTable::rows() {
                                       }}},
         {"VarName", ElementAttr<const char*>{Scope::Var,
                                              [](M m, const Selection& which, const char** values) {
-                                                 m.scratch_.clear();
-                                                 for (std::size_t k = 0; k < which.size(); ++k)
-                                                     values[k] = m.col_names_.get(which[k], m.scratch_);
-                                                 return kOk;
+                                                 return read_names(m, m.col_names_, which, values);
                                              },
                                              [](Model& m, const Selection& which, const char* const* values) {
                                                  return rename(m.col_names_, m.flushed_cols_, which, values);
@@ -354,10 +358,7 @@ std::span<const AttrDef> AttributeTable::rows() {
          }}},
         {"ConstrName", ElementAttr<const char*>{Scope::Constr,
                                                 [](M m, const Selection& which, const char** values) {
-                                                    m.scratch_.clear();
-                                                    for (std::size_t k = 0; k < which.size(); ++k)
-                                                        values[k] = m.row_names_.get(which[k], m.scratch_);
-                                                    return kOk;
+                                                    return read_names(m, m.row_names_, which, values);
                                                 },
                                                 [](Model& m, const Selection& which, const char* const* values) {
                                                     return rename(m.row_names_, m.flushed_rows_, which, values);

@@ -7,29 +7,16 @@ from __future__ import annotations
 import ctypes as C
 import math
 import os
-from collections.abc import Callable, Iterator
+from collections.abc import Callable
 from pathlib import Path
 from typing import Any
 
 import pytest
 from engine_driver import INF, Env, Model, SolverError, ok, read_model
-from test_engine_fidelity import CASES, Case, build_engine, build_grb, same
 
 gp = pytest.importorskip("gurobipy")
 
-
-@pytest.fixture(scope="module")
-def grb_env() -> Iterator[Any]:
-    env = gp.Env(params={"OutputFlag": 0})
-    yield env
-    env.dispose()
-
-
-@pytest.fixture
-def grb_model(grb_env: Any) -> Iterator[Any]:
-    m = gp.Model(env=grb_env)
-    yield m
-    m.dispose()
+from test_engine_fidelity import CASES, Case, build_engine, build_grb, grb_env, grb_model, same  # noqa: E402, F401
 
 
 def close(ours: list[float], theirs: list[float]) -> bool:
@@ -176,15 +163,20 @@ def test_changes_wait_for_the_update_and_then_agree(grb_model: Any, model: Model
         assert same(model.dbl_attr("ObjVal"), grb_model.ObjVal)
 
 
-def test_a_name_change_keeps_the_solution_and_a_start_discards_it(grb_model: Any, model: Model) -> None:
-    for rename, discards in (("VarName", False), ("Start", True)):
-        build_engine(model, SMALL) if rename == "VarName" else None
-        model.optimize()
-        value = ["w"] if rename == "VarName" else [1.0]
-        ok(model.set_values("str" if rename == "VarName" else "dbl", rename, [0], value))
-        model.update()
-        assert model.values("str" if rename == "VarName" else "dbl", rename, [0]) == value
-        assert (model.int_attr("Status") == 1) == discards
+@pytest.mark.parametrize("kind, name, value", [("str", "VarName", "w"), ("str", "ConstrName", "w"),
+                                               ("dbl", "Start", 1.0), ("dbl", "Obj", 1.0)])
+def test_which_changes_keep_the_solution(grb_model: Any, model: Model, kind: str, name: str, value: Any) -> None:
+    build_grb(grb_model, SMALL)
+    build_engine(model, SMALL)
+    grb_model.optimize()
+    model.optimize()
+    holder = grb_model.getConstrs() if name == "ConstrName" else grb_model.getVars()
+    grb_model.setAttr(name, holder[:1], [value])
+    ok(model.set_values(kind, name, [0], [value]))
+    grb_model.update()
+    model.update()
+    assert model.values(kind, name, [0]) == [value]
+    assert (model.int_attr("Status"), model.int_attr("SolCount")) == (grb_model.Status, grb_model.SolCount)
 
 
 def test_a_mip_start_reaches_the_solve(model: Model) -> None:
