@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -88,6 +89,14 @@ private:
     // Gurobi's status for a model that no point satisfies by its bounds or rows
     // alone (3, or 4 where Gurobi's presolve cannot tell), or 0 when it must be solved.
     int status_without_solving() const;
+
+    // Whether x, reported with this objective value, fits the flushed model
+    // (solution_check.cpp). Returns 0 or a Gurobi error code.
+    int check_solution(const std::vector<double>& x, double objective, bool& fits) const;
+    // After a solve: an optimum whose point does not fit the model is solved
+    // again by solve_again (without presolve); if that point does not fit
+    // either, the outcome is 12 (numeric trouble) with no solution.
+    int confirm_optimum(const std::function<void()>& solve_again);
 
     // The parts of an update (model.cpp). Each returns 0 or a Gurobi error code;
     // restore_flushed takes HiGHS back to the model reads see.
