@@ -50,8 +50,12 @@ inline ColumnForm column_form(char vtype, double lb, double ub) {
 }
 
 // Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf.
-inline double stored_lower_bound(double lb) { return lb <= -kBoundInfinity ? -std::numeric_limits<double>::infinity() : lb; }
-inline double stored_upper_bound(double ub) { return ub >= kBoundInfinity ? std::numeric_limits<double>::infinity() : ub; }
+inline double stored_lower_bound(double lb) {
+    return lb <= -kBoundInfinity ? -std::numeric_limits<double>::infinity() : lb;
+}
+inline double stored_upper_bound(double ub) {
+    return ub >= kBoundInfinity ? std::numeric_limits<double>::infinity() : ub;
+}
 
 // A new column's bounds as Gurobi stores them: binary bounds are clamped to
 // [0, 1]; integer bounds are rounded inwards, up to a small tolerance. Bounds

@@ -61,12 +61,16 @@ Model::Model(const HighsApi& api, const Parameters& params, std::string name)
     // cost and coefficient as given, as Gurobi does: by default it reads bounds
     // and costs from 1e20 up as infinite, refuses coefficients from 1e15 up and
     // drops those up to 1e-9 (1e-12 is the least it allows).
-    const bool set_up = api_.Highs_setBoolOptionValue(h, "output_flag", false) != kHighsStatusError &&
-                        api_.Highs_setDoubleOptionValue(h, "infinite_bound", kInf) != kHighsStatusError &&
-                        api_.Highs_setDoubleOptionValue(h, "infinite_cost", kInf) != kHighsStatusError &&
-                        api_.Highs_setDoubleOptionValue(h, "large_matrix_value", kInf) != kHighsStatusError &&
-                        api_.Highs_setDoubleOptionValue(h, "small_matrix_value", kLeastMatrixValue) != kHighsStatusError;
-    setup_code_ = set_up ? kOk : kInternal;
+    const HighsInt statuses[] = {
+        api_.Highs_setBoolOptionValue(h, "output_flag", false),
+        api_.Highs_setDoubleOptionValue(h, "infinite_bound", kInf),
+        api_.Highs_setDoubleOptionValue(h, "infinite_cost", kInf),
+        api_.Highs_setDoubleOptionValue(h, "large_matrix_value", kInf),
+        api_.Highs_setDoubleOptionValue(h, "small_matrix_value", kLeastMatrixValue),
+    };
+    const bool refused = std::any_of(std::begin(statuses), std::end(statuses),
+                                     [](HighsInt status) { return call_code(status) != kOk; });
+    setup_code_ = refused ? kInternal : kOk;
 }
 
 bool Model::is_mip() const {
@@ -385,7 +389,9 @@ Model::NewCoefficients Model::gather_column_entries() {
     NewCoefficients c;
     if (pending_column_entries_.empty()) return c;
     std::sort(pending_column_entries_.begin(), pending_column_entries_.end(),
-              [](const ColumnEntry& a, const ColumnEntry& b) { return a.col != b.col ? a.col < b.col : a.row < b.row; });
+              [](const ColumnEntry& a, const ColumnEntry& b) {
+                  return a.col != b.col ? a.col < b.col : a.row < b.row;
+              });
     const std::size_t new_cols = obj_.size() - flushed_cols_, new_rows = pending_lower_.size();
     c.col_start.assign(new_cols, 0);
     std::vector<std::size_t> extra(new_rows, 0);  // per pending row: how many, then where the next goes
@@ -420,13 +426,13 @@ Model::NewCoefficients Model::gather_column_entries() {
     c.row_value.resize(nonzeros);
     std::size_t at = 0;
     for (std::size_t r = 0; r < new_rows; ++r) {
-        const auto begin = static_cast<std::ptrdiff_t>(pending_start_[r]);
-        const auto end = static_cast<std::ptrdiff_t>(r + 1 < new_rows ? static_cast<std::size_t>(pending_start_[r + 1])
-                                                                      : pending_index_.size());
+        const auto begin = static_cast<std::size_t>(pending_start_[r]);
+        const std::size_t end =
+            r + 1 < new_rows ? static_cast<std::size_t>(pending_start_[r + 1]) : pending_index_.size();
         c.row_start[r] = static_cast<HighsInt>(at);
-        std::copy(pending_index_.begin() + begin, pending_index_.begin() + end, c.row_index.begin() + static_cast<std::ptrdiff_t>(at));
-        std::copy(pending_value_.begin() + begin, pending_value_.begin() + end, c.row_value.begin() + static_cast<std::ptrdiff_t>(at));
-        at += static_cast<std::size_t>(end - begin);
+        std::copy_n(pending_index_.data() + begin, end - begin, c.row_index.data() + at);
+        std::copy_n(pending_value_.data() + begin, end - begin, c.row_value.data() + at);
+        at += end - begin;
         at += std::exchange(extra[r], at);  // extra[r]: where the row's first new coefficient goes
     }
     for (const ColumnEntry& e : in_pending_rows) {
