@@ -6,21 +6,16 @@ never 2 with a point off the model."""
 
 from __future__ import annotations
 
-import ctypes as C
 import json
 import os
-import shutil
 import subprocess
 import sys
+from collections.abc import Callable
 from pathlib import Path
 
 import pytest
-from engine_driver import open_env
 
 SHIFTED_SOLUTIONS = r"""
-#include <dlfcn.h>
-
-typedef int HighsInt;  /* the engine refuses a HiGHS of another width */
 typedef HighsInt (*GetSolution)(const void*, double*, double*, double*, double*);
 
 HighsInt Highs_getSolution(const void* highs, double* col_value, double* col_dual, double* row_value,
@@ -65,29 +60,9 @@ CASES = {
 }
 
 
-def loaded_highs(lib: C.CDLL) -> str:
-    with open_env(lib):
-        for line in Path("/proc/self/maps").read_text().splitlines():
-            path = line.split()[-1]
-            if "libhighs" in Path(path).name:
-                return path
-    raise AssertionError("the engine loaded no libhighs")
-
-
 @pytest.fixture(scope="module")
-def shifted_highs(lib: C.CDLL, tmp_path_factory: pytest.TempPathFactory) -> str:
-    compiler = shutil.which(os.environ.get("CC", "cc"))
-    if compiler is None:
-        pytest.skip("no C compiler to build the stand-in HiGHS")
-    real = loaded_highs(lib)
-    folder = tmp_path_factory.mktemp("shifted")
-    source = folder / "shifted.c"
-    source.write_text(SHIFTED_SOLUTIONS)
-    library = folder / "libhighs_shifted.so"
-    # Linked against the real library, so that every other function resolves to it.
-    subprocess.run([compiler, "-shared", "-fPIC", f"-DREAL_HIGHS=\"{real}\"", str(source), "-o", str(library),
-                    "-Wl,--no-as-needed", real, f"-Wl,-rpath,{Path(real).parent}", "-ldl"], check=True)
-    return str(library)
+def shifted_highs(stand_in_highs: Callable[[str], str]) -> str:
+    return stand_in_highs(SHIFTED_SOLUTIONS)
 
 
 @pytest.mark.parametrize("highs", ["real", "shifted"])
