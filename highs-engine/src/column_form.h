@@ -1,7 +1,8 @@
 // How a Gurobi column becomes a HiGHS column.
 //  - a column with an infinite bound on the wrong side (lb = +inf or ub = -inf),
-//    which HiGHS refuses, is a model no point satisfies: the solve reports it
-//    without HiGHS, which gets the column fixed at 0;
+//    which HiGHS refuses, is fixed at 0 in HiGHS: a semi column can take 0,
+//    and any other makes a model no point satisfies, which the solve reports
+//    without running HiGHS;
 //  - a binary column is held to [0, 1] whatever bounds were set on it.
 // HiGHS's own semi-continuous type fails on a negative lower bound or an
 // infinite upper bound, so:

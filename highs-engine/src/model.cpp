@@ -86,7 +86,8 @@ void Model::discard_result() {
 int Model::status_without_solving() const {
     int status = impossible_rows_ > 0 ? kInfeasible : 0;
     for (std::size_t j = 0; j < flushed_cols_; ++j) {
-        if (lb_[j] != kInf && ub_[j] != -kInf) continue;
+        // A semi column can still be 0, where HiGHS holds it.
+        if ((lb_[j] != kInf && ub_[j] != -kInf) || vtype_[j] == 'S' || vtype_[j] == 'N') continue;
         // A column fixed at an infinity its cost pulls towards leaves Gurobi's
         // presolve unable to tell infeasible from unbounded, unless dual
         // reductions are off.
