@@ -1,7 +1,8 @@
 // How a Gurobi column becomes a HiGHS column.
 //  - a column with an infinite bound on the wrong side (lb = +inf or ub = -inf),
-//    which HiGHS refuses, is a model no point satisfies: the solve reports it
-//    without HiGHS, which gets the column fixed at 0;
+//    which HiGHS refuses, is fixed at 0 in HiGHS: a semi column can take 0,
+//    and any other makes a model no point satisfies, which the solve reports
+//    without running HiGHS;
 //  - a binary column is held to [0, 1] whatever bounds were set on it.
 // HiGHS's own semi-continuous type fails on a negative lower bound or an
 // infinite upper bound, so:
@@ -50,8 +51,12 @@ inline ColumnForm column_form(char vtype, double lb, double ub) {
 }
 
 // Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf.
-inline double stored_lower_bound(double lb) { return lb <= -kBoundInfinity ? -std::numeric_limits<double>::infinity() : lb; }
-inline double stored_upper_bound(double ub) { return ub >= kBoundInfinity ? std::numeric_limits<double>::infinity() : ub; }
+inline double stored_lower_bound(double lb) {
+    return lb <= -kBoundInfinity ? -std::numeric_limits<double>::infinity() : lb;
+}
+inline double stored_upper_bound(double ub) {
+    return ub >= kBoundInfinity ? std::numeric_limits<double>::infinity() : ub;
+}
 
 // A new column's bounds as Gurobi stores them: binary bounds are clamped to
 // [0, 1]; integer bounds are rounded inwards, up to a small tolerance. Bounds

@@ -207,8 +207,9 @@ int Model::optimize() {
         (mip || params_.number(Param::DualReductions) == 0.0))
         highs_status = solve.run(params_, mip, true);
     solve.read_result(params_, highs_status, mip);
+    const int code = confirm_optimum([&] { solve.read_result(params_, solve.run(params_, mip, true), mip); });
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return kOk;
+    return code;
 }
 
 }  // namespace velarix::highs
