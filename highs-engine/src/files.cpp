@@ -299,11 +299,17 @@ int Model::write(const char* filename) {
 
 namespace {
 
-// The columns an MPS file names between its INTORG and INTEND markers. HiGHS's
-// reader makes a semi-continuous column of such a column with an SC bound,
-// where Gurobi reads a semi-integer one.
-std::unordered_set<std::string> marked_integer_columns(const char* path) {
-    std::unordered_set<std::string> columns;
+// What Gurobi reads from an MPS file that HiGHS's reader does not hand on: the
+// model's name, and the columns between INTORG and INTEND markers (HiGHS makes
+// a semi-continuous column of such a column with an SC bound, where Gurobi
+// reads a semi-integer one).
+struct MpsExtras {
+    std::string name;
+    std::unordered_set<std::string> integer_columns;
+};
+
+MpsExtras read_mps_extras(const char* path) {
+    MpsExtras extras;
     std::ifstream file(path);
     std::string line, section;
     bool integer = false;
@@ -311,11 +317,16 @@ std::unordered_set<std::string> marked_integer_columns(const char* path) {
         std::istringstream words(line);
         std::string first, second, third;
         words >> first >> second >> third;
-        if (!line.empty() && line[0] != ' ' && line[0] != '\t') section = first;
-        else if (section == "COLUMNS" && second == "'MARKER'") integer = third == "'INTORG'";
-        else if (section == "COLUMNS" && integer && !first.empty()) columns.insert(first);
+        if (!line.empty() && line[0] != ' ' && line[0] != '\t') {
+            section = first;
+            if (first == "NAME") extras.name = second;
+        } else if (section == "COLUMNS" && second == "'MARKER'") {
+            integer = third == "'INTORG'";
+        } else if (section == "COLUMNS" && integer && !first.empty()) {
+            extras.integer_columns.insert(first);
+        }
     }
-    return columns;
+    return extras;
 }
 
 }  // namespace
@@ -442,8 +453,11 @@ int Model::read(const char* filename) {
     if (reader.get() == nullptr) return kOutOfMemory;
     api_.Highs_setBoolOptionValue(reader.get(), "output_flag", false);
     if (api_.Highs_readModel(reader.get(), filename) == kHighsStatusError) return kFileRead;
-    auto integer_columns = kind == FileKind::Mps ? marked_integer_columns(filename) : std::unordered_set<std::string>{};
-    return ModelReader(*this, reader.get(), std::move(integer_columns)).take();
+    MpsExtras extras = kind == FileKind::Mps ? read_mps_extras(filename) : MpsExtras{};
+    if (int code = ModelReader(*this, reader.get(), std::move(extras.integer_columns)).take(); code != kOk)
+        return code;
+    // Gurobi names the model after an MPS file's NAME line, and leaves a model read from an LP file unnamed.
+    return set_str("ModelName", extras.name.c_str()) == kOk ? update() : kInternal;
 }
 
 }  // namespace velarix::highs

@@ -191,6 +191,11 @@ class Model:
         ok(self.lib.GRBgetdblattr(self.handle, name.encode(), C.byref(v)))
         return v.value
 
+    def str_attr(self, name: str) -> str:
+        v = C.c_char_p()
+        ok(self.lib.GRBgetstrattr(self.handle, name.encode(), C.byref(v)))
+        return (v.value or b"").decode()
+
     def element(self, name: str, index: int) -> float:
         v = C.c_double()
         ok(self.lib.GRBgetdblattrelement(self.handle, name.encode(), index, C.byref(v)))

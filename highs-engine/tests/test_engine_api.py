@@ -263,6 +263,7 @@ def test_files_the_engine_writes_gurobi_reads(grb_env: Any, model: Model, tmp_pa
 @pytest.mark.parametrize("name", FILE_CASES + ["ranged row"])
 def test_files_gurobi_writes_the_engine_reads(grb_env: Any, grb_model: Any, lib: C.CDLL, env: Env,
                                               tmp_path: Path, ext: str, name: str) -> None:
+    grb_model.ModelName = "from gurobi"
     if name == "ranged row":
         x = grb_model.addVar(ub=5, obj=1, name="x")
         grb_model.addRange(2 * x, 1, 3, "r")
@@ -280,6 +281,7 @@ def test_files_gurobi_writes_the_engine_reads(grb_env: Any, grb_model: Any, lib:
         theirs.optimize()
         m.optimize()
         assert m.int_attr("NumVars") == theirs.NumVars
+        assert m.str_attr("ModelName") == theirs.ModelName
         assert m.values("str", "VarName") == theirs.getAttr("VarName", theirs.getVars())
         assert m.values("char", "VType") == theirs.getAttr("VType", theirs.getVars())
         assert m.int_attr("Status") == theirs.Status
