@@ -568,28 +568,27 @@ int Model::update() {
         if (int code = guarded([&] { return restore_flushed(); }); code != kOk) return code;
         highs_out_of_step_ = false;
     }
+    if (changed_) {
+        apply_column_changes();
+        const int code = guarded([&] { return flush(); });
+        if (code != kOk) {
+            undo_column_changes();
+            highs_out_of_step_ = guarded([&] { return restore_flushed(); }) != kOk;
+            return code;
+        }
+        finish_update();
+    }
+    // The name never reaches HiGHS; it too shows once an update succeeds.
     if (name_pending_) {
         name_.swap(pending_name_);
         name_pending_ = false;
     }
-    // Names change without touching the solution.
-    if (int code = guarded([&] {
-            col_names_.commit();
-            row_names_.commit();
-            return kOk;
-        });
-        code != kOk)
-        return code;
-    if (!changed_) return kOk;
-    apply_column_changes();
-    const int code = guarded([&] { return flush(); });
-    if (code != kOk) {
-        undo_column_changes();
-        highs_out_of_step_ = guarded([&] { return restore_flushed(); }) != kOk;
-        return code;
-    }
-    finish_update();
-    return kOk;
+    // Variable and constraint names likewise; they change nothing solved, so the solution stays.
+    return guarded([&] {
+        col_names_.commit();
+        row_names_.commit();
+        return kOk;
+    });
 }
 
 }  // namespace velarix::highs
