@@ -7,13 +7,13 @@ import pytest
 from engine_driver import INF, Model, ok
 
 
-def solve_max_x(model: Model, ind: list[int], val: list[float], rhs: float) -> float:
+def solve_max_x(engine_model: Model, ind: list[int], val: list[float], rhs: float) -> float:
     """max x0 subject to one row sum(val * x[ind]) <= rhs, x in [0, 10]."""
-    ok(model.add_vars(2, ub=[10, 10]))
-    model.set_objective([1, 0], sense=-1)
-    ok(model.add_constr(ind, val, "<", rhs))
-    assert model.optimize() == 2
-    return model.element("X", 0)
+    ok(engine_model.add_vars(2, ub=[10, 10]))
+    engine_model.set_objective([1, 0], sense=-1)
+    ok(engine_model.add_constr(ind, val, "<", rhs))
+    assert engine_model.optimize() == 2
+    return engine_model.element("X", 0)
 
 
 @pytest.mark.parametrize(
@@ -55,8 +55,7 @@ def test_long_rows_of_distinct_columns_stay_as_given(engine_model: Model) -> Non
         ([0], [1.0], "!", 1.0),
     ],
 )
-def test_refused_rows_add_nothing(engine_model: Model, ind: list[int], val: list[float], sense: str,
-                                  rhs: float) -> None:
+def test_refused_rows_add_nothing(engine_model: Model, ind: list[int], val: list[float], sense: str, rhs: float) -> None:
     ok(engine_model.add_vars(1))
     ok(engine_model.add_constr([0], [1.0], "<", 1.0))
     assert engine_model.add_constr(ind, val, sense, rhs) == 10003
@@ -121,11 +120,17 @@ def test_names_up_to_255_characters(engine_model: Model) -> None:
     ok(engine_model.add_vars(1, names=["x" * 255]))
     ok(engine_model.add_constr([0], [1.0], "<", 1.0, name="c" * 255))
     assert engine_model.add_constr([0], [1.0], "<", 1.0, name="c" * 256) == 10003
-    long_name = "m" * 1000  # a model's name has no such limit
-    ok(engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", long_name.encode()))
+    # The engine_model's name too, when set as an attribute; GRBnewmodel takes any length.
+    assert engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"m" * 256) == 10003
+    ok(engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"m" * 255))
+    engine_model.update()
     value = C.c_char_p()
     ok(engine_model.lib.GRBgetstrattr(engine_model.handle, b"ModelName", C.byref(value)))
-    assert value.value == long_name.encode()
+    assert value.value == b"m" * 255
+    long_named = Model(engine_model.lib, engine_model.env, name="n" * 1000)
+    ok(engine_model.lib.GRBgetstrattr(long_named.handle, b"ModelName", C.byref(value)))
+    assert value.value == b"n" * 1000
+    long_named.free()
 
 
 def test_lb_above_ub_is_accepted_and_infeasible(engine_model: Model) -> None:
@@ -166,8 +171,28 @@ def test_columns_with_coefficients_in_existing_rows(engine_model: Model) -> None
     # y enters row 0 with 1 + 1 = 2 (a row named twice by one column is summed).
     vbeg, vind, vval = (C.c_int * 1)(0), (C.c_int * 2)(0, 0), (C.c_double * 2)(1.0, 1.0)
     ok(lib.GRBaddvars(engine_model.handle, 1, 2, vbeg, vind, vval, None, None, None, None, None))
-    assert lib.GRBaddvar(engine_model.handle, 1, (C.c_int * 1)(7), (C.c_double * 1)(1.0), 0.0, 0.0, 1.0, b"C",
-                         None) == 10006
+    assert lib.GRBaddvar(engine_model.handle, 1, (C.c_int * 1)(7), (C.c_double * 1)(1.0), 0.0, 0.0, 1.0, b"C", None) == 10006
     engine_model.set_objective([0, 1], sense=-1)
     assert engine_model.optimize() == 2
     assert engine_model.element("X", 1) == pytest.approx(4.0)
+
+
+@pytest.mark.parametrize("first_update", [False, True])
+def test_column_coefficients_in_flushed_and_pending_rows(engine_model: Model, first_update: bool) -> None:
+    # Row 0 is flushed (or, without the update, reaches HiGHS with the columns
+    # in one load); row 1 is pending. Column 2 enters row 0 twice (1 + 1) and
+    # row 1 once; column 3 enters row 1 with 1 - 1, which leaves it out.
+    lib = engine_model.lib
+    ok(engine_model.add_vars(2, ub=[10, 10]))
+    ok(engine_model.add_constr([0], [1.0], "<", 4.0))
+    if first_update:
+        engine_model.update()
+    ok(engine_model.add_constr([1], [1.0], "<", 3.0))
+    vbeg, vind = (C.c_int * 2)(0, 3), (C.c_int * 5)(0, 1, 0, 1, 1)
+    vval = (C.c_double * 5)(1, 1, 1, 1, -1)
+    ok(lib.GRBaddvars(engine_model.handle, 2, 5, vbeg, vind, vval, None, None, (C.c_double * 2)(10, 10), None, None))
+    engine_model.set_objective([1, 1, 4, 1], sense=-1)
+    assert engine_model.optimize() == 2
+    assert engine_model.int_attr("NumNZs") == 4
+    # Maximising x0 + x1 + 4 x2 + x3 with x0 + 2 x2 <= 4 and x1 + x2 <= 3: x2 = 2, x1 = 1, x3 = 10.
+    assert engine_model.array("X", 4) == pytest.approx([0.0, 1.0, 2.0, 10.0])
