@@ -1,5 +1,5 @@
-// One optimisation: the parameters go to HiGHS, mirror columns are added for
-// wholly negative semi-continuous ranges, HiGHS runs (interruptible through
+// One optimisation: the parameters go to HiGHS, switches are added for
+// semi-continuous ranges that exclude 0, HiGHS runs (interruptible through
 // GRBterminate), and the result is read back as Gurobi reports it.
 #include <chrono>
 #include <cmath>
@@ -16,6 +16,8 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // What Gurobi reports as X for every variable of an unbounded LP.
 constexpr double kUnboundedX = 1e30;
+// The least IntFeasTol Gurobi accepts.
+constexpr double kTightestIntFeasTol = 1e-9;
 
 // Stops a running solve at HiGHS's next interrupt check once terminate is set.
 void interrupt_check(int, const char*, const HighsCallbackDataOut*, HighsCallbackDataIn* in, void* flag) {
@@ -24,49 +26,104 @@ void interrupt_check(int, const char*, const HighsCallbackDataOut*, HighsCallbac
 
 }  // namespace
 
-// One solve on the model's HiGHS instance: the mirror columns it needs (removed
-// again when it ends), the run, and the result read back.
+// One solve on the model's HiGHS instance: the semi-continuous switches it
+// needs (removed again when it ends), the runs that settle its status, and the
+// result read back.
 class Solve {
 public:
     explicit Solve(Model& m) : m_(m), h_(m.highs_.get()), api_(m.api_) {}
 
-    void add_mirrors() {
-        std::vector<double> cost, lower, upper, row_bound;
-        std::vector<HighsInt> starts, index, integrality;
-        std::vector<double> value;
-        for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
-            ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
-            if (!f.mirrored) continue;
-            const auto mirror = static_cast<HighsInt>(m_.flushed_cols_ + cost.size());
-            cost.push_back(0.0);
-            lower.push_back(f.mirror_lower);
-            upper.push_back(f.mirror_upper);
-            integrality.push_back(m_.vtype_[j] == 'N' ? kHighsVarTypeSemiInteger : kHighsVarTypeSemiContinuous);
-            starts.push_back(static_cast<HighsInt>(index.size()));
-            index.insert(index.end(), {static_cast<HighsInt>(j), mirror});
-            value.insert(value.end(), {1.0, 1.0});
-            row_bound.push_back(0.0);
-        }
-        mirrors_ = cost.size();
-        if (mirrors_ == 0) return;
-        const auto n = static_cast<HighsInt>(mirrors_);
+    // Adds a binary switch z and the rows x - l z >= 0, x - u z <= 0 for each
+    // semi column whose range excludes 0 (see column_form.h).
+    bool add_switches() {
+        std::vector<double> row_lower, row_upper, value;
+        std::vector<HighsInt> starts, index;
         const auto first = static_cast<HighsInt>(m_.flushed_cols_);
-        api_.Highs_addCols(h_, n, cost.data(), lower.data(), upper.data(), 0, nullptr, nullptr, nullptr);
-        api_.Highs_changeColsIntegralityByRange(h_, first, first + n - 1, integrality.data());
-        api_.Highs_addRows(h_, n, row_bound.data(), row_bound.data(), static_cast<HighsInt>(index.size()),
-                           starts.data(), index.data(), value.data());
+        HighsInt n = 0;
+        for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
+            const ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
+            if (!f.switched) continue;
+            const HighsInt z = first + n++;
+            for (double end : {f.semi_lower, f.semi_upper}) {
+                starts.push_back(static_cast<HighsInt>(index.size()));
+                index.insert(index.end(), {static_cast<HighsInt>(j), z});
+                value.insert(value.end(), {1.0, -end});
+            }
+            row_lower.insert(row_lower.end(), {0.0, -kInf});
+            row_upper.insert(row_upper.end(), {kInf, 0.0});
+        }
+        switches_ = static_cast<std::size_t>(n);
+        if (n == 0) return true;
+        const std::vector<double> zero(switches_, 0.0), one(switches_, 1.0);
+        const std::vector<HighsInt> integer(switches_, kHighsVarTypeInteger);
+        return api_.Highs_addCols(h_, n, zero.data(), zero.data(), one.data(), 0, nullptr, nullptr, nullptr) !=
+                   kHighsStatusError &&
+               api_.Highs_changeColsIntegralityByRange(h_, first, first + n - 1, integer.data()) !=
+                   kHighsStatusError &&
+               api_.Highs_addRows(h_, 2 * n, row_lower.data(), row_upper.data(), static_cast<HighsInt>(index.size()),
+                                  starts.data(), index.data(), value.data()) != kHighsStatusError;
     }
 
-    void remove_mirrors() {
-        if (mirrors_ == 0) return;
-        const auto n = static_cast<HighsInt>(mirrors_);
+    bool remove_switches() {
+        if (switches_ == 0) return true;
+        const auto n = static_cast<HighsInt>(switches_);
         const auto cols = static_cast<HighsInt>(m_.flushed_cols_), rows = static_cast<HighsInt>(m_.flushed_rows_);
-        api_.Highs_deleteRowsByRange(h_, rows, rows + n - 1);
-        api_.Highs_deleteColsByRange(h_, cols, cols + n - 1);
+        switches_ = 0;
+        // Rows first: they name the switch columns.
+        return api_.Highs_deleteRowsByRange(h_, rows, rows + 2 * n - 1) != kHighsStatusError &&
+               api_.Highs_deleteColsByRange(h_, cols, cols + n - 1) != kHighsStatusError;
+    }
+
+    // HiGHS may leave a MIP "infeasible or unbounded", where Gurobi always
+    // settles it. The MIP with no objective tells whether it is feasible; a
+    // feasible MIP with rational data is unbounded exactly when its LP
+    // relaxation (semi columns on their hulls) is. A bounded one is solved
+    // again without presolve, whose dual reductions gave the doubt.
+    int settle_mip(const Parameters& params, int highs_status, bool& failed) {
+        if (highs_status != kHighsModelStatusUnbounded && highs_status != kHighsModelStatusUnboundedOrInfeasible)
+            return highs_status;
+        const auto cols = static_cast<HighsInt>(m_.flushed_cols_);
+        if (cols == 0) return highs_status;
+        const std::vector<double> zero(m_.flushed_cols_, 0.0);
+        failed = api_.Highs_changeColsCostByRange(h_, 0, cols - 1, zero.data()) == kHighsStatusError;
+        const int feasibility = failed ? highs_status : run(params, true, false);
+        failed = failed || api_.Highs_changeColsCostByRange(h_, 0, cols - 1, m_.obj_.data()) == kHighsStatusError;
+        if (failed || feasibility == kHighsModelStatusInfeasible) return feasibility;
+        if (feasibility != kHighsModelStatusOptimal) return highs_status;  // stopped by a limit: undecided
+
+        std::vector<HighsInt> integrality(m_.flushed_cols_, kHighsVarTypeContinuous);
+        failed = !remove_switches() ||
+                 api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data()) == kHighsStatusError;
+        const int relaxation = failed ? highs_status : run(params, false, true);
+        for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
+            integrality[j] = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]).integrality;
+        failed = failed ||
+                 api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data()) == kHighsStatusError ||
+                 !add_switches();
+        if (failed) return highs_status;
+        if (relaxation == kHighsModelStatusUnbounded || relaxation == kHighsModelStatusUnboundedOrInfeasible)
+            return kHighsModelStatusUnbounded;
+        return run(params, true, true);
+    }
+
+    // True when a switch, left within the integrality tolerance of 0, let its
+    // column stop between 0 and its semi range.
+    bool switch_leaked(const Parameters& params) const {
+        if (switches_ == 0) return false;
+        std::vector<double> x(m_.flushed_cols_ + switches_);
+        api_.Highs_getSolution(h_, x.data(), nullptr, nullptr, nullptr);
+        const double tol = params.number(Param::FeasibilityTol);
+        for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
+            const ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
+            if (f.switched && std::fabs(x[j]) > tol && (x[j] < f.semi_lower - tol || x[j] > f.semi_upper + tol))
+                return true;
+        }
+        return false;
     }
 
     int run(const Parameters& params, bool is_mip, bool presolve_off) {
         params.apply(api_, h_, is_mip);
+        if (tight_integrality_) api_.Highs_setDoubleOptionValue(h_, "mip_feasibility_tolerance", kTightestIntFeasTol);
         if (presolve_off) api_.Highs_setStringOptionValue(h_, "presolve", "off");
         const HighsInt run = api_.Highs_run(h_);
         const auto status = static_cast<int>(api_.Highs_getModelStatus(h_));
@@ -95,7 +152,7 @@ public:
                         (r.status == kIterationLimit && primal_status != kHighsSolutionStatusNone);
         if (highs_status == kHighsModelStatusModelEmpty) r.x_available = true;
         if (r.x_available) {
-            std::vector<double> all(cols + mirrors_);
+            std::vector<double> all(cols + switches_);
             if (!all.empty()) api_.Highs_getSolution(h_, all.data(), nullptr, nullptr, nullptr);
             all.resize(cols);
             r.x = std::move(all);
@@ -132,7 +189,10 @@ private:
     Model& m_;
     void* h_;
     const HighsApi& api_;
-    std::size_t mirrors_ = 0;
+    std::size_t switches_ = 0;
+
+public:
+    bool tight_integrality_ = false;  // runs at the least integrality tolerance Gurobi allows
 };
 
 int Model::optimize() {
@@ -155,16 +215,28 @@ int Model::optimize() {
         api_.Highs_startCallback(h, type);
 
     Solve solve(*this);
-    solve.add_mirrors();
-    int highs_status = solve.run(params_, mip, false);
-    // Gurobi settles "infeasible or unbounded" with DualReductions 0, and for a
-    // MIP always; without presolve's dual reductions HiGHS can too.
-    if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
-        (mip || params_.number(Param::DualReductions) == 0.0))
+    bool failed = !solve.add_switches();
+    int highs_status = failed ? kHighsModelStatusSolveError : solve.run(params_, mip, false);
+    if (mip) {
+        highs_status = solve.settle_mip(params_, highs_status, failed);
+        if (!failed && highs_status == kHighsModelStatusOptimal && solve.switch_leaked(params_) && params_.number(Param::IntFeasTol) > kTightestIntFeasTol) {
+            solve.tight_integrality_ = true;
+            highs_status = solve.run(params_, mip, false);
+        }
+    } else if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
+               params_.number(Param::DualReductions) == 0.0) {
+        // Gurobi settles "infeasible or unbounded" with DualReductions 0;
+        // without presolve's dual reductions HiGHS can too.
         highs_status = solve.run(params_, mip, true);
+    }
     solve.read_result(params_, highs_status, mip);
-    solve.remove_mirrors();
+    failed = !solve.remove_switches() || failed;
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (failed) {
+        // HiGHS refused a switch or a change of the solve's own making: no result.
+        discard_result();
+        return kOutOfMemory;
+    }
     return kOk;
 }
 
