@@ -28,6 +28,7 @@ struct ColumnForm {
     HighsInt integrality;
     bool switched = false;  // needs a switch for each solve
     double semi_lower = 0, semi_upper = 0;  // the switch's range, ends capped
+    bool capped = false;  // an infinite end was capped
 };
 
 inline bool is_integer_type(char vtype) { return vtype == 'B' || vtype == 'I' || vtype == 'N'; }
@@ -41,7 +42,7 @@ inline ColumnForm column_form(char vtype, double lb, double ub) {
     // in HiGHS; only the switch's row is capped.
     const double cap_upper = std::isinf(ub) ? std::max(kSemiCapFloor, kSemiCap * lb) : ub;
     const double cap_lower = std::isinf(lb) ? std::min(-kSemiCapFloor, kSemiCap * ub) : lb;
-    return {std::min(lb, 0.0), std::max(ub, 0.0), type, true, cap_lower, cap_upper};
+    return {std::min(lb, 0.0), std::max(ub, 0.0), type, true, cap_lower, cap_upper, std::isinf(lb) || std::isinf(ub)};
 }
 
 // Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf; binary

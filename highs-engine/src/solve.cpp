@@ -90,20 +90,31 @@ public:
         failed = failed || api_.Highs_changeColsCostByRange(h_, 0, cols - 1, m_.obj_.data()) == kHighsStatusError;
         if (failed || feasibility == kHighsModelStatusInfeasible) return feasibility;
         if (feasibility != kHighsModelStatusOptimal) return highs_status;  // stopped by a limit: undecided
+        if (relaxation_unbounded(params, failed)) return kHighsModelStatusUnbounded;
+        return failed ? highs_status : run(params, true, true);
+    }
 
+    bool has_capped_column() const {
+        for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
+            if (column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]).capped) return true;
+        return false;
+    }
+
+    // Solves the LP relaxation without switches, without presolve, then puts
+    // the MIP back. True when that relaxation is unbounded.
+    bool relaxation_unbounded(const Parameters& params, bool& failed) {
+        const auto cols = static_cast<HighsInt>(m_.flushed_cols_);
         std::vector<HighsInt> integrality(m_.flushed_cols_, kHighsVarTypeContinuous);
         failed = !remove_switches() ||
                  api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data()) == kHighsStatusError;
-        const int relaxation = failed ? highs_status : run(params, false, true);
+        const int relaxation = failed ? kHighsModelStatusNotset : run(params, false, true);
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
             integrality[j] = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]).integrality;
         failed = failed ||
                  api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data()) == kHighsStatusError ||
                  !add_switches();
-        if (failed) return highs_status;
-        if (relaxation == kHighsModelStatusUnbounded || relaxation == kHighsModelStatusUnboundedOrInfeasible)
-            return kHighsModelStatusUnbounded;
-        return run(params, true, true);
+        return !failed &&
+               (relaxation == kHighsModelStatusUnbounded || relaxation == kHighsModelStatusUnboundedOrInfeasible);
     }
 
     // True when a switch, left within the integrality tolerance of 0, let its
@@ -216,9 +227,14 @@ int Model::optimize() {
 
     Solve solve(*this);
     bool failed = !solve.add_switches();
+    // A capped semi column can hide an unbounded model behind an optimum at its
+    // cap; a feasible MIP is unbounded when its relaxation is.
+    const bool unbounded_relaxation =
+        mip && !failed && solve.has_capped_column() && solve.relaxation_unbounded(params_, failed);
     int highs_status = failed ? kHighsModelStatusSolveError : solve.run(params_, mip, false);
     if (mip) {
         highs_status = solve.settle_mip(params_, highs_status, failed);
+        if (unbounded_relaxation && highs_status == kHighsModelStatusOptimal) highs_status = kHighsModelStatusUnbounded;
         if (!failed && highs_status == kHighsModelStatusOptimal && solve.switch_leaked(params_) && params_.number(Param::IntFeasTol) > kTightestIntFeasTol) {
             solve.tight_integrality_ = true;
             highs_status = solve.run(params_, mip, false);
