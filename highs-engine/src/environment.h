@@ -6,8 +6,7 @@
 #include "parameters.h"
 
 struct _GRBenv {
-    velarix::highs::Parameters params;
-    bool started = false;
+    velarix::highs::Parameters params;  // knows whether the environment has started
 };
 
 #endif

@@ -95,7 +95,7 @@ int new_env(GRBenv** envP, bool started) {
     *envP = nullptr;
     if (highs_api() == nullptr) return kNoSolverLibrary;
     auto env = std::make_unique<GRBenv>();
-    env->started = started;
+    if (started) env->params.start();
     GRBenv* handle = env.get();
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
@@ -129,7 +129,7 @@ int GRBloadenv(GRBenv** envP, const char* logfilename) {
 int GRBstartenv(GRBenv* env) {
     GRBenv* e = live_env(env);
     if (e == nullptr) return kNullArgument;
-    e->started = true;  // starting a started environment does nothing
+    e->params.start();  // starting a started environment does nothing
     return kOk;
 }
 
@@ -152,7 +152,7 @@ int GRBnewmodel(GRBenv* env, GRBmodel** modelP, const char* name, int numvars, d
     *modelP = nullptr;
     GRBenv* e = live_env(env);
     if (e == nullptr) return kNullArgument;
-    if (!e->started) return kInvalidArgument;
+    if (!e->params.started()) return kInvalidArgument;
     const HighsApi* api = highs_api();
     if (api == nullptr) return kNoSolverLibrary;
     auto model = std::make_unique<GRBmodel>(*e, *api, name != nullptr ? name : "");

@@ -16,12 +16,8 @@ from engine_driver import INF, Env, Model, SolverError, ok
 gp = pytest.importorskip("gurobipy")
 GRB = gp.GRB
 
-PARAMETERS = [
-    "TimeLimit", "MIPGap", "MIPGapAbs", "Threads", "Seed", "Presolve", "Method", "DualReductions",
-    "FeasibilityTol", "OptimalityTol", "IntFeasTol", "NodeLimit", "SolutionLimit", "IterationLimit",
-    "OutputFlag", "LogToConsole", "LogFile", "MIPFocus", "Heuristics", "Cuts", "Crossover", "ObjScale",
-    "ScaleFlag", "NumericFocus",
-]
+# Every parameter Gurobi knows.
+PARAMETERS = sorted(name for name in dir(GRB.Param) if not name.startswith("_"))
 
 
 @pytest.fixture(scope="module")
