@@ -168,7 +168,8 @@ void Parameters::apply(const HighsApi& api, void* highs, bool is_mip) const {
     api.Highs_setDoubleOptionValue(highs, "primal_feasibility_tolerance", num(Param::FeasibilityTol));
     api.Highs_setDoubleOptionValue(highs, "dual_feasibility_tolerance", num(Param::OptimalityTol));
     api.Highs_setDoubleOptionValue(highs, "mip_feasibility_tolerance", num(Param::IntFeasTol));
-    api.Highs_setIntOptionValue(highs, "mip_max_nodes", highs_int(num(Param::NodeLimit)));
+    // HiGHS counts the root as a node, Gurobi does not: NodeLimit 0 still solves the root.
+    api.Highs_setIntOptionValue(highs, "mip_max_nodes", highs_int(num(Param::NodeLimit) + 1.0));
     api.Highs_setIntOptionValue(highs, "mip_max_improving_sols", highs_int(num(Param::SolutionLimit)));
     api.Highs_setIntOptionValue(highs, "simplex_iteration_limit", highs_int(num(Param::IterationLimit)));
     api.Highs_setDoubleOptionValue(highs, "mip_heuristic_effort", num(Param::Heuristics));

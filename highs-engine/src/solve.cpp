@@ -1,6 +1,8 @@
 // One optimisation: the parameters go to HiGHS, switches are added for
 // semi-continuous ranges that exclude 0, HiGHS runs (interruptible through
 // GRBterminate), and the result is read back as Gurobi reports it.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -19,9 +21,59 @@ constexpr double kUnboundedX = 1e30;
 // The least IntFeasTol Gurobi accepts.
 constexpr double kTightestIntFeasTol = 1e-9;
 
-// Stops a running solve at HiGHS's next interrupt check once terminate is set.
-void interrupt_check(int, const char*, const HighsCallbackDataOut*, HighsCallbackDataIn* in, void* flag) {
-    if (in != nullptr && static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed)) in->user_interrupt = 1;
+// When the interrupt checks stop a solve: GRBterminate's flag, and for a MIP
+// Gurobi's objective limits, an incumbent at least as good as BestObjStop or a
+// bound at least as good as BestBdStop. Values are compared in the minimising
+// sense; an infinite limit is off.
+struct StopRule {
+    const std::atomic<bool>* terminate;
+    double sense, best_obj_stop, best_bd_stop;
+    bool limit_reached = false;
+
+    StopRule(const std::atomic<bool>& flag, double model_sense, const Parameters& params)
+        : terminate(&flag),
+          sense(model_sense),
+          best_obj_stop(params.number(Param::BestObjStop)),
+          best_bd_stop(params.number(Param::BestBdStop)) {}
+
+    bool reached(double incumbent, double bound) const {
+        return (std::isfinite(best_obj_stop) && sense * incumbent <= sense * best_obj_stop) ||
+               (std::isfinite(best_bd_stop) && sense * bound >= sense * best_bd_stop);
+    }
+};
+
+void interrupt_check(int type, const char*, const HighsCallbackDataOut* out, HighsCallbackDataIn* in, void* data) {
+    if (in == nullptr || data == nullptr) return;
+    auto* rule = static_cast<StopRule*>(data);
+    if (rule->terminate->load(std::memory_order_relaxed)) {
+        in->user_interrupt = 1;
+    } else if (type == kHighsCallbackMipInterrupt && out != nullptr &&
+               rule->reached(out->mip_primal_bound, out->mip_dual_bound)) {
+        rule->limit_reached = true;
+        in->user_interrupt = 1;
+    }
+}
+
+// Gurobi's objective limits on a finished solve: a MIP whose incumbent or bound
+// reached BestObjStop or BestBdStop ends with status 15, and an optimum worse
+// than Cutoff is no solution (status 6).
+void apply_objective_limits(Result& r, const StopRule& rule, double cutoff) {
+    const bool ended = r.status == kOptimal || (r.status == kInterrupted && rule.limit_reached);
+    if (r.was_mip && ended && r.sol_count > 0 && rule.reached(r.obj_val, r.obj_bound)) r.status = kUserObjLimit;
+    constexpr double kCutoffTolerance = 1e-9;
+    if (r.status == kOptimal && std::isfinite(cutoff) &&
+        rule.sense * (r.obj_val - cutoff) > kCutoffTolerance * std::max(1.0, std::fabs(cutoff))) {
+        // An LP keeps its point and value readable, as Gurobi's does; a MIP has
+        // no incumbent.
+        r.status = kCutoff;
+        r.sol_count = 0;
+        r.obj_bound_available = false;
+        if (r.was_mip) {
+            r.x_available = false;
+            r.x.clear();
+            r.obj_val = rule.sense * std::numeric_limits<double>::infinity();
+        }
+    }
 }
 
 }  // namespace
@@ -171,6 +223,14 @@ public:
             r.obj_val = cols == 0 || !std::isfinite(m_.obj_con_) ? m_.obj_con_ : api_.Highs_getObjectiveValue(h_);
         } else if (r.status == kUnbounded && !is_mip) {
             r.x.assign(cols, kUnboundedX);
+        } else if (r.status == kInfeasible && !is_mip && params.number(Param::Presolve) == 0.0 &&
+                   primal_status != kHighsSolutionStatusNone) {
+            // Without presolve Gurobi leaves the simplex's last point readable
+            // in an infeasible LP, though it has no solution.
+            std::vector<double> all(cols + switches_);
+            if (!all.empty()) api_.Highs_getSolution(h_, all.data(), nullptr, nullptr, nullptr);
+            all.resize(cols);
+            r.x = std::move(all);
         } else if (is_limit_status(r.status)) {
             r.obj_val = sense * kInf;  // no incumbent
         }
@@ -221,7 +281,8 @@ int Model::optimize() {
         return kOk;
     }
     void* h = highs_.get();
-    api_.Highs_setCallback(h, &interrupt_check, &terminate_);
+    StopRule stop(terminate_, model_sense_, params_);
+    api_.Highs_setCallback(h, &interrupt_check, &stop);
     for (int type : {kHighsCallbackSimplexInterrupt, kHighsCallbackIpmInterrupt, kHighsCallbackMipInterrupt})
         api_.Highs_startCallback(h, type);
 
@@ -246,6 +307,8 @@ int Model::optimize() {
         highs_status = solve.run(params_, mip, true);
     }
     solve.read_result(params_, highs_status, mip);
+    apply_objective_limits(result_, stop, params_.number(Param::Cutoff));
+    api_.Highs_setCallback(h, &interrupt_check, nullptr);  // stop lives no longer than this solve
     failed = !solve.remove_switches() || failed;
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (failed) {

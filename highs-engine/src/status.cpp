@@ -25,7 +25,7 @@ int gurobi_status(int highs_status, bool has_solution, bool node_limit_reached) 
 
 bool is_limit_status(int status) {
     return status == kIterationLimit || status == kNodeLimit || status == kTimeLimit || status == kSolutionLimit ||
-           status == kInterrupted;
+           status == kInterrupted || status == kCutoff;
 }
 
 }  // namespace velarix::highs

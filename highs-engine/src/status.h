@@ -15,7 +15,7 @@ enum GurobiStatus : int {
 // node limit as a solution limit, so node_limit_reached tells them apart.
 int gurobi_status(int highs_status, bool has_solution, bool node_limit_reached);
 
-// True for the statuses that end a solve early (limits and interruption).
+// True for the statuses that end a solve early (limits, interruption, cutoff).
 bool is_limit_status(int gurobi_status);
 
 }  // namespace velarix::highs

@@ -85,6 +85,7 @@ class Case:
     params: dict[str, object] = field(default_factory=dict)
     unique_x: bool = True  # False where solvers may stop at different points
     status_only: bool = False  # where Gurobi's incumbent is its own choice
+    same_values: bool = True  # False where only status and SolCount are Gurobi's; values are the solver's own
 
 
 def knapsack_rows(n: int, seed: int) -> list[tuple[list[int], list[float], str, float]]:
@@ -135,6 +136,35 @@ CASES = {
     "LP, iteration limit 0": knapsack("C", 2, {"IterationLimit": 0.0, "Presolve": 0}, unique_x=False),
     "MIP knapsack": knapsack("I", 3, {}, unique_x=False),
     "LP knapsack": knapsack("C", 4, {}),
+    # Where HiGHS answers otherwise than Gurobi.
+    "unbounded MIP, reduced": Case(
+        [(0, INF, "C", 0)] * 3 + [(-6, INF, "I", 0)] + [(0, INF, "C", 0)] * 2 + [(-INF, INF, "C", 4.08)]
+        + [(0, INF, "C", 0)] * 2,
+        [([3, 0, 5, 4, 1, 8, 2, 7], [-9, -5, -7, -1, -9, -4, 7, 4], "=", -79.376)],
+        params={"DualReductions": 0}, status_only=True),
+    # Gurobi says 4 here by default; the engine settles every MIP.
+    "unbounded MIP, fractional start": Case([(0, INF, "I", -1), (0, INF, "C", 0)], [([0, 1], [1, -2], "=", 0.5)],
+                                            params={"DualReductions": 0}, status_only=True),
+    "infeasible LP, presolve off": Case([(0, 10, "C", 1)], [([0], [1], ">", 2), ([0], [1], "<", 1)],
+                                        params={"Presolve": 0}),
+    "MIP, node limit 0": dataclasses.replace(knapsack("I", 3, {"NodeLimit": 0.0}), same_values=False),
+    "semi, infinite ub, no cost": Case([(2, INF, "S", 0), (0, INF, "C", 1)], [([0, 1], [1, 1], ">", 3)],
+                                       unique_x=False),
+    "semi, large range": Case([(5e4, 1e6, "S", 0), (0, INF, "C", 1)], [([0, 1], [1, 1], ">", 6e4)], unique_x=False),
+    "semi, large range, maximised": Case([(5e4, 1e6, "S", 1)], [([0], [1], "<", 7e5)], -1),
+    "semi, lb > ub": Case([(5, 3, "S", 1)], sense=-1),
+    "semi-integer, lb > ub": Case([(5, 3, "N", -1)]),
+    "semi, wholly negative, infinite lb": Case([(-INF, -2, "S", 1)], [([0], [1], ">", -7.5)]),
+    "semi, unbounded through its infinite end": Case([(2, INF, "S", -1)], status_only=True),
+    "LP, cutoff not met": Case([(0, 10, "C", 1), (0, 10, "C", 2)], [([0, 1], [1, 1], "<", 7.5)], -1,
+                               params={"Cutoff": 20.0}),
+    "LP, cutoff met exactly": Case([(0, 10, "C", 1), (0, 10, "C", 2)], [([0, 1], [1, 1], "<", 7.5)], -1,
+                                   params={"Cutoff": 15.0}),
+    "MIP, cutoff not met": knapsack("I", 3, {"Cutoff": 100.0}, unique_x=False),
+    "MIP, BestObjStop reached": dataclasses.replace(knapsack("I", 3, {"BestObjStop": 10.0}), same_values=False),
+    "MIP, BestObjStop not reached": knapsack("I", 3, {"BestObjStop": 100.0}, unique_x=False),
+    "MIP, BestBdStop reached": dataclasses.replace(knapsack("I", 3, {"BestBdStop": 100.0}), same_values=False),
+    "LP, BestBdStop has no effect": knapsack("C", 4, {"BestBdStop": 100.0}),
 }
 
 
@@ -198,6 +228,8 @@ def test_small_models_agree(grb_model: Any, model: Model, name: str) -> None:
         assert ours[0] == theirs[0]
         return
     assert ours[:2] == theirs[:2]
+    if not case.same_values:
+        return
     assert all(same(a, b) for a, b in zip(ours[2:], theirs[2:])), (ours, theirs)
 
 
