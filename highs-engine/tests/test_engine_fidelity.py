@@ -304,3 +304,15 @@ def test_status_and_error_constants(lib: C.CDLL) -> None:
     assert (errors.NULL_ARGUMENT, errors.INVALID_ARGUMENT, errors.UNKNOWN_ATTRIBUTE) == (10002, 10003, 10004)
     assert (errors.DATA_NOT_AVAILABLE, errors.INDEX_OUT_OF_RANGE, errors.UNKNOWN_PARAMETER) == (10005, 10006, 10007)
     assert (errors.VALUE_OUT_OF_RANGE, errors.NO_LICENSE, errors.FILE_WRITE) == (10008, 10009, 10013)
+
+
+def test_log_file_path_of_512_characters_or_more(grb_model: Any, env: Env, tmp_path: Any) -> None:
+    folder = tmp_path.joinpath(*["d" * 60] * 5)
+    folder.mkdir(parents=True)
+    for length in (511, 512, 600):
+        path = str(folder / ("f" * (length - len(str(folder)) - 1)))
+        assert len(path) == length
+        assert env.set("LogFile", path) == grb_set(grb_model, "LogFile", path) == 0
+        # GRBgetstrparam's buffer holds 512 bytes: the path, cut to fit.
+        assert env.get_str("LogFile") == path[:511]
+    grb_set(grb_model, "LogFile", "")
