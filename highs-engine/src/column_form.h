@@ -2,7 +2,8 @@
 // fails on a negative lower bound, an infinite upper bound or one above 1e5, so
 // the engine never uses it:
 //  - a semi range that holds 0 is an ordinary range;
-//  - a semi range with lb > ub leaves only the zero option: the column is fixed at 0;
+//  - a semi range with lb > ub, or with no finite point, leaves only the zero
+//    option: the column is fixed at 0;
 //  - any other semi range {0} u [l, u] (wholly positive or wholly negative) gives
 //    HiGHS the column on its hull [min(l, 0), max(u, 0)], and each solve adds a
 //    binary switch z with the rows x - l z >= 0 and x - u z <= 0 (z = 0 forces
@@ -22,6 +23,7 @@ namespace velarix::highs {
 
 inline constexpr double kSemiCap = 1000.0;
 inline constexpr double kSemiCapFloor = 1e6;
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct ColumnForm {
     double lower, upper;  // the column's bounds in HiGHS
@@ -37,7 +39,8 @@ inline ColumnForm column_form(char vtype, double lb, double ub) {
     const bool semi = vtype == 'S' || vtype == 'N';
     const HighsInt type = is_integer_type(vtype) ? kHighsVarTypeInteger : kHighsVarTypeContinuous;
     if (!semi || (lb <= 0.0 && ub >= 0.0)) return {lb, ub, type};
-    if (lb > ub) return {0.0, 0.0, type};
+    // lb > ub, or a range with no finite point (lb = +inf or ub = -inf): only 0 is left.
+    if (lb > ub || lb == kInfinity || ub == -kInfinity) return {0.0, 0.0, type};
     // The hull keeps an infinite end, so that an unbounded model stays unbounded
     // in HiGHS; only the switch's row is capped.
     const double cap_upper = std::isinf(ub) ? std::max(kSemiCapFloor, kSemiCap * lb) : ub;
