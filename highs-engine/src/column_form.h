@@ -1,9 +1,13 @@
-// How a Gurobi column becomes a HiGHS column. HiGHS's own semi-continuous type
-// fails on a negative lower bound, an infinite upper bound or one above 1e5, so
-// the engine never uses it:
+// How a Gurobi column becomes a HiGHS column.
+//  - a column with an infinite bound on the wrong side (lb = +inf or ub = -inf),
+//    which HiGHS refuses, gets HiGHS's column fixed at 0: for an ordinary column
+//    it is a model no point satisfies, which the solve reports without HiGHS;
+//    for a semi column only the zero option is left;
+//  - a binary column is held to [0, 1] whatever bounds were set on it.
+// HiGHS's own semi-continuous type fails on a negative lower bound, an infinite
+// upper bound or one above 1e5, so the engine never uses it:
 //  - a semi range that holds 0 is an ordinary range;
-//  - a semi range with lb > ub, or with no finite point, leaves only the zero
-//    option: the column is fixed at 0;
+//  - a semi range with lb > ub leaves only the zero option: the column is fixed at 0;
 //  - any other semi range {0} u [l, u] (wholly positive or wholly negative) gives
 //    HiGHS the column on its hull [min(l, 0), max(u, 0)], and each solve adds a
 //    binary switch z with the rows x - l z >= 0 and x - u z <= 0 (z = 0 forces
@@ -38,9 +42,10 @@ inline bool is_integer_type(char vtype) { return vtype == 'B' || vtype == 'I' ||
 inline ColumnForm column_form(char vtype, double lb, double ub) {
     const bool semi = vtype == 'S' || vtype == 'N';
     const HighsInt type = is_integer_type(vtype) ? kHighsVarTypeInteger : kHighsVarTypeContinuous;
+    if (lb == kInfinity || ub == -kInfinity) return {0.0, 0.0, type};
+    if (vtype == 'B') return {std::max(lb, 0.0), std::min(ub, 1.0), type};
     if (!semi || (lb <= 0.0 && ub >= 0.0)) return {lb, ub, type};
-    // lb > ub, or a range with no finite point (lb = +inf or ub = -inf): only 0 is left.
-    if (lb > ub || lb == kInfinity || ub == -kInfinity) return {0.0, 0.0, type};
+    if (lb > ub) return {0.0, 0.0, type};  // only 0 is left
     // The hull keeps an infinite end, so that an unbounded model stays unbounded
     // in HiGHS; only the switch's row is capped.
     const double cap_upper = std::isinf(ub) ? std::max(kSemiCapFloor, kSemiCap * lb) : ub;
@@ -48,12 +53,16 @@ inline ColumnForm column_form(char vtype, double lb, double ub) {
     return {std::min(lb, 0.0), std::max(ub, 0.0), type, true, cap_lower, cap_upper, std::isinf(lb) || std::isinf(ub)};
 }
 
-// Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf; binary
-// bounds are clamped to [0, 1]; integer bounds are rounded inwards, up to a
-// small tolerance.
+// Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf.
+inline double stored_lower_bound(double lb) { return lb <= -kBoundInfinity ? -std::numeric_limits<double>::infinity() : lb; }
+inline double stored_upper_bound(double ub) { return ub >= kBoundInfinity ? std::numeric_limits<double>::infinity() : ub; }
+
+// A new column's bounds as Gurobi stores them: binary bounds are clamped to
+// [0, 1]; integer bounds are rounded inwards, up to a small tolerance. Bounds
+// set later are stored as given.
 inline void store_bounds(char vtype, double& lb, double& ub) {
-    if (ub >= kBoundInfinity) ub = std::numeric_limits<double>::infinity();
-    if (lb <= -kBoundInfinity) lb = -std::numeric_limits<double>::infinity();
+    lb = stored_lower_bound(lb);
+    ub = stored_upper_bound(ub);
     if (vtype == 'B') {
         lb = std::max(lb, 0.0);
         ub = std::min(ub, 1.0);

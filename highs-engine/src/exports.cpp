@@ -1,7 +1,9 @@
 // The exported C entry points. Every handle is checked against the registry of
 // live objects before use, so a NULL, freed or foreign handle gets 10002 rather
 // than a crash; the lock is held only for the lookup, so separate environments
-// and models work from separate threads at once.
+// and models work from separate threads at once. Every entry point that returns
+// a code runs its body through guarded (on_model and on_env do it for those
+// that take a handle), so that no C++ exception reaches a C caller.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <unordered_map>
 
 #include "error_codes.h"
+#include "guarded.h"
 #include "model.h"
 #include "solver_c_api.h"
 
@@ -80,28 +83,34 @@ Model* live_model(const GRBmodel* model) {
 // Runs f on the live model (or environment) behind a handle; 10002 for any other handle.
 template <class F>
 int on_model(GRBmodel* model, F f) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : f(*m);
+    return guarded([&] {
+        Model* m = live_model(model);
+        return m == nullptr ? kNullArgument : f(*m);
+    });
 }
 
 template <class F>
 int on_env(GRBenv* env, F f) {
-    GRBenv* e = live_env(env);
-    return e == nullptr ? kNullArgument : f(e->params);
+    return guarded([&] {
+        GRBenv* e = live_env(env);
+        return e == nullptr ? kNullArgument : f(e->params);
+    });
 }
 
 int new_env(GRBenv** envP, bool started) {
     if (envP == nullptr) return kNullArgument;
     *envP = nullptr;
-    if (highs_api() == nullptr) return kNoSolverLibrary;
-    auto env = std::make_unique<GRBenv>();
-    if (started) env->params.start();
-    GRBenv* handle = env.get();
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.envs.emplace(handle, std::move(env));
-    *envP = handle;
-    return kOk;
+    return guarded([&] {
+        if (highs_api() == nullptr) return kNoSolverLibrary;
+        auto env = std::make_unique<GRBenv>();
+        if (started) env->params.start();
+        GRBenv* handle = env.get();
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        r.envs.emplace(handle, std::move(env));
+        *envP = handle;
+        return kOk;
+    });
 }
 
 }  // namespace
@@ -117,7 +126,7 @@ int GRBemptyenv(GRBenv** envP) { return new_env(envP, false); }
 int GRBloadenv(GRBenv** envP, const char* logfilename) {
     if (int code = new_env(envP, true); code != kOk) return code;
     if (logfilename != nullptr && *logfilename != '\0') {
-        if (int code = (*envP)->params.set_str("LogFile", logfilename); code != kOk) {
+        if (int code = guarded([&] { return (*envP)->params.set_str("LogFile", logfilename); }); code != kOk) {
             GRBfreeenv(*envP);
             *envP = nullptr;
             return code;
@@ -127,10 +136,12 @@ int GRBloadenv(GRBenv** envP, const char* logfilename) {
 }
 
 int GRBstartenv(GRBenv* env) {
-    GRBenv* e = live_env(env);
-    if (e == nullptr) return kNullArgument;
-    e->params.start();  // starting a started environment does nothing
-    return kOk;
+    return guarded([&] {
+        GRBenv* e = live_env(env);
+        if (e == nullptr) return kNullArgument;
+        e->params.start();  // starting a started environment does nothing
+        return kOk;
+    });
 }
 
 void GRBfreeenv(GRBenv* env) {
@@ -150,40 +161,50 @@ int GRBnewmodel(GRBenv* env, GRBmodel** modelP, const char* name, int numvars, d
                 double* ub, char* vtype, char** varnames) {
     if (modelP == nullptr) return kNullArgument;
     *modelP = nullptr;
-    GRBenv* e = live_env(env);
-    if (e == nullptr) return kNullArgument;
-    if (!e->params.started()) return kInvalidArgument;
-    const HighsApi* api = highs_api();
-    if (api == nullptr) return kNoSolverLibrary;
-    auto model = std::make_unique<GRBmodel>(*e, *api, name != nullptr ? name : "");
-    if (!model->model.valid()) return kOutOfMemory;
-    if (numvars != 0) {
-        int code = model->model.add_vars(numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype, varnames);
-        if (code == kOk) code = model->model.update();
-        if (code != kOk) return code;
-    }
-    GRBmodel* handle = model.get();
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.model_envs.emplace(&handle->env, handle);
-    r.models.emplace(handle, std::move(model));
-    *modelP = handle;
-    return kOk;
+    return guarded([&] {
+        GRBenv* e = live_env(env);
+        if (e == nullptr) return kNullArgument;
+        if (!e->params.started()) return kInvalidArgument;
+        const HighsApi* api = highs_api();
+        if (api == nullptr) return kNoSolverLibrary;
+        auto model = std::make_unique<GRBmodel>(*e, *api, name != nullptr ? name : "");
+        if (int code = model->model.setup_code(); code != kOk) return code;
+        if (numvars != 0) {
+            int code = model->model.add_vars(numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype, varnames);
+            if (code == kOk) code = model->model.update();
+            if (code != kOk) return code;
+        }
+        GRBmodel* handle = model.get();
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        // Either both entries or neither: a model that cannot be registered is freed.
+        const auto entry = r.models.emplace(handle, std::move(model)).first;
+        try {
+            r.model_envs.emplace(&handle->env, handle);
+        } catch (...) {
+            r.models.erase(entry);
+            throw;
+        }
+        *modelP = handle;
+        return kOk;
+    });
 }
 
 int GRBfreemodel(GRBmodel* model) {
     if (model == nullptr) return kOk;
-    std::unique_ptr<GRBmodel> doomed;
-    {
-        Registry& r = registry();
-        std::lock_guard lock(r.mutex);
-        auto node = r.models.extract(model);
-        if (node.empty()) return kNullArgument;
-        r.model_envs.erase(&model->env);
-        doomed = std::move(node.mapped());
-        models_freed.fetch_add(1, std::memory_order_acq_rel);
-    }
-    return kOk;  // freed here, outside the lock
+    return guarded([&] {
+        std::unique_ptr<GRBmodel> doomed;
+        {
+            Registry& r = registry();
+            std::lock_guard lock(r.mutex);
+            auto node = r.models.extract(model);
+            if (node.empty()) return kNullArgument;
+            r.model_envs.erase(&model->env);
+            doomed = std::move(node.mapped());
+            models_freed.fetch_add(1, std::memory_order_acq_rel);
+        }
+        return kOk;  // freed here, outside the lock
+    });
 }
 
 int GRBaddvar(GRBmodel* model, int numnz, int* vind, double* vval, double obj, double lb, double ub, char vtype,

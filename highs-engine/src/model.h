@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "environment.h"
+#include "error_codes.h"
 #include "highs_library.h"
 
 namespace velarix::highs {
@@ -50,8 +52,10 @@ class Model {
 public:
     Model(const HighsApi& api, const Parameters& params, std::string name);
 
-    bool valid() const { return highs_.get() != nullptr; }
+    // 0, or Gurobi's code for why HiGHS could not make or set up its instance.
+    int setup_code() const { return setup_code_; }
 
+    // Each returns 0 or a Gurobi error code; a call that fails changes nothing.
     int add_vars(int numvars, int numnz, const int* vbeg, const int* vind, const double* vval, const double* obj,
                  const double* lb, const double* ub, const char* vtype, char** names);
     int add_constr(int numnz, const int* cind, const double* cval, char sense, double rhs, const char* name);
@@ -75,23 +79,58 @@ public:
 
 private:
     friend class Solve;
+    friend struct AttributeTable;
 
     bool is_mip() const;
     void discard_result();
-    int set_column_value(int which, std::size_t j, double value);
     bool repeats_a_column(int numnz, const int* cind);
     void append_merged(int numnz, const int* cind, const double* cval);
+    // Gurobi's status for a model that no point satisfies by its bounds or rows
+    // alone (3, or 4 where Gurobi's presolve cannot tell), or 0 when it must be solved.
+    int status_without_solving() const;
+
+    // The parts of an update (model.cpp). Each returns 0 or a Gurobi error code;
+    // restore_flushed takes HiGHS back to the model reads see.
+    int flush();
+    int load_whole_model();
+    int add_new_columns();
+    int change_flushed_columns();
+    int retype_columns();
+    int add_new_rows();
+    int add_column_entries();
+    int change_objective_sense_and_offset(int sense, double constant);
+    void apply_column_changes();
+    void undo_column_changes();
+    int restore_flushed();
+    // Deletes from HiGHS any rows and columns beyond the flushed ones.
+    int drop_unflushed();
+    void finish_update();
+    // HiGHS's form of the bounds of columns [from, to): the stored bounds where
+    // it is the same, else a copy made in lower and upper.
+    std::pair<const double*, const double*> highs_bounds(std::size_t from, std::size_t to, std::vector<double>& lower,
+                                                         std::vector<double>& upper) const;
+    std::vector<HighsInt> highs_integrality(std::size_t from, std::size_t to) const;
+    bool any_type(std::size_t from, bool (*pred)(char)) const;
 
     const HighsApi& api_;
     HighsInstance highs_;
     const Parameters& params_;
-    std::string name_;
+    int setup_code_ = kOutOfMemory;
 
-    // Every column, including those not yet flushed; bounds as Gurobi stores them.
+    // Every column, including those not yet flushed. Flushed columns hold the
+    // values reads see; changes to them wait in column_changes_ for the update.
     std::vector<double> obj_, lb_, ub_;
     std::vector<char> vtype_;
     std::size_t flushed_cols_ = 0;
-    bool flushed_cols_changed_ = false;
+
+    enum class ColumnField : unsigned char { Obj, Lb, Ub };
+    struct ColumnChange {
+        std::size_t col;
+        ColumnField field;
+        double value;  // the new value; while an update runs, the one it replaced
+    };
+    std::vector<ColumnChange> column_changes_;
+    double& column_value(const ColumnChange& c);
 
     // Every row's sense and right-hand side; rows not yet flushed in CSR form.
     std::vector<char> sense_;
@@ -100,6 +139,7 @@ private:
     std::vector<double> pending_value_, pending_lower_, pending_upper_;
     std::size_t flushed_rows_ = 0;
     std::size_t impossible_rows_ = 0;  // rows that no point satisfies (x >= inf)
+    HighsInt flushed_nonzeros_ = 0;
 
     struct ColumnEntry {
         std::size_t row, col;
@@ -111,9 +151,13 @@ private:
     // row repeats a column or carries a zero, or is too long to check pairwise.
     std::vector<std::size_t> marks_;
 
-    int model_sense_ = 1;
-    double obj_con_ = 0.0;
+    // Model attributes: the values reads see, and those the next update sets.
+    int model_sense_ = 1, pending_model_sense_ = 1;
+    double obj_con_ = 0.0, pending_obj_con_ = 0.0;
+    std::string name_, pending_name_;
+    bool name_pending_ = false;
     bool changed_ = false;
+    bool highs_out_of_step_ = false;  // a failed update could not be taken back yet
 
     Result result_;
     double runtime_ = 0.0;

@@ -9,6 +9,7 @@
 
 #include "column_form.h"
 #include "error_codes.h"
+#include "guarded.h"
 #include "model.h"
 #include "status.h"
 
@@ -84,10 +85,22 @@ void apply_objective_limits(Result& r, const StopRule& rule, double cutoff) {
 class Solve {
 public:
     explicit Solve(Model& m) : m_(m), h_(m.highs_.get()), api_(m.api_) {}
+    // The switches go however the solve ends, and costs and types changed for
+    // a settling run come back; if HiGHS refuses, the next update or solve
+    // takes HiGHS back to the flushed model first.
+    ~Solve() {
+        if (failed_ || (switches_ > 0 && guarded([&] { return m_.drop_unflushed(); }) != kOk))
+            m_.highs_out_of_step_ = true;
+    }
+    Solve(const Solve&) = delete;
+    Solve& operator=(const Solve&) = delete;
+
+    // True once a HiGHS call of the solve's own making was refused.
+    bool failed() const { return failed_; }
 
     // Adds a binary switch z and the rows x - l z >= 0, x - u z <= 0 for each
     // semi column whose range excludes 0 (see column_form.h).
-    bool add_switches() {
+    void add_switches() {
         std::vector<double> row_lower, row_upper, value;
         std::vector<HighsInt> starts, index;
         const auto first = static_cast<HighsInt>(m_.flushed_cols_);
@@ -105,25 +118,20 @@ public:
             row_upper.insert(row_upper.end(), {kInf, 0.0});
         }
         switches_ = static_cast<std::size_t>(n);
-        if (n == 0) return true;
+        if (n == 0) return;
         const std::vector<double> zero(switches_, 0.0), one(switches_, 1.0);
         const std::vector<HighsInt> integer(switches_, kHighsVarTypeInteger);
-        return api_.Highs_addCols(h_, n, zero.data(), zero.data(), one.data(), 0, nullptr, nullptr, nullptr) !=
-                   kHighsStatusError &&
-               api_.Highs_changeColsIntegralityByRange(h_, first, first + n - 1, integer.data()) !=
-                   kHighsStatusError &&
-               api_.Highs_addRows(h_, 2 * n, row_lower.data(), row_upper.data(), static_cast<HighsInt>(index.size()),
-                                  starts.data(), index.data(), value.data()) != kHighsStatusError;
+        if (refused(api_.Highs_addCols(h_, n, zero.data(), zero.data(), one.data(), 0, nullptr, nullptr, nullptr)) ||
+            refused(api_.Highs_changeColsIntegralityByRange(h_, first, first + n - 1, integer.data())))
+            return;
+        refused(api_.Highs_addRows(h_, 2 * n, row_lower.data(), row_upper.data(), static_cast<HighsInt>(index.size()),
+                                   starts.data(), index.data(), value.data()));
     }
 
-    bool remove_switches() {
-        if (switches_ == 0) return true;
-        const auto n = static_cast<HighsInt>(switches_);
-        const auto cols = static_cast<HighsInt>(m_.flushed_cols_), rows = static_cast<HighsInt>(m_.flushed_rows_);
+    void remove_switches() {
+        if (switches_ == 0 || failed_) return;
         switches_ = 0;
-        // Rows first: they name the switch columns.
-        return api_.Highs_deleteRowsByRange(h_, rows, rows + 2 * n - 1) != kHighsStatusError &&
-               api_.Highs_deleteColsByRange(h_, cols, cols + n - 1) != kHighsStatusError;
+        failed_ = m_.drop_unflushed() != kOk;
     }
 
     // HiGHS may leave a MIP "infeasible or unbounded", where Gurobi always
@@ -131,19 +139,19 @@ public:
     // feasible MIP with rational data is unbounded exactly when its LP
     // relaxation (semi columns on their hulls) is. A bounded one is solved
     // again without presolve, whose dual reductions gave the doubt.
-    int settle_mip(const Parameters& params, int highs_status, bool& failed) {
+    int settle_mip(const Parameters& params, int highs_status) {
         if (highs_status != kHighsModelStatusUnbounded && highs_status != kHighsModelStatusUnboundedOrInfeasible)
             return highs_status;
         const auto cols = static_cast<HighsInt>(m_.flushed_cols_);
         if (cols == 0) return highs_status;
         const std::vector<double> zero(m_.flushed_cols_, 0.0);
-        failed = api_.Highs_changeColsCostByRange(h_, 0, cols - 1, zero.data()) == kHighsStatusError;
-        const int feasibility = failed ? highs_status : run(params, true, false);
-        failed = failed || api_.Highs_changeColsCostByRange(h_, 0, cols - 1, m_.obj_.data()) == kHighsStatusError;
-        if (failed || feasibility == kHighsModelStatusInfeasible) return feasibility;
+        if (refused(api_.Highs_changeColsCostByRange(h_, 0, cols - 1, zero.data()))) return highs_status;
+        const int feasibility = run(params, true, false);
+        if (refused(api_.Highs_changeColsCostByRange(h_, 0, cols - 1, m_.obj_.data()))) return highs_status;
+        if (feasibility == kHighsModelStatusInfeasible) return feasibility;
         if (feasibility != kHighsModelStatusOptimal) return highs_status;  // stopped by a limit: undecided
-        if (relaxation_unbounded(params, failed)) return kHighsModelStatusUnbounded;
-        return failed ? highs_status : run(params, true, true);
+        if (relaxation_unbounded(params)) return kHighsModelStatusUnbounded;
+        return failed_ ? highs_status : run(params, true, true);
     }
 
     bool has_capped_column() const {
@@ -154,18 +162,18 @@ public:
 
     // Solves the LP relaxation without switches, without presolve, then puts
     // the MIP back. True when that relaxation is unbounded.
-    bool relaxation_unbounded(const Parameters& params, bool& failed) {
+    bool relaxation_unbounded(const Parameters& params) {
         const auto cols = static_cast<HighsInt>(m_.flushed_cols_);
         std::vector<HighsInt> integrality(m_.flushed_cols_, kHighsVarTypeContinuous);
-        failed = !remove_switches() ||
-                 api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data()) == kHighsStatusError;
-        const int relaxation = failed ? kHighsModelStatusNotset : run(params, false, true);
+        remove_switches();
+        if (failed_ || refused(api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data())))
+            return false;
+        const int relaxation = run(params, false, true);
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
             integrality[j] = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]).integrality;
-        failed = failed ||
-                 api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data()) == kHighsStatusError ||
-                 !add_switches();
-        return !failed &&
+        if (refused(api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data()))) return false;
+        add_switches();
+        return !failed_ &&
                (relaxation == kHighsModelStatusUnbounded || relaxation == kHighsModelStatusUnboundedOrInfeasible);
     }
 
@@ -257,10 +265,17 @@ public:
     }
 
 private:
+    // Records a refusal; true when HiGHS refused.
+    bool refused(HighsInt highs_call_status) {
+        failed_ = failed_ || call_code(highs_call_status) != kOk;
+        return failed_;
+    }
+
     Model& m_;
     void* h_;
     const HighsApi& api_;
     std::size_t switches_ = 0;
+    bool failed_ = false;
 
 public:
     bool tight_integrality_ = false;  // runs at the least integrality tolerance Gurobi allows
@@ -273,50 +288,52 @@ int Model::optimize() {
     changed_ = false;
     const auto started = std::chrono::steady_clock::now();
     const bool mip = is_mip();
-    if (impossible_rows_ > 0) {
+    if (const int status = status_without_solving(); status != 0) {
         result_ = Result{};
-        result_.status = kInfeasible;
+        result_.status = status;
         result_.was_mip = mip;
         runtime_ = 0.0;
         return kOk;
     }
     void* h = highs_.get();
     StopRule stop(terminate_, model_sense_, params_);
-    api_.Highs_setCallback(h, &interrupt_check, &stop);
+    if (int code = call_code(api_.Highs_setCallback(h, &interrupt_check, &stop)); code != kOk) return code;
     for (int type : {kHighsCallbackSimplexInterrupt, kHighsCallbackIpmInterrupt, kHighsCallbackMipInterrupt})
-        api_.Highs_startCallback(h, type);
+        if (int code = call_code(api_.Highs_startCallback(h, type)); code != kOk) return code;
 
-    Solve solve(*this);
-    bool failed = !solve.add_switches();
-    // A capped semi column can hide an unbounded model behind an optimum at its
-    // cap; a feasible MIP is unbounded when its relaxation is.
-    const bool unbounded_relaxation =
-        mip && !failed && solve.has_capped_column() && solve.relaxation_unbounded(params_, failed);
-    int highs_status = failed ? kHighsModelStatusSolveError : solve.run(params_, mip, false);
-    if (mip) {
-        highs_status = solve.settle_mip(params_, highs_status, failed);
-        if (unbounded_relaxation && highs_status == kHighsModelStatusOptimal) highs_status = kHighsModelStatusUnbounded;
-        if (!failed && highs_status == kHighsModelStatusOptimal && solve.switch_leaked(params_) && params_.number(Param::IntFeasTol) > kTightestIntFeasTol) {
-            solve.tight_integrality_ = true;
-            highs_status = solve.run(params_, mip, false);
+    const int code = guarded([&] {
+        Solve solve(*this);
+        solve.add_switches();
+        // A capped semi column can hide an unbounded model behind an optimum at
+        // its cap; a feasible MIP is unbounded when its relaxation is.
+        const bool unbounded_relaxation = mip && solve.has_capped_column() && solve.relaxation_unbounded(params_);
+        int highs_status = solve.failed() ? kHighsModelStatusSolveError : solve.run(params_, mip, false);
+        if (mip) {
+            highs_status = solve.settle_mip(params_, highs_status);
+            if (unbounded_relaxation && highs_status == kHighsModelStatusOptimal)
+                highs_status = kHighsModelStatusUnbounded;
+            if (highs_status == kHighsModelStatusOptimal && !solve.failed() && solve.switch_leaked(params_) &&
+                params_.number(Param::IntFeasTol) > kTightestIntFeasTol) {
+                solve.tight_integrality_ = true;
+                highs_status = solve.run(params_, mip, false);
+            }
+        } else if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
+                   params_.number(Param::DualReductions) == 0.0) {
+            // Gurobi settles "infeasible or unbounded" with DualReductions 0;
+            // without presolve's dual reductions HiGHS can too.
+            highs_status = solve.run(params_, mip, true);
         }
-    } else if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
-               params_.number(Param::DualReductions) == 0.0) {
-        // Gurobi settles "infeasible or unbounded" with DualReductions 0;
-        // without presolve's dual reductions HiGHS can too.
-        highs_status = solve.run(params_, mip, true);
-    }
-    solve.read_result(params_, highs_status, mip);
-    apply_objective_limits(result_, stop, params_.number(Param::Cutoff));
-    api_.Highs_setCallback(h, &interrupt_check, nullptr);  // stop lives no longer than this solve
-    failed = !solve.remove_switches() || failed;
+        // HiGHS refused a change of the solve's own making: no result.
+        if (solve.failed()) return kInternal;
+        solve.read_result(params_, highs_status, mip);
+        apply_objective_limits(result_, stop, params_.number(Param::Cutoff));
+        return kOk;
+    });
+    // The stop rule lives no longer than this solve.
+    api_.Highs_setCallback(h, &interrupt_check, nullptr);
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (failed) {
-        // HiGHS refused a switch or a change of the solve's own making: no result.
-        discard_result();
-        return kOutOfMemory;
-    }
-    return kOk;
+    if (code != kOk) discard_result();
+    return code;
 }
 
 }  // namespace velarix::highs

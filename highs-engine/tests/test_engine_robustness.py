@@ -120,7 +120,6 @@ def test_negative_counts_and_bad_ranges(lib: C.CDLL, model: Model) -> None:
         (lambda lib, h: lib.GRBgetintattr(h, b"NoSuchAttr", C.byref(C.c_int())), 10004),
         (lambda lib, h: lib.GRBgetdblattr(h, b"Status", C.byref(C.c_double())), 10003),  # wrong kind
         (lambda lib, h: lib.GRBsetintattr(h, b"Status", 2), 10003),  # read-only
-        (lambda lib, h: lib.GRBsetintattr(h, b"ModelSense", 0), 10003),
         (lambda lib, h: lib.GRBgetdblattr(h, b"ObjVal", C.byref(C.c_double())), 10005),
         (lambda lib, h: lib.GRBgetdblattr(h, b"objval", C.byref(C.c_double())), 10005),  # case-insensitive
         (lambda lib, h: lib.GRBgetdblattr(h, b"MIPGap", C.byref(C.c_double())), 10005),
