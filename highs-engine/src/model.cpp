@@ -82,6 +82,7 @@ int Model::status_without_solving() const {
     int status = impossible_rows_ > 0 ? kInfeasible : 0;
     for (std::size_t j = 0; j < flushed_cols_; ++j) {
         if (lb_[j] != kInf && ub_[j] != -kInf) continue;
+        if (vtype_[j] == 'S' || vtype_[j] == 'N') continue;  // a semi column keeps its zero option
         // A column fixed at an infinity its cost pulls towards leaves Gurobi's
         // presolve unable to tell infeasible from unbounded, unless dual
         // reductions are off.

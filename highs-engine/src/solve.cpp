@@ -142,16 +142,31 @@ public:
     int settle_mip(const Parameters& params, int highs_status) {
         if (highs_status != kHighsModelStatusUnbounded && highs_status != kHighsModelStatusUnboundedOrInfeasible)
             return highs_status;
-        const auto cols = static_cast<HighsInt>(m_.flushed_cols_);
-        if (cols == 0) return highs_status;
-        const std::vector<double> zero(m_.flushed_cols_, 0.0);
-        if (refused(api_.Highs_changeColsCostByRange(h_, 0, cols - 1, zero.data()))) return highs_status;
-        const int feasibility = run(params, true, false);
-        if (refused(api_.Highs_changeColsCostByRange(h_, 0, cols - 1, m_.obj_.data()))) return highs_status;
+        const int feasibility = without_objective(params, true);
         if (feasibility == kHighsModelStatusInfeasible) return feasibility;
         if (feasibility != kHighsModelStatusOptimal) return highs_status;  // stopped by a limit: undecided
         if (relaxation_unbounded(params)) return kHighsModelStatusUnbounded;
         return failed_ ? highs_status : run(params, true, true);
+    }
+
+    // HiGHS fails on some models that have no point at all (an infinite cost
+    // among them), where Gurobi reports them infeasible: a failed solve is
+    // infeasible when the model without its objective is.
+    int settle_failure(const Parameters& params, int highs_status, bool is_mip) {
+        if (gurobi_status(highs_status, false, false) != kNumeric) return highs_status;
+        return without_objective(params, is_mip) == kHighsModelStatusInfeasible ? kHighsModelStatusInfeasible
+                                                                                 : highs_status;
+    }
+
+    // The status of a run with every cost 0, the costs put back after.
+    int without_objective(const Parameters& params, bool is_mip) {
+        const auto cols = static_cast<HighsInt>(m_.flushed_cols_);
+        if (cols == 0) return kHighsModelStatusNotset;
+        const std::vector<double> zero(m_.flushed_cols_, 0.0);
+        if (refused(api_.Highs_changeColsCostByRange(h_, 0, cols - 1, zero.data()))) return kHighsModelStatusNotset;
+        const int status = run(params, is_mip, false);
+        if (refused(api_.Highs_changeColsCostByRange(h_, 0, cols - 1, m_.obj_.data()))) return kHighsModelStatusNotset;
+        return status;
     }
 
     bool has_capped_column() const {
@@ -323,6 +338,7 @@ int Model::optimize() {
             // without presolve's dual reductions HiGHS can too.
             highs_status = solve.run(params_, mip, true);
         }
+        highs_status = solve.settle_failure(params_, highs_status, mip);
         // HiGHS refused a change of the solve's own making: no result.
         if (solve.failed()) return kInternal;
         solve.read_result(params_, highs_status, mip);
