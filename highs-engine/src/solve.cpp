@@ -194,10 +194,10 @@ public:
 
     // True when a switch, left within the integrality tolerance of 0, let its
     // column stop between 0 and its semi range.
-    bool switch_leaked(const Parameters& params) const {
+    bool switch_leaked(const Parameters& params) {
         if (switches_ == 0) return false;
         std::vector<double> x(m_.flushed_cols_ + switches_);
-        api_.Highs_getSolution(h_, x.data(), nullptr, nullptr, nullptr);
+        if (refused(api_.Highs_getSolution(h_, x.data(), nullptr, nullptr, nullptr))) return false;
         const double tol = params.number(Param::FeasibilityTol);
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
             const ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);

@@ -186,25 +186,17 @@ REGRESSION_OPTIMA = {"mip-presolve": -340.67758, "mip-tight-tolerance": -338.576
 
 
 def mps_case(path: Path) -> Case:
-    problem = example("mps_model").read_mps(path)
+    mps = example("mps_model")
+    problem = mps.read_mps(path)
     position = {row.name: i for i, row in enumerate(problem.rows)}
     dense = [[0.0] * len(problem.columns) for _ in problem.rows]
     for j, column in enumerate(problem.columns):
         for row, value in column.entries.items():
             dense[position[row]][j] = value
-    rows = []
-    for row, coefficients in zip(problem.rows, dense):
-        lower, upper = row.bounds()
-        if lower == upper:
-            rows.append((coefficients, "=", lower))
-            continue
-        if lower > -math.inf:
-            rows.append((coefficients, ">", lower))
-        if upper < math.inf:
-            rows.append((coefficients, "<", upper))
     columns = problem.columns
     return Case(
-        costs=[c.cost for c in columns], constant=problem.objective_constant, maximize=problem.maximize, rows=rows,
+        costs=[c.cost for c in columns], constant=problem.objective_constant, maximize=problem.maximize,
+        rows=[(dense[position[name]], sense, rhs) for name, sense, rhs in mps.row_constraints(problem)],
         lower=[c.lower for c in columns], upper=[c.upper for c in columns],
         vtypes=["I" if c.integer else "C" for c in columns],
     )
