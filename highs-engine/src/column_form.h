@@ -12,7 +12,8 @@
 //    HiGHS the column on its hull [min(l, 0), max(u, 0)], and each solve adds a
 //    binary switch z with the rows x - l z >= 0 and x - u z <= 0 (z = 0 forces
 //    x = 0, z = 1 puts x in [l, u]). An infinite end is replaced in its row by
-//    kSemiCap times the other end, and at least kSemiCapFloor.
+//    kSemiCap times the other end, and at least kSemiCapFloor (a solve may
+//    raise it, see solve.cpp).
 #ifndef VELARIX_HIGHS_ENGINE_COLUMN_FORM_H
 #define VELARIX_HIGHS_ENGINE_COLUMN_FORM_H
 

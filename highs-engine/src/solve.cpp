@@ -106,9 +106,11 @@ public:
         const auto first = static_cast<HighsInt>(m_.flushed_cols_);
         HighsInt n = 0;
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
-            const ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
+            ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
             if (!f.switched) continue;
             const HighsInt z = first + n++;
+            if (f.capped && std::isinf(m_.ub_[j])) f.semi_upper = std::max(f.semi_upper, raised_cap_);
+            if (f.capped && std::isinf(m_.lb_[j])) f.semi_lower = std::min(f.semi_lower, -raised_cap_);
             for (double end : {f.semi_lower, f.semi_upper}) {
                 starts.push_back(static_cast<HighsInt>(index.size()));
                 index.insert(index.end(), {static_cast<HighsInt>(j), z});
@@ -167,6 +169,27 @@ public:
         const int status = run(params, is_mip, false);
         if (refused(api_.Highs_changeColsCostByRange(h_, 0, cols - 1, m_.obj_.data()))) return kHighsModelStatusNotset;
         return status;
+    }
+
+    // A capped semi column can make a feasible model look infeasible, when
+    // its only points need that column beyond the cap. The MIP without
+    // switches (semi columns on their hulls) relaxes the model: where it is
+    // infeasible, so is the model; where it is not, the model is solved once
+    // more with each cap raised to 1000 times the largest finite bound or
+    // right-hand side of the model.
+    int settle_capped_infeasible(const Parameters& params, int highs_status) {
+        if (highs_status != kHighsModelStatusInfeasible || !has_capped_column()) return highs_status;
+        remove_switches();
+        if (failed_) return highs_status;
+        const int hull = run(params, true, false);
+        double largest = 0.0;
+        for (const std::vector<double>* values : {&m_.lb_, &m_.ub_, &m_.rhs_})
+            for (double v : *values)
+                if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+        raised_cap_ = kSemiCap * largest;
+        add_switches();
+        if (failed_ || hull == kHighsModelStatusInfeasible) return highs_status;
+        return run(params, true, false);
     }
 
     bool has_capped_column() const {
@@ -291,6 +314,7 @@ private:
     const HighsApi& api_;
     std::size_t switches_ = 0;
     bool failed_ = false;
+    double raised_cap_ = 0.0;  // a cap for every capped semi column, where larger than its own
 
 public:
     bool tight_integrality_ = false;  // runs at the least integrality tolerance Gurobi allows
@@ -325,6 +349,7 @@ int Model::optimize() {
         int highs_status = solve.failed() ? kHighsModelStatusSolveError : solve.run(params_, mip, false);
         if (mip) {
             highs_status = solve.settle_mip(params_, highs_status);
+            highs_status = solve.settle_capped_infeasible(params_, highs_status);
             if (unbounded_relaxation && highs_status == kHighsModelStatusOptimal)
                 highs_status = kHighsModelStatusUnbounded;
             if (highs_status == kHighsModelStatusOptimal && !solve.failed() && solve.switch_leaked(params_) &&

@@ -295,9 +295,9 @@ def engine_model(env: Env) -> Model:
 #   42, 363: a semi column with lb = ub = -inf (or +inf) stopped the solve (10001), then read as
 #            infeasible; Gurobi keeps its zero option (status 2).
 #   20, 119: an optimize that failed outright (10001) once HiGHS refused a coefficient of 1e100.
+#   17: a semi column with an infinite upper bound had to go beyond the engine's cap (1e6) for the model
+#       to be feasible (x = 6.7e14): the engine said 3, Gurobi 2.
 NOT_FIXED = {
-    17: "a semi column with an infinite upper bound must go beyond the engine's cap (1e6) for the model "
-        "to be feasible (x = 6.7e14): the engine says 3, Gurobi 2",
     402: "semi column on [-inf, -1e20] with a cost pulling down: Gurobi stops at -1e20 (2), the engine's "
          "capped switch lets it reach -1e23",
     446: "coefficients and right-hand side of 1e15: optimum -3.09e15 (Gurobi), -3.0e15 (engine)",
