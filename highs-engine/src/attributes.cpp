@@ -193,7 +193,8 @@ std::span<const AttrDef> AttributeTable::rows() {
                                      [](Model& m, double v) {
                                          if (std::isnan(v)) return kInvalidArgument;
                                          // As Gurobi stores them: at or above 1e100 as 0, at or below -1e100 as -inf.
-                                         m.pending_obj_con_ = v >= kGurobiInfinity ? 0.0 : v <= -kGurobiInfinity ? -kInf : v;
+                                         m.pending_obj_con_ =
+                                             v >= kGurobiInfinity ? 0.0 : v <= -kGurobiInfinity ? -kInf : v;
                                          m.changed_ = true;
                                          return kOk;
                                      }}},

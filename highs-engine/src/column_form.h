@@ -1,8 +1,8 @@
 // How a Gurobi column becomes a HiGHS column.
 //  - a column with an infinite bound on the wrong side (lb = +inf or ub = -inf),
-//    which HiGHS refuses, gets HiGHS's column fixed at 0: for an ordinary column
-//    it is a model no point satisfies, which the solve reports without HiGHS;
-//    for a semi column only the zero option is left;
+//    which HiGHS refuses, is fixed at 0 in HiGHS: a semi column can take 0,
+//    and any other makes a model no point satisfies, which the solve reports
+//    without running HiGHS;
 //  - a binary column is held to [0, 1] whatever bounds were set on it.
 // HiGHS's own semi-continuous type fails on a negative lower bound, an infinite
 // upper bound or one above 1e5, so the engine never uses it:
@@ -55,8 +55,12 @@ inline ColumnForm column_form(char vtype, double lb, double ub) {
 }
 
 // Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf.
-inline double stored_lower_bound(double lb) { return lb <= -kBoundInfinity ? -std::numeric_limits<double>::infinity() : lb; }
-inline double stored_upper_bound(double ub) { return ub >= kBoundInfinity ? std::numeric_limits<double>::infinity() : ub; }
+inline double stored_lower_bound(double lb) {
+    return lb <= -kBoundInfinity ? -std::numeric_limits<double>::infinity() : lb;
+}
+inline double stored_upper_bound(double ub) {
+    return ub >= kBoundInfinity ? std::numeric_limits<double>::infinity() : ub;
+}
 
 // A new column's bounds as Gurobi stores them: binary bounds are clamped to
 // [0, 1]; integer bounds are rounded inwards, up to a small tolerance. Bounds

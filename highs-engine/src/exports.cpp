@@ -1,9 +1,10 @@
 // The exported C entry points. Every handle is checked against the registry of
 // live objects before use, so a NULL, freed or foreign handle gets 10002 rather
 // than a crash; the lock is held only for the lookup, so separate environments
-// and models work from separate threads at once. Every entry point that returns
-// a code runs its body through guarded (on_model and on_env do it for those
-// that take a handle), so that no C++ exception reaches a C caller.
+// and models work from separate threads at once. Every entry point but
+// GRBversion and GRBterminate, which cannot throw, runs its body through guarded
+// (on_model and on_env do it for those that take a handle), so that no C++
+// exception reaches a C caller.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -146,15 +147,22 @@ int GRBstartenv(GRBenv* env) {
 
 void GRBfreeenv(GRBenv* env) {
     // A model's own environment goes with its model, never on its own.
-    std::unique_ptr<GRBenv> doomed;
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    if (auto node = r.envs.extract(env); !node.empty()) doomed = std::move(node.mapped());
+    guarded([&] {
+        std::unique_ptr<GRBenv> doomed;
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        if (auto node = r.envs.extract(env); !node.empty()) doomed = std::move(node.mapped());
+        return kOk;
+    });
 }
 
 GRBenv* GRBgetenv(GRBmodel* model) {
-    if (live_model(model) == nullptr) return nullptr;
-    return &model->env;
+    GRBenv* env = nullptr;
+    guarded([&] {
+        if (live_model(model) != nullptr) env = &model->env;
+        return kOk;
+    });
+    return env;
 }
 
 int GRBnewmodel(GRBenv* env, GRBmodel** modelP, const char* name, int numvars, double* obj, double* lb,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "buffers.h"
 #include "column_form.h"
@@ -60,12 +61,16 @@ Model::Model(const HighsApi& api, const Parameters& params, std::string name)
     // cost and coefficient as given, as Gurobi does: by default it reads bounds
     // and costs from 1e20 up as infinite, refuses coefficients from 1e15 up and
     // drops those up to 1e-9 (1e-12 is the least it allows).
-    const bool set_up = api_.Highs_setBoolOptionValue(h, "output_flag", false) != kHighsStatusError &&
-                        api_.Highs_setDoubleOptionValue(h, "infinite_bound", kInf) != kHighsStatusError &&
-                        api_.Highs_setDoubleOptionValue(h, "infinite_cost", kInf) != kHighsStatusError &&
-                        api_.Highs_setDoubleOptionValue(h, "large_matrix_value", kInf) != kHighsStatusError &&
-                        api_.Highs_setDoubleOptionValue(h, "small_matrix_value", kLeastMatrixValue) != kHighsStatusError;
-    setup_code_ = set_up ? kOk : kInternal;
+    const HighsInt statuses[] = {
+        api_.Highs_setBoolOptionValue(h, "output_flag", false),
+        api_.Highs_setDoubleOptionValue(h, "infinite_bound", kInf),
+        api_.Highs_setDoubleOptionValue(h, "infinite_cost", kInf),
+        api_.Highs_setDoubleOptionValue(h, "large_matrix_value", kInf),
+        api_.Highs_setDoubleOptionValue(h, "small_matrix_value", kLeastMatrixValue),
+    };
+    const bool refused = std::any_of(std::begin(statuses), std::end(statuses),
+                                     [](HighsInt status) { return call_code(status) != kOk; });
+    setup_code_ = refused ? kInternal : kOk;
 }
 
 bool Model::is_mip() const {
@@ -81,8 +86,8 @@ void Model::discard_result() {
 int Model::status_without_solving() const {
     int status = impossible_rows_ > 0 ? kInfeasible : 0;
     for (std::size_t j = 0; j < flushed_cols_; ++j) {
-        if (lb_[j] != kInf && ub_[j] != -kInf) continue;
-        if (vtype_[j] == 'S' || vtype_[j] == 'N') continue;  // a semi column keeps its zero option
+        // A semi column can still be 0, where HiGHS holds it.
+        if ((lb_[j] != kInf && ub_[j] != -kInf) || vtype_[j] == 'S' || vtype_[j] == 'N') continue;
         // A column fixed at an infinity its cost pulls towards leaves Gurobi's
         // presolve unable to tell infeasible from unbounded, unless dual
         // reductions are off.
@@ -313,35 +318,37 @@ bool is_typed(char t) { return t != 'C'; }
 // HiGHS holds nothing yet: the whole model in one call, its rows as they are
 // (row-wise), which spares HiGHS the copy and transposition that adding the
 // columns and then the rows makes.
-int Model::load_whole_model() {
+int Model::load_whole_model(const NewCoefficients& c) {
     const std::size_t cols = obj_.size();
     std::vector<double> lower, upper;
     const auto [col_lower, col_upper] = highs_bounds(0, cols, lower, upper);
     const auto new_cols = static_cast<HighsInt>(cols);
     const auto new_rows = static_cast<HighsInt>(pending_lower_.size());
-    const auto new_nonzeros = static_cast<HighsInt>(pending_index_.size());
+    const Rows rows = pending_rows(c);
     if (!any_type(0, is_typed)) {
-        return call_code(api_.Highs_passLp(highs_.get(), new_cols, new_rows, new_nonzeros, kHighsMatrixFormatRowwise,
+        return call_code(api_.Highs_passLp(highs_.get(), new_cols, new_rows, rows.nonzeros, kHighsMatrixFormatRowwise,
                                            kHighsObjSenseMinimize, 0.0, obj_.data(), col_lower, col_upper,
-                                           pending_lower_.data(), pending_upper_.data(), pending_start_.data(),
-                                           pending_index_.data(), pending_value_.data()));
+                                           pending_lower_.data(), pending_upper_.data(), rows.start, rows.index,
+                                           rows.value));
     }
     const std::vector<HighsInt> integrality = highs_integrality(0, cols);
-    return call_code(api_.Highs_passMip(highs_.get(), new_cols, new_rows, new_nonzeros, kHighsMatrixFormatRowwise,
+    return call_code(api_.Highs_passMip(highs_.get(), new_cols, new_rows, rows.nonzeros, kHighsMatrixFormatRowwise,
                                         kHighsObjSenseMinimize, 0.0, obj_.data(), col_lower, col_upper,
-                                        pending_lower_.data(), pending_upper_.data(), pending_start_.data(),
-                                        pending_index_.data(), pending_value_.data(), integrality.data()));
+                                        pending_lower_.data(), pending_upper_.data(), rows.start, rows.index,
+                                        rows.value, integrality.data()));
 }
 
-// New columns, with their costs and bounds; their coefficients come later.
-int Model::add_new_columns() {
+// New columns, with their costs, bounds and coefficients in flushed rows.
+int Model::add_new_columns(const NewCoefficients& c) {
     const std::size_t cols = obj_.size();
     if (cols == flushed_cols_) return kOk;
     std::vector<double> lower, upper;
     const auto [col_lower, col_upper] = highs_bounds(flushed_cols_, cols, lower, upper);
+    const auto nonzeros = static_cast<HighsInt>(c.col_index.size());
     return call_code(api_.Highs_addCols(highs_.get(), static_cast<HighsInt>(cols - flushed_cols_),
-                                        obj_.data() + flushed_cols_, col_lower, col_upper, 0, nullptr, nullptr,
-                                        nullptr));
+                                        obj_.data() + flushed_cols_, col_lower, col_upper, nonzeros,
+                                        nonzeros > 0 ? c.col_start.data() : nullptr, c.col_index.data(),
+                                        c.col_value.data()));
 }
 
 // Attribute changes on flushed columns: the whole range in one call each.
@@ -368,20 +375,28 @@ int Model::retype_columns() {
                                                              static_cast<HighsInt>(cols - 1), integrality.data()));
 }
 
-int Model::add_new_rows() {
+int Model::add_new_rows(const NewCoefficients& c) {
     if (pending_lower_.empty()) return kOk;
+    const Rows rows = pending_rows(c);
     return call_code(api_.Highs_addRows(highs_.get(), static_cast<HighsInt>(pending_lower_.size()),
-                                        pending_lower_.data(), pending_upper_.data(),
-                                        static_cast<HighsInt>(pending_index_.size()), pending_start_.data(),
-                                        pending_index_.data(), pending_value_.data()));
+                                        pending_lower_.data(), pending_upper_.data(), rows.nonzeros, rows.start,
+                                        rows.index, rows.value));
 }
 
-// Coefficients given with new columns (GRBaddvars' column form); a row named
-// twice by one column gets the sum.
-int Model::add_column_entries() {
-    if (pending_column_entries_.empty()) return kOk;
+// The coefficients given with new columns (GRBaddvars' column form), summed
+// where a column names a row twice. Each names a row that existed before its
+// column, so none repeats a coefficient of the pending rows' own.
+Model::NewCoefficients Model::gather_column_entries() {
+    NewCoefficients c;
+    if (pending_column_entries_.empty()) return c;
     std::sort(pending_column_entries_.begin(), pending_column_entries_.end(),
-              [](const ColumnEntry& a, const ColumnEntry& b) { return a.col != b.col ? a.col < b.col : a.row < b.row; });
+              [](const ColumnEntry& a, const ColumnEntry& b) {
+                  return a.col != b.col ? a.col < b.col : a.row < b.row;
+              });
+    const std::size_t new_cols = obj_.size() - flushed_cols_, new_rows = pending_lower_.size();
+    c.col_start.assign(new_cols, 0);
+    std::vector<std::size_t> extra(new_rows, 0);  // per pending row: how many, then where the next goes
+    std::vector<ColumnEntry> in_pending_rows;
     for (std::size_t k = 0; k < pending_column_entries_.size();) {
         const ColumnEntry& e = pending_column_entries_[k];
         double sum = 0.0;
@@ -389,11 +404,44 @@ int Model::add_column_entries() {
                pending_column_entries_[k].row == e.row;
              ++k)
             sum += pending_column_entries_[k].value;
-        const int code = call_code(
-            api_.Highs_changeCoeff(highs_.get(), static_cast<HighsInt>(e.row), static_cast<HighsInt>(e.col), sum));
-        if (code != kOk) return code;
+        if (sum == 0.0) continue;
+        if (e.row < flushed_rows_) {
+            // Column by column: col_start counts first, turned into starts below.
+            ++c.col_start[e.col - flushed_cols_];
+            c.col_index.push_back(static_cast<HighsInt>(e.row));
+            c.col_value.push_back(sum);
+        } else {
+            ++extra[e.row - flushed_rows_];
+            in_pending_rows.push_back({e.row - flushed_rows_, e.col, sum});
+        }
     }
-    return kOk;
+    HighsInt start = 0;
+    for (HighsInt& count : c.col_start) start += std::exchange(count, start);
+    if (in_pending_rows.empty()) return c;
+
+    // The pending rows again, each followed by the new columns' coefficients in it.
+    c.merged = true;
+    const std::size_t nonzeros = pending_index_.size() + in_pending_rows.size();
+    c.row_start.resize(new_rows);
+    c.row_index.resize(nonzeros);
+    c.row_value.resize(nonzeros);
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < new_rows; ++r) {
+        const auto begin = static_cast<std::size_t>(pending_start_[r]);
+        const std::size_t end =
+            r + 1 < new_rows ? static_cast<std::size_t>(pending_start_[r + 1]) : pending_index_.size();
+        c.row_start[r] = static_cast<HighsInt>(at);
+        std::copy_n(pending_index_.data() + begin, end - begin, c.row_index.data() + at);
+        std::copy_n(pending_value_.data() + begin, end - begin, c.row_value.data() + at);
+        at += end - begin;
+        at += std::exchange(extra[r], at);  // extra[r]: where the row's first new coefficient goes
+    }
+    for (const ColumnEntry& e : in_pending_rows) {
+        const std::size_t slot = extra[e.row]++;
+        c.row_index[slot] = static_cast<HighsInt>(e.col);
+        c.row_value[slot] = e.value;
+    }
+    return c;
 }
 
 int Model::change_objective_sense_and_offset(int sense, double constant) {
@@ -421,18 +469,25 @@ void Model::undo_column_changes() {
     for (auto c = column_changes_.rbegin(); c != column_changes_.rend(); ++c) std::swap(column_value(*c), c->value);
 }
 
+Model::Rows Model::pending_rows(const NewCoefficients& c) const {
+    if (c.merged)
+        return {static_cast<HighsInt>(c.row_index.size()), c.row_start.data(), c.row_index.data(), c.row_value.data()};
+    return {static_cast<HighsInt>(pending_index_.size()), pending_start_.data(), pending_index_.data(),
+            pending_value_.data()};
+}
+
 int Model::flush() {
     const bool first_load = flushed_cols_ == 0 && flushed_rows_ == 0 && (!obj_.empty() || !pending_lower_.empty());
+    const NewCoefficients coefficients = gather_column_entries();
     int code = kOk;
     if (first_load) {
-        code = load_whole_model();
+        code = load_whole_model(coefficients);
     } else {
-        for (auto part : {&Model::add_new_columns, &Model::change_flushed_columns, &Model::retype_columns,
-                          &Model::add_new_rows}) {
-            if (code == kOk) code = (this->*part)();
-        }
+        code = add_new_columns(coefficients);
+        if (code == kOk) code = change_flushed_columns();
+        if (code == kOk) code = retype_columns();
+        if (code == kOk) code = add_new_rows(coefficients);
     }
-    if (code == kOk) code = add_column_entries();
     if (code == kOk) code = change_objective_sense_and_offset(pending_model_sense_, pending_obj_con_);
     return code;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -89,15 +90,40 @@ private:
     // alone (3, or 4 where Gurobi's presolve cannot tell), or 0 when it must be solved.
     int status_without_solving() const;
 
+    // Whether x, reported with this objective value, fits the flushed model
+    // (solution_check.cpp). Returns 0 or a Gurobi error code.
+    int check_solution(const std::vector<double>& x, double objective, bool& fits) const;
+    // After a solve: an optimum whose point does not fit the model is solved
+    // again by solve_again (without presolve); if that point does not fit
+    // either, the outcome is 12 (numeric trouble) with no solution.
+    int confirm_optimum(const std::function<void()>& solve_again);
+
     // The parts of an update (model.cpp). Each returns 0 or a Gurobi error code;
     // restore_flushed takes HiGHS back to the model reads see.
+    // The new columns' coefficients (GRBaddvars' column form) as HiGHS takes
+    // them: those in flushed rows column by column, for the new columns; those
+    // in pending rows merged into a copy of the pending rows.
+    struct NewCoefficients {
+        std::vector<HighsInt> col_start, col_index;
+        std::vector<double> col_value;
+        bool merged = false;
+        std::vector<HighsInt> row_start, row_index;
+        std::vector<double> row_value;
+    };
+    struct Rows {
+        HighsInt nonzeros;
+        const HighsInt *start, *index;
+        const double* value;
+    };
+    NewCoefficients gather_column_entries();
+    Rows pending_rows(const NewCoefficients& c) const;  // the pending rows, merged where they need to be
+
     int flush();
-    int load_whole_model();
-    int add_new_columns();
+    int load_whole_model(const NewCoefficients& c);
+    int add_new_columns(const NewCoefficients& c);
     int change_flushed_columns();
     int retype_columns();
-    int add_new_rows();
-    int add_column_entries();
+    int add_new_rows(const NewCoefficients& c);
     int change_objective_sense_and_offset(int sense, double constant);
     void apply_column_changes();
     void undo_column_changes();

@@ -367,8 +367,10 @@ int Model::optimize() {
         // HiGHS refused a change of the solve's own making: no result.
         if (solve.failed()) return kInternal;
         solve.read_result(params_, highs_status, mip);
+        const int checked =
+            confirm_optimum([&] { solve.read_result(params_, solve.run(params_, mip, true), mip); });
         apply_objective_limits(result_, stop, params_.number(Param::Cutoff));
-        return kOk;
+        return checked;
     });
     // The stop rule lives no longer than this solve.
     api_.Highs_setCallback(h, &interrupt_check, nullptr);

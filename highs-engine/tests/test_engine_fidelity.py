@@ -173,6 +173,8 @@ CASES = {
     "lb = ub = -inf, no cost": Case([(-INF, -INF, "C", 0), (0, 1, "C", 1)]),
     "lb = +inf, ub finite": Case([(INF, 5, "C", 1)]),
     "ub = -inf": Case([(0, -INF, "C", -1)]),
+    "semi, lb = ub = +inf": Case([(INF, INF, "S", 1), (0, 1, "C", 1)]),
+    "semi-integer, lb 5 and ub = -inf": Case([(5, -INF, "N", -1)]),
     "lb 1e25 is finite": Case([(1e25, INF, "C", 0)]),
     "ub -1e20 is finite": Case([(-INF, -1e20, "C", 0)]),
     "right-hand side 1e25 is finite": Case([(0, INF, "C", 1)], [([0], [1], ">", 1e25)]),

@@ -175,3 +175,24 @@ def test_columns_with_coefficients_in_existing_rows(model: Model) -> None:
     model.set_objective([0, 1], sense=-1)
     assert model.optimize() == 2
     assert model.element("X", 1) == pytest.approx(4.0)
+
+
+@pytest.mark.parametrize("first_update", [False, True])
+def test_column_coefficients_in_flushed_and_pending_rows(model: Model, first_update: bool) -> None:
+    # Row 0 is flushed (or, without the update, reaches HiGHS with the columns
+    # in one load); row 1 is pending. Column 2 enters row 0 twice (1 + 1) and
+    # row 1 once; column 3 enters row 1 with 1 - 1, which leaves it out.
+    lib = model.lib
+    ok(model.add_vars(2, ub=[10, 10]))
+    ok(model.add_constr([0], [1.0], "<", 4.0))
+    if first_update:
+        model.update()
+    ok(model.add_constr([1], [1.0], "<", 3.0))
+    vbeg, vind = (C.c_int * 2)(0, 3), (C.c_int * 5)(0, 1, 0, 1, 1)
+    vval = (C.c_double * 5)(1, 1, 1, 1, -1)
+    ok(lib.GRBaddvars(model.handle, 2, 5, vbeg, vind, vval, None, None, (C.c_double * 2)(10, 10), None, None))
+    model.set_objective([1, 1, 4, 1], sense=-1)
+    assert model.optimize() == 2
+    assert model.int_attr("NumNZs") == 4
+    # Maximising x0 + x1 + 4 x2 + x3 with x0 + 2 x2 <= 4 and x1 + x2 <= 3: x2 = 2, x1 = 1, x3 = 10.
+    assert model.array("X", 4) == pytest.approx([0.0, 1.0, 2.0, 10.0])
