@@ -25,6 +25,18 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kClampedIntMax = 2000000000.0;
 
+// The lookup below needs the table in strcasecmp's order.
+consteval bool sorted_without_case() {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 1; i < std::size(kParamTable); ++i) {
+        const char *a = kParamTable[i - 1].name, *b = kParamTable[i].name;
+        while (*a != '\0' && lower(*a) == lower(*b)) ++a, ++b;
+        if (static_cast<unsigned char>(lower(*a)) >= static_cast<unsigned char>(lower(*b))) return false;
+    }
+    return true;
+}
+static_assert(sorted_without_case(), "parameter_table.h must be sorted by name without regard to case");
+
 // The table entry of a name, or null.
 const ParamDef* lookup(const char* name) {
     if (name == nullptr) return nullptr;
