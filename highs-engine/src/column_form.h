@@ -54,12 +54,16 @@ inline ColumnForm column_form(char vtype, double lb, double ub) {
     return {std::min(lb, 0.0), std::max(ub, 0.0), type, true, cap_lower, cap_upper, std::isinf(lb) || std::isinf(ub)};
 }
 
-// Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf.
+// Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf; on the
+// other side only Gurobi's own infinity is infinite (lb >= 1e100 is +inf,
+// ub <= -1e100 is -inf).
 inline double stored_lower_bound(double lb) {
-    return lb <= -kBoundInfinity ? -std::numeric_limits<double>::infinity() : lb;
+    if (lb <= -kBoundInfinity) return -kInfinity;
+    return lb >= kGurobiInfinity ? kInfinity : lb;
 }
 inline double stored_upper_bound(double ub) {
-    return ub >= kBoundInfinity ? std::numeric_limits<double>::infinity() : ub;
+    if (ub >= kBoundInfinity) return kInfinity;
+    return ub <= -kGurobiInfinity ? -kInfinity : ub;
 }
 
 // A new column's bounds as Gurobi stores them: binary bounds are clamped to

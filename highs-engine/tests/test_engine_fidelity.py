@@ -152,6 +152,8 @@ CASES = {
                                        unique_x=False),
     "semi, large range": Case([(5e4, 1e6, "S", 0), (0, INF, "C", 1)], [([0, 1], [1, 1], ">", 6e4)], unique_x=False),
     "semi, large range, maximised": Case([(5e4, 1e6, "S", 1)], [([0], [1], "<", 7e5)], -1),
+    "lb = ub = 1e100, DualReductions 0": Case([(1e100, 1e100, "C", 3)], sense=-1, params={"DualReductions": 0}),
+    "lb = ub = -1e100, DualReductions 0": Case([(-1e100, -1e100, "C", 1)], params={"DualReductions": 0}),
     "semi, lb > ub": Case([(5, 3, "S", 1)], sense=-1),
     "semi-integer, lb > ub": Case([(5, 3, "N", -1)]),
     "semi, wholly negative, infinite lb": Case([(-INF, -2, "S", 1)], [([0], [1], ">", -7.5)]),
