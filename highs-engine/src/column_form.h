@@ -4,12 +4,16 @@
 //    and any other makes a model no point satisfies, which the solve reports
 //    without running HiGHS;
 //  - a binary column is held to [0, 1] whatever bounds were set on it.
-// HiGHS's own semi-continuous type fails on a negative lower bound or an
-// infinite upper bound, so:
+// HiGHS's own semi-continuous type fails on a negative lower bound, an infinite
+// upper bound or one above 1e5, so the engine never uses it:
 //  - a semi range that holds 0 is an ordinary range;
-//  - an infinite upper (or lower) end is capped at kSemiCap times the other end;
-//  - a wholly negative range {0} u [l, u] becomes x on [l, 0] tied by x + y = 0
-//    to a mirrored HiGHS semi column y in {0} u [-u, -l], added for each solve.
+//  - a semi range with lb > ub leaves only the zero option: the column is fixed at 0;
+//  - any other semi range {0} u [l, u] (wholly positive or wholly negative) gives
+//    HiGHS the column on its hull [min(l, 0), max(u, 0)], and each solve adds a
+//    binary switch z with the rows x - l z >= 0 and x - u z <= 0 (z = 0 forces
+//    x = 0, z = 1 puts x in [l, u]). An infinite end is replaced in its row by
+//    kSemiCap times the other end, and at least kSemiCapFloor (a solve may
+//    raise it, see solve.cpp).
 #ifndef VELARIX_HIGHS_ENGINE_COLUMN_FORM_H
 #define VELARIX_HIGHS_ENGINE_COLUMN_FORM_H
 
@@ -24,38 +28,42 @@ namespace velarix::highs {
 
 inline constexpr double kSemiCap = 1000.0;
 inline constexpr double kSemiCapFloor = 1e6;
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct ColumnForm {
-    double lower, upper;
+    double lower, upper;  // the column's bounds in HiGHS
     HighsInt integrality;
-    bool mirrored;            // needs the mirror column for this solve
-    double mirror_lower = 0, mirror_upper = 0;
+    bool switched = false;  // needs a switch for each solve
+    double semi_lower = 0, semi_upper = 0;  // the switch's range, ends capped
+    bool capped = false;  // an infinite end was capped
 };
 
 inline bool is_integer_type(char vtype) { return vtype == 'B' || vtype == 'I' || vtype == 'N'; }
 
 inline ColumnForm column_form(char vtype, double lb, double ub) {
     const bool semi = vtype == 'S' || vtype == 'N';
-    const HighsInt plain = is_integer_type(vtype) ? kHighsVarTypeInteger : kHighsVarTypeContinuous;
-    if (lb == std::numeric_limits<double>::infinity() || ub == -std::numeric_limits<double>::infinity())
-        return {0.0, 0.0, plain, false};
-    if (vtype == 'B') return {std::max(lb, 0.0), std::min(ub, 1.0), plain, false};
-    if (!semi || (lb <= 0.0 && ub >= 0.0) || lb > ub) return {lb, ub, plain, false};
-    const HighsInt semi_type = vtype == 'N' ? kHighsVarTypeSemiInteger : kHighsVarTypeSemiContinuous;
-    if (lb > 0.0) {
-        if (std::isinf(ub)) ub = std::max(kSemiCapFloor, kSemiCap * lb);
-        return {lb, ub, semi_type, false};
-    }
-    if (std::isinf(lb)) lb = std::min(-kSemiCapFloor, kSemiCap * ub);
-    return {lb, 0.0, plain, true, -ub, -lb};
+    const HighsInt type = is_integer_type(vtype) ? kHighsVarTypeInteger : kHighsVarTypeContinuous;
+    if (lb == kInfinity || ub == -kInfinity) return {0.0, 0.0, type};
+    if (vtype == 'B') return {std::max(lb, 0.0), std::min(ub, 1.0), type};
+    if (!semi || (lb <= 0.0 && ub >= 0.0)) return {lb, ub, type};
+    if (lb > ub) return {0.0, 0.0, type};  // only 0 is left
+    // The hull keeps an infinite end, so that an unbounded model stays unbounded
+    // in HiGHS; only the switch's row is capped.
+    const double cap_upper = std::isinf(ub) ? std::max(kSemiCapFloor, kSemiCap * lb) : ub;
+    const double cap_lower = std::isinf(lb) ? std::min(-kSemiCapFloor, kSemiCap * ub) : lb;
+    return {std::min(lb, 0.0), std::max(ub, 0.0), type, true, cap_lower, cap_upper, std::isinf(lb) || std::isinf(ub)};
 }
 
-// Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf.
+// Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf; on the
+// other side only Gurobi's own infinity is infinite (lb >= 1e100 is +inf,
+// ub <= -1e100 is -inf).
 inline double stored_lower_bound(double lb) {
-    return lb <= -kBoundInfinity ? -std::numeric_limits<double>::infinity() : lb;
+    if (lb <= -kBoundInfinity) return -kInfinity;
+    return lb >= kGurobiInfinity ? kInfinity : lb;
 }
 inline double stored_upper_bound(double ub) {
-    return ub >= kBoundInfinity ? std::numeric_limits<double>::infinity() : ub;
+    if (ub >= kBoundInfinity) return kInfinity;
+    return ub <= -kGurobiInfinity ? -kInfinity : ub;
 }
 
 // A new column's bounds as Gurobi stores them: binary bounds are clamped to

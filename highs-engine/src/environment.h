@@ -8,8 +8,7 @@
 #include "parameters.h"
 
 struct _GRBenv {
-    velarix::highs::Parameters params;
-    bool started = false;
+    velarix::highs::Parameters params;  // knows whether the environment has started
     // Why the environment could not start, for GRBgeterrormsg.
     std::string error_message;
 };

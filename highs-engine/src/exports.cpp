@@ -110,7 +110,7 @@ GRBenv* new_env() {
 int start_env(GRBenv& env) {
     return guarded([&] {
         if (highs_api(&env.error_message) == nullptr) return kNoSolverLibrary;
-        env.started = true;  // starting a started environment does nothing
+        env.params.start();  // starting a started environment does nothing
         return kOk;
     });
 }
@@ -194,7 +194,7 @@ int make_model(GRBenv* env, GRBmodel** modelP, const char* name, Fill fill) {
     return guarded([&] {
         GRBenv* e = live_env(env);
         if (e == nullptr) return kNullArgument;
-        if (!e->started) return kInvalidArgument;
+        if (!e->params.started()) return kInvalidArgument;
         const HighsApi* api = highs_api();
         if (api == nullptr) return kNoSolverLibrary;
         auto model = std::make_unique<GRBmodel>(*e, *api, name != nullptr ? name : "");

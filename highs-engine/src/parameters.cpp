@@ -1,7 +1,9 @@
-// Gurobi's rules for parameter values: names without regard to case, 10007 for
-// an unknown name or a call of the wrong kind, 10008 for a value out of range,
+// Gurobi's rules for parameter values: every parameter of the generated table
+// is known, names match without regard to case, 10007 for an unknown name or a
+// call of the wrong kind, 10008 for a value out of range,
 // doubles at or beyond 1e100 (and NaN) read as infinity before the range check,
-// and integers whose maximum is 2000000000 clamped to it.
+// integers whose maximum is 2000000000 clamped to it, and 10003 for a change,
+// after the start, to a parameter that only makes sense before it.
 #include "parameters.h"
 
 #include <strings.h>
@@ -23,47 +25,32 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kClampedIntMax = 2000000000.0;
 
-struct ParamDef {
-    const char* name;
-    ParamType type;
-    double min, max, default_value;
-};
+// The lookup below needs the table in strcasecmp's order.
+consteval bool sorted_without_case() {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 1; i < std::size(kParamTable); ++i) {
+        const char *a = kParamTable[i - 1].name, *b = kParamTable[i].name;
+        while (*a != '\0' && lower(*a) == lower(*b)) ++a, ++b;
+        if (static_cast<unsigned char>(lower(*a)) >= static_cast<unsigned char>(lower(*b))) return false;
+    }
+    return true;
+}
+static_assert(sorted_without_case(), "parameter_table.h must be sorted by name without regard to case");
 
-// Ordered as the Param enumeration.
-constexpr ParamDef kParams[] = {
-    {"TimeLimit", ParamType::Dbl, 0.0, kInf, kInf},
-    {"MIPGap", ParamType::Dbl, 0.0, kInf, 1e-4},
-    {"MIPGapAbs", ParamType::Dbl, 0.0, kInf, 1e-10},
-    {"Threads", ParamType::Int, -1, 1024, 0},
-    {"Seed", ParamType::Int, 0, kClampedIntMax, 0},
-    {"Presolve", ParamType::Int, -1, 2, -1},
-    {"Method", ParamType::Int, -1, 7, -1},
-    {"DualReductions", ParamType::Int, 0, 1, 1},
-    {"FeasibilityTol", ParamType::Dbl, 1e-9, 1e-2, 1e-6},
-    {"OptimalityTol", ParamType::Dbl, 1e-9, 1e-2, 1e-6},
-    {"IntFeasTol", ParamType::Dbl, 1e-9, 1e-1, 1e-5},
-    {"NodeLimit", ParamType::Dbl, 0.0, kInf, kInf},
-    {"SolutionLimit", ParamType::Int, 1, kClampedIntMax, kClampedIntMax},
-    {"IterationLimit", ParamType::Dbl, 0.0, kInf, kInf},
-    {"OutputFlag", ParamType::Int, 0, 1, 1},
-    {"LogToConsole", ParamType::Int, 0, 1, 1},
-    {"LogFile", ParamType::Str, 0, 0, 0},
-    {"MIPFocus", ParamType::Int, 0, 3, 0},
-    {"Heuristics", ParamType::Dbl, 0.0, 1.0, 0.05},
-    {"Cuts", ParamType::Int, -1, 3, -1},
-    {"Crossover", ParamType::Int, -1, 5, -1},
-    {"ObjScale", ParamType::Dbl, -1.0, kInf, 0.0},
-    {"ScaleFlag", ParamType::Int, -1, 3, -1},
-    {"NumericFocus", ParamType::Int, 0, 3, 0},
-};
-static_assert(std::size(kParams) == static_cast<std::size_t>(Param::Count));
+// The table entry of a name, or null.
+const ParamDef* lookup(const char* name) {
+    if (name == nullptr) return nullptr;
+    const ParamDef* end = std::end(kParamTable);
+    const ParamDef* it = std::lower_bound(std::begin(kParamTable), end, name, [](const ParamDef& def, const char* key) {
+        return strcasecmp(def.name, key) < 0;
+    });
+    return it != end && strcasecmp(it->name, name) == 0 ? it : nullptr;
+}
 
 // The index of a parameter of the wanted type, or -1 (unknown, or another type).
 int find(const char* name, ParamType type) {
-    if (name == nullptr) return -1;
-    for (std::size_t i = 0; i < std::size(kParams); ++i)
-        if (strcasecmp(kParams[i].name, name) == 0) return kParams[i].type == type ? static_cast<int>(i) : -1;
-    return -1;
+    const ParamDef* def = lookup(name);
+    return def != nullptr && def->type == type ? static_cast<int>(def - std::begin(kParamTable)) : -1;
 }
 
 double gurobi_double(double value) {
@@ -78,8 +65,16 @@ int highs_int(double value) {
 
 }  // namespace
 
-Parameters::Parameters() {
-    for (std::size_t i = 0; i < std::size(kParams); ++i) values_[i].number = kParams[i].default_value;
+Parameters::Parameters() : values_(std::size(kParamTable)) {
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        values_[i].number = kParamTable[i].default_number;
+        values_[i].text = kParamTable[i].default_text;
+    }
+}
+
+bool Parameters::locked(std::size_t index, double number, const char* text) const {
+    const Value& value = values_[index];
+    return started_ && kParamTable[index].before_start && (value.number != number || value.text != text);
 }
 
 int Parameters::get_int(const char* name, int* value) const {
@@ -112,9 +107,10 @@ int Parameters::get_str(const char* name, char* value) const {
 int Parameters::set_int(const char* name, int value) {
     int i = find(name, ParamType::Int);
     if (i < 0) return kUnknownParameter;
-    const ParamDef& def = kParams[i];
+    const ParamDef& def = kParamTable[i];
     double v = value;
     if (def.max == kClampedIntMax && v > def.max) v = def.max;
+    if (locked(i, v, "")) return kInvalidArgument;
     if (v < def.min || v > def.max) return kValueOutOfRange;
     values_[i].number = v;
     return kOk;
@@ -123,8 +119,9 @@ int Parameters::set_int(const char* name, int value) {
 int Parameters::set_dbl(const char* name, double value) {
     int i = find(name, ParamType::Dbl);
     if (i < 0) return kUnknownParameter;
-    const ParamDef& def = kParams[i];
+    const ParamDef& def = kParamTable[i];
     double v = gurobi_double(value);
+    if (locked(i, v, "")) return kInvalidArgument;
     if (v < def.min || v > def.max) return kValueOutOfRange;
     values_[i].number = v;
     return kOk;
@@ -134,8 +131,10 @@ int Parameters::set_str(const char* name, const char* value) {
     int i = find(name, ParamType::Str);
     if (i < 0) return kUnknownParameter;
     if (value == nullptr) return kNullArgument;
-    if (std::strlen(value) >= kMaxStringLength) return kInvalidArgument;
-    if (static_cast<Param>(i) == Param::LogFile && *value != '\0') {
+    if (locked(i, 0.0, value)) return kInvalidArgument;
+    // Any length is kept, as Gurobi keeps a log file path of 512 characters or
+    // more; GRBgetstrparam's buffer holds the first kMaxStringLength - 1.
+    if (static_cast<std::size_t>(i) == kParamIndex[static_cast<int>(Param::LogFile)] && *value != '\0') {
         // Refused at once when the file cannot be written, as Gurobi does.
         std::FILE* file = std::fopen(value, "a");
         if (file == nullptr) return kFileWrite;
@@ -146,23 +145,20 @@ int Parameters::set_str(const char* name, const char* value) {
 }
 
 int Parameters::set_from_text(const char* name, const char* value) {
-    if (name == nullptr) return kUnknownParameter;
+    const ParamDef* def = lookup(name);
+    if (def == nullptr) return kUnknownParameter;
     if (value == nullptr) return kNullArgument;
-    for (const ParamDef& def : kParams) {
-        if (strcasecmp(def.name, name) != 0) continue;
-        if (def.type == ParamType::Str) return set_str(name, value);
-        char* end = nullptr;
-        errno = 0;
-        double parsed = std::strtod(value, &end);
-        while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
-        if (end == value || *end != '\0') return kInvalidArgument;
-        if (def.type == ParamType::Dbl) return set_dbl(name, parsed);
-        if (parsed != std::floor(parsed)) return kInvalidArgument;
-        if (parsed > INT_MAX) return def.max == kClampedIntMax ? set_int(name, INT_MAX) : kValueOutOfRange;
-        if (parsed < INT_MIN) return kValueOutOfRange;
-        return set_int(name, static_cast<int>(parsed));
-    }
-    return kUnknownParameter;
+    if (def->type == ParamType::Str) return set_str(name, value);
+    char* end = nullptr;
+    errno = 0;
+    double parsed = std::strtod(value, &end);
+    while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
+    if (end == value || *end != '\0') return kInvalidArgument;
+    if (def->type == ParamType::Dbl) return set_dbl(name, parsed);
+    if (parsed != std::floor(parsed)) return kInvalidArgument;
+    if (parsed > INT_MAX) return def->max == kClampedIntMax ? set_int(name, INT_MAX) : kValueOutOfRange;
+    if (parsed < INT_MIN) return kValueOutOfRange;
+    return set_int(name, static_cast<int>(parsed));
 }
 
 void Parameters::apply(const HighsApi& api, void* highs, bool is_mip) const {
@@ -184,11 +180,15 @@ void Parameters::apply(const HighsApi& api, void* highs, bool is_mip) const {
     api.Highs_setDoubleOptionValue(highs, "primal_feasibility_tolerance", num(Param::FeasibilityTol));
     api.Highs_setDoubleOptionValue(highs, "dual_feasibility_tolerance", num(Param::OptimalityTol));
     api.Highs_setDoubleOptionValue(highs, "mip_feasibility_tolerance", num(Param::IntFeasTol));
-    api.Highs_setIntOptionValue(highs, "mip_max_nodes", highs_int(num(Param::NodeLimit)));
+    // HiGHS counts the root as a node, Gurobi does not: NodeLimit 0 still solves the root.
+    api.Highs_setIntOptionValue(highs, "mip_max_nodes", highs_int(num(Param::NodeLimit) + 1.0));
     api.Highs_setIntOptionValue(highs, "mip_max_improving_sols", highs_int(num(Param::SolutionLimit)));
     api.Highs_setIntOptionValue(highs, "simplex_iteration_limit", highs_int(num(Param::IterationLimit)));
     api.Highs_setDoubleOptionValue(highs, "mip_heuristic_effort", num(Param::Heuristics));
     api.Highs_setStringOptionValue(highs, "run_crossover", num(Param::Crossover) == 0.0 ? "off" : "on");
+    // HiGHS's least interior-point tolerance is 1e-12; Gurobi's BarConvTol goes down to 0.
+    api.Highs_setDoubleOptionValue(highs, "ipm_optimality_tolerance", std::max(num(Param::BarConvTol), 1e-12));
+    api.Highs_setIntOptionValue(highs, "ipm_iteration_limit", highs_int(num(Param::BarIterLimit)));
     api.Highs_setIntOptionValue(highs, "simplex_scale_strategy", num(Param::ScaleFlag) == 0.0 ? 0 : 1);
 
     // The LP algorithm; HiGHS's MIP solver picks its own.

@@ -1,22 +1,42 @@
-// Gurobi's parameters: the table of names, types, ranges and defaults, a set of
-// values, and how the values become HiGHS options.
+// Gurobi's parameters: a set of values for the whole table (parameter_table.h),
+// Gurobi's rules for changing them, and how the values become HiGHS options.
 #ifndef VELARIX_HIGHS_ENGINE_PARAMETERS_H
 #define VELARIX_HIGHS_ENGINE_PARAMETERS_H
 
-#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "highs_library.h"
+#include "parameter_table.h"
 
 namespace velarix::highs {
 
-enum class ParamType { Int, Dbl, Str };
+// The parameters the engine reads; every other one is stored and has no effect.
+#define VELARIX_ENGINE_PARAMETERS(X)                                                                         \
+    X(TimeLimit) X(MIPGap) X(MIPGapAbs) X(Seed) X(Presolve) X(Method) X(DualReductions) X(FeasibilityTol)   \
+    X(OptimalityTol) X(IntFeasTol) X(NodeLimit) X(SolutionLimit) X(IterationLimit) X(OutputFlag)          \
+    X(LogToConsole) X(LogFile) X(Heuristics) X(Crossover) X(ScaleFlag) X(Cutoff) X(BestObjStop)           \
+    X(BestBdStop) X(BarConvTol) X(BarIterLimit)
 
-// In table order (see parameters.cpp).
 enum class Param {
-    TimeLimit, MIPGap, MIPGapAbs, Threads, Seed, Presolve, Method, DualReductions, FeasibilityTol,
-    OptimalityTol, IntFeasTol, NodeLimit, SolutionLimit, IterationLimit, OutputFlag, LogToConsole,
-    LogFile, MIPFocus, Heuristics, Cuts, Crossover, ObjScale, ScaleFlag, NumericFocus, Count
+#define VELARIX_PARAM_ENUM(name) name,
+    VELARIX_ENGINE_PARAMETERS(VELARIX_PARAM_ENUM)
+#undef VELARIX_PARAM_ENUM
+};
+
+// A parameter's place in the table, found while compiling.
+consteval std::size_t table_index(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(kParamTable); ++i)
+        if (name == kParamTable[i].name) return i;
+    throw "no such parameter in parameter_table.h";
+}
+
+inline constexpr std::size_t kParamIndex[] = {
+#define VELARIX_PARAM_INDEX(name) table_index(#name),
+    VELARIX_ENGINE_PARAMETERS(VELARIX_PARAM_INDEX)
+#undef VELARIX_PARAM_INDEX
 };
 
 class Parameters {
@@ -32,8 +52,13 @@ public:
     int set_str(const char* name, const char* value);
     int set_from_text(const char* name, const char* value);
 
-    double number(Param p) const { return values_[static_cast<int>(p)].number; }
-    const std::string& text(Param p) const { return values_[static_cast<int>(p)].text; }
+    // After this, parameters that only make sense before the environment
+    // starts (ComputeServer, TokenServer, ...) refuse any change with 10003.
+    void start() { started_ = true; }
+    bool started() const { return started_; }
+
+    double number(Param p) const { return values_[kParamIndex[static_cast<int>(p)]].number; }
+    const std::string& text(Param p) const { return values_[kParamIndex[static_cast<int>(p)]].text; }
 
     // Sets the HiGHS options these values map to on one HiGHS instance.
     void apply(const HighsApi& api, void* highs, bool is_mip) const;
@@ -43,7 +68,12 @@ private:
         double number = 0.0;
         std::string text;
     };
-    std::array<Value, static_cast<int>(Param::Count)> values_;
+    // True when this value would change a parameter that refuses changes
+    // after the start (Gurobi checks this before the range).
+    bool locked(std::size_t index, double number, const char* text) const;
+
+    std::vector<Value> values_;  // one per table entry
+    bool started_ = false;
 };
 
 }  // namespace velarix::highs

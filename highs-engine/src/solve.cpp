@@ -1,6 +1,8 @@
-// One optimisation: the parameters go to HiGHS, mirror columns are added for
-// wholly negative semi-continuous ranges, HiGHS runs (interruptible through
+// One optimisation: the parameters go to HiGHS, switches are added for
+// semi-continuous ranges that exclude 0, HiGHS runs (interruptible through
 // GRBterminate), and the result is read back as Gurobi reports it.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -18,57 +20,215 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // What Gurobi reports as X for every variable of an unbounded LP.
 constexpr double kUnboundedX = 1e30;
+// The least IntFeasTol Gurobi accepts.
+constexpr double kTightestIntFeasTol = 1e-9;
 
-// Stops a running solve at HiGHS's next interrupt check once terminate is set.
-void interrupt_check(int, const char*, const HighsCallbackDataOut*, HighsCallbackDataIn* in, void* flag) {
-    if (in != nullptr && static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed)) in->user_interrupt = 1;
+// When the interrupt checks stop a solve: GRBterminate's flag, and for a MIP
+// Gurobi's objective limits, an incumbent at least as good as BestObjStop or a
+// bound at least as good as BestBdStop. Values are compared in the minimising
+// sense; an infinite limit is off.
+struct StopRule {
+    const std::atomic<bool>* terminate;
+    double sense, best_obj_stop, best_bd_stop;
+    bool limit_reached = false;
+
+    StopRule(const std::atomic<bool>& flag, double model_sense, const Parameters& params)
+        : terminate(&flag),
+          sense(model_sense),
+          best_obj_stop(params.number(Param::BestObjStop)),
+          best_bd_stop(params.number(Param::BestBdStop)) {}
+
+    bool reached(double incumbent, double bound) const {
+        return (std::isfinite(best_obj_stop) && sense * incumbent <= sense * best_obj_stop) ||
+               (std::isfinite(best_bd_stop) && sense * bound >= sense * best_bd_stop);
+    }
+};
+
+void interrupt_check(int type, const char*, const HighsCallbackDataOut* out, HighsCallbackDataIn* in, void* data) {
+    if (in == nullptr || data == nullptr) return;
+    auto* rule = static_cast<StopRule*>(data);
+    if (rule->terminate->load(std::memory_order_relaxed)) {
+        in->user_interrupt = 1;
+    } else if (type == kHighsCallbackMipInterrupt && out != nullptr &&
+               rule->reached(out->mip_primal_bound, out->mip_dual_bound)) {
+        rule->limit_reached = true;
+        in->user_interrupt = 1;
+    }
+}
+
+// Gurobi's objective limits on a finished solve: a MIP whose incumbent or bound
+// reached BestObjStop or BestBdStop ends with status 15, and an optimum worse
+// than Cutoff is no solution (status 6).
+void apply_objective_limits(Result& r, const StopRule& rule, double cutoff) {
+    const bool ended = r.status == kOptimal || (r.status == kInterrupted && rule.limit_reached);
+    if (r.was_mip && ended && r.sol_count > 0 && rule.reached(r.obj_val, r.obj_bound)) r.status = kUserObjLimit;
+    constexpr double kCutoffTolerance = 1e-9;
+    if (r.status == kOptimal && std::isfinite(cutoff) &&
+        rule.sense * (r.obj_val - cutoff) > kCutoffTolerance * std::max(1.0, std::fabs(cutoff))) {
+        // An LP keeps its point and value readable, as Gurobi's does; a MIP has
+        // no incumbent.
+        r.status = kCutoff;
+        r.sol_count = 0;
+        r.obj_bound_available = false;
+        if (r.was_mip) {
+            r.x_available = false;
+            r.x.clear();
+            r.obj_val = rule.sense * std::numeric_limits<double>::infinity();
+        }
+    }
 }
 
 }  // namespace
 
-// One solve on the model's HiGHS instance: the mirror columns it needs (removed
-// again when it ends), the run, and the result read back.
+// One solve on the model's HiGHS instance: the semi-continuous switches it
+// needs (removed again when it ends), the runs that settle its status, and the
+// result read back.
 class Solve {
 public:
     explicit Solve(Model& m) : m_(m), h_(m.highs_.get()), api_(m.api_) {}
-    // The mirror columns go however the solve ends; if HiGHS refuses, the next
-    // update or solve takes them out first.
+    // The switches go however the solve ends, and costs and types changed for
+    // a settling run come back; if HiGHS refuses, the next update or solve
+    // takes HiGHS back to the flushed model first.
     ~Solve() {
-        if (mirrors_ > 0 && guarded([&] { return m_.drop_unflushed(); }) != kOk) m_.highs_out_of_step_ = true;
+        if (failed_ || (switches_ > 0 && guarded([&] { return m_.drop_unflushed(); }) != kOk))
+            m_.highs_out_of_step_ = true;
     }
     Solve(const Solve&) = delete;
     Solve& operator=(const Solve&) = delete;
 
-    int add_mirrors() {
-        std::vector<double> cost, lower, upper, row_bound;
-        std::vector<HighsInt> starts, index, integrality;
-        std::vector<double> value;
+    // True once a HiGHS call of the solve's own making was refused.
+    bool failed() const { return failed_; }
+
+    // Adds a binary switch z and the rows x - l z >= 0, x - u z <= 0 for each
+    // semi column whose range excludes 0 (see column_form.h).
+    void add_switches() {
+        std::vector<double> row_lower, row_upper, value;
+        std::vector<HighsInt> starts, index;
+        const auto first = static_cast<HighsInt>(m_.flushed_cols_);
+        HighsInt n = 0;
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
             ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
-            if (!f.mirrored) continue;
-            const auto mirror = static_cast<HighsInt>(m_.flushed_cols_ + cost.size());
-            cost.push_back(0.0);
-            lower.push_back(f.mirror_lower);
-            upper.push_back(f.mirror_upper);
-            integrality.push_back(m_.vtype_[j] == 'N' ? kHighsVarTypeSemiInteger : kHighsVarTypeSemiContinuous);
-            starts.push_back(static_cast<HighsInt>(index.size()));
-            index.insert(index.end(), {static_cast<HighsInt>(j), mirror});
-            value.insert(value.end(), {1.0, 1.0});
-            row_bound.push_back(0.0);
+            if (!f.switched) continue;
+            const HighsInt z = first + n++;
+            if (f.capped && std::isinf(m_.ub_[j])) f.semi_upper = std::max(f.semi_upper, raised_cap_);
+            if (f.capped && std::isinf(m_.lb_[j])) f.semi_lower = std::min(f.semi_lower, -raised_cap_);
+            for (double end : {f.semi_lower, f.semi_upper}) {
+                starts.push_back(static_cast<HighsInt>(index.size()));
+                index.insert(index.end(), {static_cast<HighsInt>(j), z});
+                value.insert(value.end(), {1.0, -end});
+            }
+            row_lower.insert(row_lower.end(), {0.0, -kInf});
+            row_upper.insert(row_upper.end(), {kInf, 0.0});
         }
-        mirrors_ = cost.size();
-        if (mirrors_ == 0) return kOk;
-        const auto n = static_cast<HighsInt>(mirrors_);
-        const auto first = static_cast<HighsInt>(m_.flushed_cols_);
-        int code = call_code(
-            api_.Highs_addCols(h_, n, cost.data(), lower.data(), upper.data(), 0, nullptr, nullptr, nullptr));
-        if (code == kOk)
-            code = call_code(api_.Highs_changeColsIntegralityByRange(h_, first, first + n - 1, integrality.data()));
-        if (code == kOk)
-            code = call_code(api_.Highs_addRows(h_, n, row_bound.data(), row_bound.data(),
-                                                static_cast<HighsInt>(index.size()), starts.data(), index.data(),
-                                                value.data()));
-        return code;
+        switches_ = static_cast<std::size_t>(n);
+        if (n == 0) return;
+        const std::vector<double> zero(switches_, 0.0), one(switches_, 1.0);
+        const std::vector<HighsInt> integer(switches_, kHighsVarTypeInteger);
+        if (refused(api_.Highs_addCols(h_, n, zero.data(), zero.data(), one.data(), 0, nullptr, nullptr, nullptr)) ||
+            refused(api_.Highs_changeColsIntegralityByRange(h_, first, first + n - 1, integer.data())))
+            return;
+        refused(api_.Highs_addRows(h_, 2 * n, row_lower.data(), row_upper.data(), static_cast<HighsInt>(index.size()),
+                                   starts.data(), index.data(), value.data()));
+    }
+
+    void remove_switches() {
+        if (switches_ == 0 || failed_) return;
+        switches_ = 0;
+        failed_ = m_.drop_unflushed() != kOk;
+    }
+
+    // HiGHS may leave a MIP "infeasible or unbounded", where Gurobi always
+    // settles it. The MIP with no objective tells whether it is feasible; a
+    // feasible MIP with rational data is unbounded exactly when its LP
+    // relaxation (semi columns on their hulls) is. A bounded one is solved
+    // again without presolve, whose dual reductions gave the doubt.
+    int settle_mip(const Parameters& params, int highs_status) {
+        if (highs_status != kHighsModelStatusUnbounded && highs_status != kHighsModelStatusUnboundedOrInfeasible)
+            return highs_status;
+        const int feasibility = without_objective(params, true);
+        if (feasibility == kHighsModelStatusInfeasible) return feasibility;
+        if (feasibility != kHighsModelStatusOptimal) return highs_status;  // stopped by a limit: undecided
+        if (relaxation_unbounded(params)) return kHighsModelStatusUnbounded;
+        return failed_ ? highs_status : run(params, true, true);
+    }
+
+    // HiGHS fails on some models that have no point at all (an infinite cost
+    // among them), where Gurobi reports them infeasible: a failed solve is
+    // infeasible when the model without its objective is.
+    int settle_failure(const Parameters& params, int highs_status, bool is_mip) {
+        if (gurobi_status(highs_status, false, false) != kNumeric) return highs_status;
+        return without_objective(params, is_mip) == kHighsModelStatusInfeasible ? kHighsModelStatusInfeasible
+                                                                                 : highs_status;
+    }
+
+    // The status of a run with every cost 0, the costs put back after.
+    int without_objective(const Parameters& params, bool is_mip) {
+        const auto cols = static_cast<HighsInt>(m_.flushed_cols_);
+        if (cols == 0) return kHighsModelStatusNotset;
+        const std::vector<double> zero(m_.flushed_cols_, 0.0);
+        if (refused(api_.Highs_changeColsCostByRange(h_, 0, cols - 1, zero.data()))) return kHighsModelStatusNotset;
+        const int status = run(params, is_mip, false);
+        if (refused(api_.Highs_changeColsCostByRange(h_, 0, cols - 1, m_.obj_.data()))) return kHighsModelStatusNotset;
+        return status;
+    }
+
+    // A capped semi column can make a feasible model look infeasible, when
+    // its only points need that column beyond the cap. The MIP without
+    // switches (semi columns on their hulls) relaxes the model: where it is
+    // infeasible, so is the model; where it is not, the model is solved once
+    // more with each cap raised to 1000 times the largest finite bound or
+    // right-hand side of the model.
+    int settle_capped_infeasible(const Parameters& params, int highs_status) {
+        if (highs_status != kHighsModelStatusInfeasible || !has_capped_column()) return highs_status;
+        remove_switches();
+        if (failed_) return highs_status;
+        const int hull = run(params, true, false);
+        double largest = 0.0;
+        for (const std::vector<double>* values : {&m_.lb_, &m_.ub_, &m_.rhs_})
+            for (double v : *values)
+                if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+        raised_cap_ = kSemiCap * largest;
+        add_switches();
+        if (failed_ || hull == kHighsModelStatusInfeasible) return highs_status;
+        return run(params, true, false);
+    }
+
+    bool has_capped_column() const {
+        for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
+            if (column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]).capped) return true;
+        return false;
+    }
+
+    // Solves the LP relaxation without switches, without presolve, then puts
+    // the MIP back. True when that relaxation is unbounded.
+    bool relaxation_unbounded(const Parameters& params) {
+        const auto cols = static_cast<HighsInt>(m_.flushed_cols_);
+        std::vector<HighsInt> integrality(m_.flushed_cols_, kHighsVarTypeContinuous);
+        remove_switches();
+        if (failed_ || refused(api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data())))
+            return false;
+        const int relaxation = run(params, false, true);
+        for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
+            integrality[j] = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]).integrality;
+        if (refused(api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data()))) return false;
+        add_switches();
+        return !failed_ &&
+               (relaxation == kHighsModelStatusUnbounded || relaxation == kHighsModelStatusUnboundedOrInfeasible);
+    }
+
+    // True when a switch, left within the integrality tolerance of 0, let its
+    // column stop between 0 and its semi range.
+    bool switch_leaked(const Parameters& params) {
+        if (switches_ == 0) return false;
+        std::vector<double> x(m_.flushed_cols_ + switches_);
+        if (refused(api_.Highs_getSolution(h_, x.data(), nullptr, nullptr, nullptr))) return false;
+        const double tol = params.number(Param::FeasibilityTol);
+        for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
+            const ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
+            if (f.switched && std::fabs(x[j]) > tol && (x[j] < f.semi_lower - tol || x[j] > f.semi_upper + tol))
+                return true;
+        }
+        return false;
     }
 
     // A MIP start: the defined Start values, as a partial solution HiGHS completes.
@@ -87,6 +247,7 @@ public:
 
     int run(const Parameters& params, bool is_mip, bool presolve_off) {
         params.apply(api_, h_, is_mip);
+        if (tight_integrality_) api_.Highs_setDoubleOptionValue(h_, "mip_feasibility_tolerance", kTightestIntFeasTol);
         if (presolve_off) api_.Highs_setStringOptionValue(h_, "presolve", "off");
         const HighsInt run = api_.Highs_run(h_);
         const auto status = static_cast<int>(api_.Highs_getModelStatus(h_));
@@ -116,7 +277,8 @@ public:
         if (highs_status == kHighsModelStatusModelEmpty) r.x_available = true;
         if (r.x_available) {
             const std::size_t rows = m_.flushed_rows_;
-            std::vector<double> all(cols + mirrors_), activity(rows + mirrors_);
+            // Each semi column's switch adds a column and two rows of the solve's own.
+            std::vector<double> all(cols + switches_), activity(rows + 2 * switches_);
             // Duals at an LP's optimum only; HiGHS's signs are Gurobi's for
             // both senses and every row sense.
             const bool duals = !is_mip && r.status == kOptimal;
@@ -142,6 +304,14 @@ public:
             r.obj_val = cols == 0 || !std::isfinite(m_.obj_con_) ? m_.obj_con_ : api_.Highs_getObjectiveValue(h_);
         } else if (r.status == kUnbounded && !is_mip) {
             r.x.assign(cols, kUnboundedX);
+        } else if (r.status == kInfeasible && !is_mip && params.number(Param::Presolve) == 0.0 &&
+                   primal_status != kHighsSolutionStatusNone) {
+            // Without presolve Gurobi leaves the simplex's last point readable
+            // in an infeasible LP, though it has no solution.
+            std::vector<double> all(cols + switches_);
+            if (!all.empty()) api_.Highs_getSolution(h_, all.data(), nullptr, nullptr, nullptr);
+            all.resize(cols);
+            r.x = std::move(all);
         } else if (is_limit_status(r.status)) {
             r.obj_val = sense * kInf;  // no incumbent
         }
@@ -170,10 +340,21 @@ public:
     }
 
 private:
+    // Records a refusal; true when HiGHS refused.
+    bool refused(HighsInt highs_call_status) {
+        failed_ = failed_ || call_code(highs_call_status) != kOk;
+        return failed_;
+    }
+
     Model& m_;
     void* h_;
     const HighsApi& api_;
-    std::size_t mirrors_ = 0;
+    std::size_t switches_ = 0;
+    bool failed_ = false;
+    double raised_cap_ = 0.0;  // a cap for every capped semi column, where larger than its own
+
+public:
+    bool tight_integrality_ = false;  // runs at the least integrality tolerance Gurobi allows
 };
 
 int Model::optimize() {
@@ -191,24 +372,50 @@ int Model::optimize() {
         return kOk;
     }
     void* h = highs_.get();
-    if (int code = call_code(api_.Highs_setCallback(h, &interrupt_check, &terminate_)); code != kOk) return code;
+    StopRule stop(terminate_, model_sense_, params_);
+    if (int code = call_code(api_.Highs_setCallback(h, &interrupt_check, &stop)); code != kOk) return code;
     for (int type : {kHighsCallbackSimplexInterrupt, kHighsCallbackIpmInterrupt, kHighsCallbackMipInterrupt})
         if (int code = call_code(api_.Highs_startCallback(h, type)); code != kOk) return code;
 
-    Solve solve(*this);
-    if (int code = solve.add_mirrors(); code != kOk) return code;
-    if (mip) {
-        if (int code = solve.pass_start(); code != kOk) return code;
-    }
-    int highs_status = solve.run(params_, mip, false);
-    // Gurobi settles "infeasible or unbounded" with DualReductions 0, and for a
-    // MIP always; without presolve's dual reductions HiGHS can too.
-    if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
-        (mip || params_.number(Param::DualReductions) == 0.0))
-        highs_status = solve.run(params_, mip, true);
-    solve.read_result(params_, highs_status, mip);
-    const int code = confirm_optimum([&] { solve.read_result(params_, solve.run(params_, mip, true), mip); });
+    const int code = guarded([&] {
+        Solve solve(*this);
+        solve.add_switches();
+        if (mip && !solve.failed()) {
+            if (int code = solve.pass_start(); code != kOk) return code;
+        }
+        // A capped semi column can hide an unbounded model behind an optimum at
+        // its cap; a feasible MIP is unbounded when its relaxation is.
+        const bool unbounded_relaxation = mip && solve.has_capped_column() && solve.relaxation_unbounded(params_);
+        int highs_status = solve.failed() ? kHighsModelStatusSolveError : solve.run(params_, mip, false);
+        if (mip) {
+            highs_status = solve.settle_mip(params_, highs_status);
+            highs_status = solve.settle_capped_infeasible(params_, highs_status);
+            if (unbounded_relaxation && highs_status == kHighsModelStatusOptimal)
+                highs_status = kHighsModelStatusUnbounded;
+            if (highs_status == kHighsModelStatusOptimal && !solve.failed() && solve.switch_leaked(params_) &&
+                params_.number(Param::IntFeasTol) > kTightestIntFeasTol) {
+                solve.tight_integrality_ = true;
+                highs_status = solve.run(params_, mip, false);
+            }
+        } else if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
+                   params_.number(Param::DualReductions) == 0.0) {
+            // Gurobi settles "infeasible or unbounded" with DualReductions 0;
+            // without presolve's dual reductions HiGHS can too.
+            highs_status = solve.run(params_, mip, true);
+        }
+        highs_status = solve.settle_failure(params_, highs_status, mip);
+        // HiGHS refused a change of the solve's own making: no result.
+        if (solve.failed()) return kInternal;
+        solve.read_result(params_, highs_status, mip);
+        const int checked =
+            confirm_optimum([&] { solve.read_result(params_, solve.run(params_, mip, true), mip); });
+        apply_objective_limits(result_, stop, params_.number(Param::Cutoff));
+        return checked;
+    });
+    // The stop rule lives no longer than this solve.
+    api_.Highs_setCallback(h, &interrupt_check, nullptr);
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (code != kOk) discard_result();
     return code;
 }
 

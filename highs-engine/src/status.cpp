@@ -30,7 +30,7 @@ int call_code(int highs_call_status) {
 
 bool is_limit_status(int status) {
     return status == kIterationLimit || status == kNodeLimit || status == kTimeLimit || status == kSolutionLimit ||
-           status == kInterrupted;
+           status == kInterrupted || status == kCutoff;
 }
 
 }  // namespace velarix::highs

@@ -19,7 +19,7 @@ int gurobi_status(int highs_status, bool has_solution, bool node_limit_reached);
 // HiGHS refused, Gurobi's code for it.
 int call_code(int highs_call_status);
 
-// True for the statuses that end a solve early (limits and interruption).
+// True for the statuses that end a solve early (limits, interruption, cutoff).
 bool is_limit_status(int gurobi_status);
 
 }  // namespace velarix::highs

@@ -37,31 +37,31 @@ def dual_case(sense: int, row_sense: str) -> Case:
 
 @pytest.mark.parametrize("sense", [1, -1])
 @pytest.mark.parametrize("row_sense", ["<", ">", "="])
-def test_duals_reduced_costs_and_slacks_have_gurobis_signs(grb_model: Any, model: Model, sense: int,
+def test_duals_reduced_costs_and_slacks_have_gurobis_signs(grb_model: Any, engine_model: Model, sense: int,
                                                            row_sense: str) -> None:
     case = dual_case(sense, row_sense)
     xs = build_grb(grb_model, case)
-    build_engine(model, case)
+    build_engine(engine_model, case)
     grb_model.optimize()
-    model.optimize()
-    assert model.int_attr("Status") == grb_model.Status == 2
+    engine_model.optimize()
+    assert engine_model.int_attr("Status") == grb_model.Status == 2
     cs = grb_model.getConstrs()
-    assert close(model.values("dbl", "RC"), grb_model.getAttr("RC", xs))
-    assert close(model.values("dbl", "Pi"), grb_model.getAttr("Pi", cs))
-    assert close(model.values("dbl", "Slack", [1, 0]), grb_model.getAttr("Slack", cs[::-1]))
-    assert close(model.values("dbl", "X"), grb_model.getAttr("X", xs))
+    assert close(engine_model.values("dbl", "RC"), grb_model.getAttr("RC", xs))
+    assert close(engine_model.values("dbl", "Pi"), grb_model.getAttr("Pi", cs))
+    assert close(engine_model.values("dbl", "Slack", [1, 0]), grb_model.getAttr("Slack", cs[::-1]))
+    assert close(engine_model.values("dbl", "X"), grb_model.getAttr("X", xs))
 
 
-def test_a_mip_has_slacks_but_no_duals(grb_model: Any, model: Model) -> None:
+def test_a_mip_has_slacks_but_no_duals(grb_model: Any, engine_model: Model) -> None:
     case = CASES["MIP optimum"]
     build_grb(grb_model, case)
-    build_engine(model, case)
+    build_engine(engine_model, case)
     grb_model.optimize()
-    model.optimize()
-    assert close(model.values("dbl", "Slack"), grb_model.getAttr("Slack", grb_model.getConstrs()))
+    engine_model.optimize()
+    assert close(engine_model.values("dbl", "Slack"), grb_model.getAttr("Slack", grb_model.getConstrs()))
     for name in ("Pi", "RC"):
         with pytest.raises(SolverError) as refused:
-            model.values("dbl", name)
+            engine_model.values("dbl", name)
         assert refused.value.code == 10005
         with pytest.raises(gp.GurobiError) as theirs:
             grb_model.getAttr(name, grb_model.getConstrs() if name == "Pi" else grb_model.getVars())
@@ -135,61 +135,61 @@ CHANGES: dict[str, Change] = {
 
 
 @pytest.mark.parametrize("name", CHANGES)
-def test_changes_wait_for_the_update_and_then_agree(grb_model: Any, model: Model, name: str) -> None:
+def test_changes_wait_for_the_update_and_then_agree(grb_model: Any, engine_model: Model, name: str) -> None:
     build_grb(grb_model, SMALL)
-    build_engine(model, SMALL)
+    build_engine(engine_model, SMALL)
     grb_model.update()
-    model.update()
-    name_both(grb_model, model)
+    engine_model.update()
+    name_both(grb_model, engine_model)
     grb_model.update()
-    model.update()
+    engine_model.update()
     grb_model.optimize()
-    model.optimize()
+    engine_model.optimize()
     grb_change, engine_change = CHANGES[name]
-    before = snapshot_engine(model)
+    before = snapshot_engine(engine_model)
     grb_change(grb_model)
-    assert engine_change(model) == 0
-    # Until the update, reads show the model as it was, and the solution stays.
-    assert snapshot_engine(model) == before
-    assert model.int_attr("Status") == 2
+    assert engine_change(engine_model) == 0
+    # Until the update, reads show the engine_model as it was, and the solution stays.
+    assert snapshot_engine(engine_model) == before
+    assert engine_model.int_attr("Status") == 2
     grb_model.update()
-    model.update()
-    assert snapshot_engine(model) == snapshot_grb(grb_model)
-    assert model.int_attr("Status") == grb_model.Status
+    engine_model.update()
+    assert snapshot_engine(engine_model) == snapshot_grb(grb_model)
+    assert engine_model.int_attr("Status") == grb_model.Status
     grb_model.optimize()
-    model.optimize()
-    assert model.int_attr("Status") == grb_model.Status
+    engine_model.optimize()
+    assert engine_model.int_attr("Status") == grb_model.Status
     if grb_model.SolCount > 0:
-        assert same(model.dbl_attr("ObjVal"), grb_model.ObjVal)
+        assert same(engine_model.dbl_attr("ObjVal"), grb_model.ObjVal)
 
 
 @pytest.mark.parametrize("kind, name, value", [("str", "VarName", "w"), ("str", "ConstrName", "w"),
                                                ("dbl", "Start", 1.0), ("dbl", "Obj", 1.0)])
-def test_which_changes_keep_the_solution(grb_model: Any, model: Model, kind: str, name: str, value: Any) -> None:
+def test_which_changes_keep_the_solution(grb_model: Any, engine_model: Model, kind: str, name: str, value: Any) -> None:
     build_grb(grb_model, SMALL)
-    build_engine(model, SMALL)
+    build_engine(engine_model, SMALL)
     grb_model.optimize()
-    model.optimize()
+    engine_model.optimize()
     holder = grb_model.getConstrs() if name == "ConstrName" else grb_model.getVars()
     grb_model.setAttr(name, holder[:1], [value])
-    ok(model.set_values(kind, name, [0], [value]))
+    ok(engine_model.set_values(kind, name, [0], [value]))
     grb_model.update()
-    model.update()
-    assert model.values(kind, name, [0]) == [value]
-    assert (model.int_attr("Status"), model.int_attr("SolCount")) == (grb_model.Status, grb_model.SolCount)
+    engine_model.update()
+    assert engine_model.values(kind, name, [0]) == [value]
+    assert (engine_model.int_attr("Status"), engine_model.int_attr("SolCount")) == (grb_model.Status, grb_model.SolCount)
 
 
-def test_a_mip_start_reaches_the_solve(model: Model) -> None:
+def test_a_mip_start_reaches_the_solve(engine_model: Model) -> None:
     # A start that is optimal: HiGHS takes it as its first incumbent.
     case = CASES["MIP knapsack"]
-    build_engine(model, case)
-    model.optimize()
-    best = model.values("dbl", "X")
-    ok(model.set_values("dbl", "Start", None, best))
-    ok(model.env.set("SolutionLimit", 1))
-    assert model.optimize() in (2, 10)
-    assert model.values("dbl", "Start") == best
-    assert same(model.dbl_attr("ObjVal"), sum(c * x for (_, _, _, c), x in zip(case.vars, best)))
+    build_engine(engine_model, case)
+    engine_model.optimize()
+    best = engine_model.values("dbl", "X")
+    ok(engine_model.set_values("dbl", "Start", None, best))
+    ok(engine_model.env.set("SolutionLimit", 1))
+    assert engine_model.optimize() in (2, 10)
+    assert engine_model.values("dbl", "Start") == best
+    assert same(engine_model.dbl_attr("ObjVal"), sum(c * x for (_, _, _, c), x in zip(case.vars, best)))
 
 
 # Infeasible subsystems: models whose subsystem is unique.
@@ -203,32 +203,32 @@ IIS_CASES = {
 
 
 @pytest.mark.parametrize("name", IIS_CASES)
-def test_infeasible_subsystem_agrees(grb_model: Any, model: Model, name: str) -> None:
+def test_infeasible_subsystem_agrees(grb_model: Any, engine_model: Model, name: str) -> None:
     case = IIS_CASES[name]
     xs = build_grb(grb_model, case)
-    build_engine(model, case)
+    build_engine(engine_model, case)
     grb_model.optimize()
     grb_model.computeIIS()
-    ok(model.code("GRBcomputeIIS"))
-    assert model.values("int", "IISConstr") == grb_model.getAttr("IISConstr", grb_model.getConstrs())
-    assert model.values("int", "IISLB") == grb_model.getAttr("IISLB", xs)
-    assert model.values("int", "IISUB") == grb_model.getAttr("IISUB", xs)
+    ok(engine_model.code("GRBcomputeIIS"))
+    assert engine_model.values("int", "IISConstr") == grb_model.getAttr("IISConstr", grb_model.getConstrs())
+    assert engine_model.values("int", "IISLB") == grb_model.getAttr("IISLB", xs)
+    assert engine_model.values("int", "IISUB") == grb_model.getAttr("IISUB", xs)
     # Gone with the next change, as in Gurobi.
-    ok(model.set_values("dbl", "Obj", [0], [5.0]))
-    model.update()
+    ok(engine_model.set_values("dbl", "Obj", [0], [5.0]))
+    engine_model.update()
     with pytest.raises(SolverError) as refused:
-        model.values("int", "IISLB")
+        engine_model.values("int", "IISLB")
     assert refused.value.code == 10005
 
 
-def test_infeasible_subsystem_of_a_feasible_model_is_refused(grb_model: Any, model: Model) -> None:
+def test_infeasible_subsystem_of_a_feasible_model_is_refused(grb_model: Any, engine_model: Model) -> None:
     build_grb(grb_model, SMALL)
-    build_engine(model, SMALL)
+    build_engine(engine_model, SMALL)
     with pytest.raises(gp.GurobiError) as theirs:
         grb_model.computeIIS()
-    assert model.code("GRBcomputeIIS") == theirs.value.errno == 10015
+    assert engine_model.code("GRBcomputeIIS") == theirs.value.errno == 10015
     with pytest.raises(SolverError):
-        model.values("int", "IISConstr")
+        engine_model.values("int", "IISConstr")
 
 
 # Files, both ways.
@@ -238,25 +238,25 @@ FILE_CASES = ["LP optimum", "MIP optimum", "semi, infinite ub", "semi-integer", 
 
 @pytest.mark.parametrize("ext", ["lp", "mps"])
 @pytest.mark.parametrize("name", FILE_CASES)
-def test_files_the_engine_writes_gurobi_reads(grb_env: Any, model: Model, tmp_path: Path, ext: str,
+def test_files_the_engine_writes_gurobi_reads(grb_env: Any, engine_model: Model, tmp_path: Path, ext: str,
                                                name: str) -> None:
     case = CASES[name]
     if name == "binary bounds" and ext == "mps":
         pytest.skip("Gurobi reads a binary column of an MPS file as [0, 1], whatever bounds follow its BV line")
-    build_engine(model, case)
-    ok(model.set_values("str", "VarName", None, [f"v {j}" for j in range(len(case.vars))]))
-    ok(model.lib.GRBsetdblattr(model.handle, b"ObjCon", case.constant or 1.5))
+    build_engine(engine_model, case)
+    ok(engine_model.set_values("str", "VarName", None, [f"v {j}" for j in range(len(case.vars))]))
+    ok(engine_model.lib.GRBsetdblattr(engine_model.handle, b"ObjCon", case.constant or 1.5))
     path = tmp_path / f"m.{ext}"
-    ok(model.code("GRBwrite", str(path).encode()))
+    ok(engine_model.code("GRBwrite", str(path).encode()))
     assert sorted(os.listdir(tmp_path)) == [path.name]
     theirs = gp.read(str(path), env=grb_env)
     theirs.optimize()
-    model.optimize()
-    assert theirs.NumVars == model.int_attr("NumVars")
-    assert theirs.getAttr("VType", theirs.getVars()) == model.values("char", "VType")
-    assert theirs.Status == model.int_attr("Status")
+    engine_model.optimize()
+    assert theirs.NumVars == engine_model.int_attr("NumVars")
+    assert theirs.getAttr("VType", theirs.getVars()) == engine_model.values("char", "VType")
+    assert theirs.Status == engine_model.int_attr("Status")
     if theirs.SolCount:
-        assert same(theirs.ObjVal, model.dbl_attr("ObjVal"))
+        assert same(theirs.ObjVal, engine_model.dbl_attr("ObjVal"))
 
 
 @pytest.mark.parametrize("ext", ["lp", "mps"])
@@ -293,25 +293,25 @@ def test_files_gurobi_writes_the_engine_reads(grb_env: Any, grb_model: Any, lib:
 
 
 @pytest.mark.parametrize("model_name", ["small", ""])
-def test_solution_and_start_files_are_gurobis_text(grb_model: Any, model: Model, tmp_path: Path,
+def test_solution_and_start_files_are_gurobis_text(grb_model: Any, engine_model: Model, tmp_path: Path,
                                                    model_name: str) -> None:
     build_grb(grb_model, SMALL)
-    build_engine(model, SMALL)
+    build_engine(engine_model, SMALL)
     grb_model.update()
-    model.update()
-    name_both(grb_model, model)
-    ok(model.lib.GRBsetstrattr(model.handle, b"ModelName", model_name.encode()))
+    engine_model.update()
+    name_both(grb_model, engine_model)
+    ok(engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", model_name.encode()))
     grb_model.ModelName = model_name
     for ext in ("sol", "mst"):
         with pytest.raises(gp.GurobiError) as refused:
             grb_model.write(str(tmp_path / f"g.{ext}"))
-        assert model.code("GRBwrite", str(tmp_path / f"e.{ext}").encode()) == refused.value.errno == 10005
+        assert engine_model.code("GRBwrite", str(tmp_path / f"e.{ext}").encode()) == refused.value.errno == 10005
     grb_model.optimize()
-    model.optimize()
-    x = dict(zip("xyz", model.values("dbl", "X")))
+    engine_model.optimize()
+    x = dict(zip("xyz", engine_model.values("dbl", "X")))
     for ext in ("sol", "mst"):
         grb_model.write(str(tmp_path / f"g.{ext}"))
-        ok(model.code("GRBwrite", str(tmp_path / f"e.{ext}").encode()))
+        ok(engine_model.code("GRBwrite", str(tmp_path / f"e.{ext}").encode()))
         ours = (tmp_path / f"e.{ext}").read_text().splitlines()
         theirs = (tmp_path / f"g.{ext}").read_text().splitlines()
         # The same lines, comments and names; values from our own solution (the optimum may differ).
@@ -331,11 +331,11 @@ FILE_ERRORS = {
 
 
 @pytest.mark.parametrize("name", FILE_ERRORS)
-def test_a_refused_write_leaves_nothing(grb_model: Any, model: Model, tmp_path: Path, name: str) -> None:
+def test_a_refused_write_leaves_nothing(grb_model: Any, engine_model: Model, tmp_path: Path, name: str) -> None:
     target, code = FILE_ERRORS[name]
     path = target if target.startswith("/") else str(tmp_path / target)
-    ok(model.add_vars(1))
-    assert model.code("GRBwrite", path.encode()) == code
+    ok(engine_model.add_vars(1))
+    assert engine_model.code("GRBwrite", path.encode()) == code
     assert os.listdir(tmp_path) == []
     if code == 10013:  # Gurobi's code for the same
         grb_model.addVar()
@@ -344,11 +344,11 @@ def test_a_refused_write_leaves_nothing(grb_model: Any, model: Model, tmp_path: 
         assert theirs.value.errno == code
 
 
-def test_a_failed_rename_leaves_the_old_file(model: Model, tmp_path: Path) -> None:
-    ok(model.add_vars(1))
+def test_a_failed_rename_leaves_the_old_file(engine_model: Model, tmp_path: Path) -> None:
+    ok(engine_model.add_vars(1))
     target = tmp_path / "m.lp"
     target.mkdir()  # a directory where the file should go: rename fails
-    assert model.code("GRBwrite", str(target).encode()) == 10013
+    assert engine_model.code("GRBwrite", str(target).encode()) == 10013
     assert os.listdir(tmp_path) == ["m.lp"] and target.is_dir()
 
 
@@ -410,22 +410,22 @@ REFUSALS: dict[str, tuple[Callable[[C.CDLL, Any], int], int]] = {
 
 
 @pytest.mark.parametrize("name", REFUSALS)
-def test_refused_calls_change_nothing(lib: C.CDLL, model: Model, name: str) -> None:
-    ok(model.add_vars(2, ub=[4.0, 5.0], obj=[1.0, 1.0], names=["a", "b"]))
-    ok(model.add_constr([0, 1], [1.0, 1.0], "<", 6.0, name="r"))
-    model.update()
-    before = snapshot_engine(model)
+def test_refused_calls_change_nothing(lib: C.CDLL, engine_model: Model, name: str) -> None:
+    ok(engine_model.add_vars(2, ub=[4.0, 5.0], obj=[1.0, 1.0], names=["a", "b"]))
+    ok(engine_model.add_constr([0, 1], [1.0, 1.0], "<", 6.0, name="r"))
+    engine_model.update()
+    before = snapshot_engine(engine_model)
     call, code = REFUSALS[name]
-    assert call(lib, model.handle) == code
-    model.update()
-    assert snapshot_engine(model) == before
+    assert call(lib, engine_model.handle) == code
+    engine_model.update()
+    assert snapshot_engine(engine_model) == before
 
 
-def test_attribute_info_and_names_match_gurobis(grb_model: Any, model: Model) -> None:
+def test_attribute_info_and_names_match_gurobis(grb_model: Any, engine_model: Model) -> None:
     build_grb(grb_model, SMALL)
-    build_engine(model, SMALL)
+    build_engine(engine_model, SMALL)
     grb_model.optimize()
-    model.optimize()
+    engine_model.optimize()
     x, c = grb_model.getVars()[0], grb_model.getConstrs()[0]
     kinds = {str: 3, float: 2, int: 1}
     for name, holder in [("Status", grb_model), ("ObjVal", grb_model), ("ModelName", grb_model),
@@ -433,7 +433,7 @@ def test_attribute_info_and_names_match_gurobis(grb_model: Any, model: Model) ->
                          ("LB", x), ("Sense", c), ("ConstrName", c), ("RHS", c), ("Slack", c)]:
         datatype, attrtype, settable = C.c_int(), C.c_int(), C.c_int()
         # Matched without regard to case, as Gurobi matches.
-        ok(model.lib.GRBgetattrinfo(model.handle, name.upper().encode(), C.byref(datatype), C.byref(attrtype),
+        ok(engine_model.lib.GRBgetattrinfo(engine_model.handle, name.upper().encode(), C.byref(datatype), C.byref(attrtype),
                                     C.byref(settable)))
         value = holder.getAttr(name.lower())
         expected_type = 0 if name in ("VType", "Sense") else kinds[type(value)]
@@ -446,25 +446,25 @@ def test_attribute_info_and_names_match_gurobis(grb_model: Any, model: Model) ->
         except (gp.GurobiError, AttributeError):
             grb_settable = 0
         assert settable.value == grb_settable, name
-    assert model.values("str", "VarName") == grb_model.getAttr("VarName", grb_model.getVars())
-    assert model.values("str", "ConstrName", [2, 0]) == grb_model.getAttr("ConstrName", grb_model.getConstrs()[::-2])
+    assert engine_model.values("str", "VarName") == grb_model.getAttr("VarName", grb_model.getVars())
+    assert engine_model.values("str", "ConstrName", [2, 0]) == grb_model.getAttr("ConstrName", grb_model.getConstrs()[::-2])
 
 
-def test_deleting_everything_and_building_again(grb_model: Any, model: Model) -> None:
+def test_deleting_everything_and_building_again(grb_model: Any, engine_model: Model) -> None:
     build_grb(grb_model, SMALL)
-    build_engine(model, SMALL)
+    build_engine(engine_model, SMALL)
     grb_model.update()
-    model.update()
+    engine_model.update()
     grb_model.remove(grb_model.getVars() + grb_model.getConstrs())
-    ok(model.lib.GRBdelvars(model.handle, 3, _one(C.c_int, 0, 1, 2)))
-    ok(model.lib.GRBdelconstrs(model.handle, 3, _one(C.c_int, 2, 1, 0)))
+    ok(engine_model.lib.GRBdelvars(engine_model.handle, 3, _one(C.c_int, 0, 1, 2)))
+    ok(engine_model.lib.GRBdelconstrs(engine_model.handle, 3, _one(C.c_int, 2, 1, 0)))
     grb_model.update()
-    model.update()
-    assert snapshot_engine(model) == snapshot_grb(grb_model)
-    # The emptied model takes new columns and rows, named by their new indices.
+    engine_model.update()
+    assert snapshot_engine(engine_model) == snapshot_grb(grb_model)
+    # The emptied engine_model takes new columns and rows, named by their new indices.
     build_grb(grb_model, SMALL)
-    build_engine(model, SMALL)
+    build_engine(engine_model, SMALL)
     grb_model.optimize()
-    model.optimize()
-    assert snapshot_engine(model) == snapshot_grb(grb_model)
-    assert same(model.dbl_attr("ObjVal"), grb_model.ObjVal)
+    engine_model.optimize()
+    assert snapshot_engine(engine_model) == snapshot_grb(grb_model)
+    assert same(engine_model.dbl_attr("ObjVal"), grb_model.ObjVal)

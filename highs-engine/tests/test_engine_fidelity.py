@@ -16,12 +16,8 @@ from engine_driver import INF, Env, Model, SolverError, ok
 gp = pytest.importorskip("gurobipy")
 GRB = gp.GRB
 
-PARAMETERS = [
-    "TimeLimit", "MIPGap", "MIPGapAbs", "Threads", "Seed", "Presolve", "Method", "DualReductions",
-    "FeasibilityTol", "OptimalityTol", "IntFeasTol", "NodeLimit", "SolutionLimit", "IterationLimit",
-    "OutputFlag", "LogToConsole", "LogFile", "MIPFocus", "Heuristics", "Cuts", "Crossover", "ObjScale",
-    "ScaleFlag", "NumericFocus",
-]
+# Every parameter Gurobi knows.
+PARAMETERS = sorted(name for name in dir(GRB.Param) if not name.startswith("_"))
 
 
 @pytest.fixture(scope="module")
@@ -58,9 +54,9 @@ def probes(kind: type, low: float, high: float) -> list[float]:
     return values
 
 
-def grb_set(model: Any, name: str, value: object) -> int:
+def grb_set(engine_model: Any, name: str, value: object) -> int:
     try:
-        model.setParam(name, value)
+        engine_model.setParam(name, value)
         return 0
     except gp.GurobiError as refused:
         return refused.errno
@@ -89,6 +85,7 @@ class Case:
     params: dict[str, object] = field(default_factory=dict)
     unique_x: bool = True  # False where solvers may stop at different points
     status_only: bool = False  # where Gurobi's incumbent is its own choice
+    same_values: bool = True  # False where only status and SolCount are Gurobi's; values are the solver's own
 
 
 def knapsack_rows(n: int, seed: int) -> list[tuple[list[int], list[float], str, float]]:
@@ -139,6 +136,37 @@ CASES = {
     "LP, iteration limit 0": knapsack("C", 2, {"IterationLimit": 0.0, "Presolve": 0}, unique_x=False),
     "MIP knapsack": knapsack("I", 3, {}, unique_x=False),
     "LP knapsack": knapsack("C", 4, {}),
+    # Where HiGHS answers otherwise than Gurobi.
+    "unbounded MIP, reduced": Case(
+        [(0, INF, "C", 0)] * 3 + [(-6, INF, "I", 0)] + [(0, INF, "C", 0)] * 2 + [(-INF, INF, "C", 4.08)]
+        + [(0, INF, "C", 0)] * 2,
+        [([3, 0, 5, 4, 1, 8, 2, 7], [-9, -5, -7, -1, -9, -4, 7, 4], "=", -79.376)],
+        params={"DualReductions": 0}, status_only=True),
+    # Gurobi says 4 here by default; the engine settles every MIP.
+    "unbounded MIP, fractional start": Case([(0, INF, "I", -1), (0, INF, "C", 0)], [([0, 1], [1, -2], "=", 0.5)],
+                                            params={"DualReductions": 0}, status_only=True),
+    "infeasible LP, presolve off": Case([(0, 10, "C", 1)], [([0], [1], ">", 2), ([0], [1], "<", 1)],
+                                        params={"Presolve": 0}),
+    "MIP, node limit 0": dataclasses.replace(knapsack("I", 3, {"NodeLimit": 0.0}), same_values=False),
+    "semi, infinite ub, no cost": Case([(2, INF, "S", 0), (0, INF, "C", 1)], [([0, 1], [1, 1], ">", 3)],
+                                       unique_x=False),
+    "semi, large range": Case([(5e4, 1e6, "S", 0), (0, INF, "C", 1)], [([0, 1], [1, 1], ">", 6e4)], unique_x=False),
+    "semi, large range, maximised": Case([(5e4, 1e6, "S", 1)], [([0], [1], "<", 7e5)], -1),
+    "lb = ub = 1e100, DualReductions 0": Case([(1e100, 1e100, "C", 3)], sense=-1, params={"DualReductions": 0}),
+    "lb = ub = -1e100, DualReductions 0": Case([(-1e100, -1e100, "C", 1)], params={"DualReductions": 0}),
+    "semi, lb > ub": Case([(5, 3, "S", 1)], sense=-1),
+    "semi-integer, lb > ub": Case([(5, 3, "N", -1)]),
+    "semi, wholly negative, infinite lb": Case([(-INF, -2, "S", 1)], [([0], [1], ">", -7.5)]),
+    "semi, unbounded through its infinite end": Case([(2, INF, "S", -1)], status_only=True),
+    "LP, cutoff not met": Case([(0, 10, "C", 1), (0, 10, "C", 2)], [([0, 1], [1, 1], "<", 7.5)], -1,
+                               params={"Cutoff": 20.0}),
+    "LP, cutoff met exactly": Case([(0, 10, "C", 1), (0, 10, "C", 2)], [([0, 1], [1, 1], "<", 7.5)], -1,
+                                   params={"Cutoff": 15.0}),
+    "MIP, cutoff not met": knapsack("I", 3, {"Cutoff": 100.0}, unique_x=False),
+    "MIP, BestObjStop reached": dataclasses.replace(knapsack("I", 3, {"BestObjStop": 10.0}), same_values=False),
+    "MIP, BestObjStop not reached": knapsack("I", 3, {"BestObjStop": 100.0}, unique_x=False),
+    "MIP, BestBdStop reached": dataclasses.replace(knapsack("I", 3, {"BestBdStop": 100.0}), same_values=False),
+    "LP, BestBdStop has no effect": knapsack("C", 4, {"BestBdStop": 100.0}),
     # Bounds HiGHS refuses or reads as infinite, which Gurobi keeps.
     "lb = +inf in a row": Case([(0, 10, "C", 1), (INF, INF, "C", 0)], [([0, 1], [1, 1], ">", 1), ([0], [1], ">", 3)]),
     "lb = ub = +inf, cost pulls": Case([(INF, INF, "C", -1), (0, 1, "C", 1)]),
@@ -225,6 +253,8 @@ def test_small_models_agree(grb_model: Any, engine_model: Model, name: str) -> N
         assert ours[0] == theirs[0]
         return
     assert ours[:2] == theirs[:2]
+    if not case.same_values:
+        return
     assert all(same(a, b) for a, b in zip(ours[2:], theirs[2:])), (ours, theirs)
 
 
@@ -301,102 +331,114 @@ def test_status_and_error_constants(lib: C.CDLL) -> None:
     assert (errors.VALUE_OUT_OF_RANGE, errors.NO_LICENSE, errors.FILE_WRITE) == (10008, 10009, 10013)
 
 
+def test_log_file_path_of_512_characters_or_more(grb_model: Any, env: Env, tmp_path: Any) -> None:
+    folder = tmp_path.joinpath(*["d" * 60] * 5)
+    folder.mkdir(parents=True)
+    for length in (511, 512, 600):
+        path = str(folder / ("f" * (length - len(str(folder)) - 1)))
+        assert len(path) == length
+        assert env.set("LogFile", path) == grb_set(grb_model, "LogFile", path) == 0
+        # GRBgetstrparam's buffer holds 512 bytes: the path, cut to fit.
+        assert env.get_str("LogFile") == path[:511]
+    grb_set(grb_model, "LogFile", "")
+
+
 def engine_str(m: Model, name: str) -> str:
     value = C.c_char_p()
     ok(m.lib.GRBgetstrattr(m.handle, name.encode(), C.byref(value)))
     return (value.value or b"").decode()
 
 
-def test_reads_before_an_update_see_the_old_values(grb_model: Any, model: Model) -> None:
+def test_reads_before_an_update_see_the_old_values(grb_model: Any, engine_model: Model) -> None:
     # Gurobi's lazy update: a change shows only after the next update.
     x = grb_model.addVar(lb=1, ub=5, obj=2)
     grb_model.ModelName = "before"
-    ok(model.add_vars(1, lb=[1], ub=[5], obj=[2]))
-    ok(model.lib.GRBsetstrattr(model.handle, b"ModelName", b"before"))
+    ok(engine_model.add_vars(1, lb=[1], ub=[5], obj=[2]))
+    ok(engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"before"))
     grb_model.update()
-    model.update()
+    engine_model.update()
 
     def both() -> list[tuple[object, object]]:
-        ours = [model.element(a, 0) for a in ("LB", "UB", "Obj")]
-        ours += [model.dbl_attr("ObjCon"), model.int_attr("ModelSense"), engine_str(model, "ModelName")]
+        ours = [engine_model.element(a, 0) for a in ("LB", "UB", "Obj")]
+        ours += [engine_model.dbl_attr("ObjCon"), engine_model.int_attr("ModelSense"), engine_str(engine_model, "ModelName")]
         theirs = [x.LB, x.UB, x.Obj, grb_model.ObjCon, grb_model.ModelSense, grb_model.ModelName]
         return list(zip(ours, theirs))
 
     for attr, value in (("LB", 2.0), ("UB", 4.0), ("Obj", 3.0)):
         setattr(x, attr, value)
-        ok(model.lib.GRBsetdblattrelement(model.handle, attr.encode(), 0, value))
+        ok(engine_model.lib.GRBsetdblattrelement(engine_model.handle, attr.encode(), 0, value))
     grb_model.ObjCon, grb_model.ModelSense, grb_model.ModelName = 7.0, -1, "after"
-    ok(model.lib.GRBsetdblattr(model.handle, b"ObjCon", 7.0))
-    ok(model.lib.GRBsetintattr(model.handle, b"ModelSense", -1))
-    ok(model.lib.GRBsetstrattr(model.handle, b"ModelName", b"after"))
+    ok(engine_model.lib.GRBsetdblattr(engine_model.handle, b"ObjCon", 7.0))
+    ok(engine_model.lib.GRBsetintattr(engine_model.handle, b"ModelSense", -1))
+    ok(engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"after"))
     before = both()
     assert all(ours == theirs for ours, theirs in before), before
     assert [ours for ours, _ in before] == [1.0, 5.0, 2.0, 0.0, 1, "before"]
     grb_model.update()
-    model.update()
+    engine_model.update()
     after = both()
     assert all(ours == theirs for ours, theirs in after), after
     assert [ours for ours, _ in after] == [2.0, 4.0, 3.0, 7.0, -1, "after"]
 
 
 @pytest.mark.parametrize("start", [1, -1])
-def test_model_sense_takes_any_integer(grb_model: Any, model: Model, start: int) -> None:
+def test_model_sense_takes_any_integer(grb_model: Any, engine_model: Model, start: int) -> None:
     x = grb_model.addVar(ub=3, obj=1)
-    ok(model.add_vars(1, ub=[3], obj=[1]))
+    ok(engine_model.add_vars(1, ub=[3], obj=[1]))
     for value in (0, 2, -5):
         grb_model.ModelSense = start
-        ok(model.lib.GRBsetintattr(model.handle, b"ModelSense", start))
+        ok(engine_model.lib.GRBsetintattr(engine_model.handle, b"ModelSense", start))
         grb_model.update()
-        model.update()
+        engine_model.update()
         grb_model.setAttr("ModelSense", value)
-        ok(model.lib.GRBsetintattr(model.handle, b"ModelSense", value))
+        ok(engine_model.lib.GRBsetintattr(engine_model.handle, b"ModelSense", value))
         grb_model.update()
         grb_model.optimize()
-        assert model.optimize() == grb_model.Status
-        assert (model.int_attr("ModelSense"), model.element("X", 0)) == (grb_model.ModelSense, x.X), value
+        assert engine_model.optimize() == grb_model.Status
+        assert (engine_model.int_attr("ModelSense"), engine_model.element("X", 0)) == (grb_model.ModelSense, x.X), value
 
 
-def test_bounds_set_after_creation_are_stored_as_given(grb_model: Any, model: Model) -> None:
+def test_bounds_set_after_creation_are_stored_as_given(grb_model: Any, engine_model: Model) -> None:
     # Rounding and clamping apply to a new column's bounds only; the solve
     # still keeps integer columns whole and binary ones in {0, 1}.
     grb_vars = [grb_model.addVar(vtype=t, obj=-1, ub=3) for t in "BII"]
-    ok(model.add_vars(3, vtype="BII", obj=[-1] * 3, ub=[3] * 3))
+    ok(engine_model.add_vars(3, vtype="BII", obj=[-1] * 3, ub=[3] * 3))
     grb_model.update()
-    model.update()
+    engine_model.update()
     new_bounds = [(-1.0, 2.5), (0.3, 7.6), (2.5, 2.9)]
     for j, (lb, ub) in enumerate(new_bounds):
         grb_vars[j].LB, grb_vars[j].UB = lb, ub
-        ok(model.lib.GRBsetdblattrelement(model.handle, b"LB", j, lb))
-        ok(model.lib.GRBsetdblattrelement(model.handle, b"UB", j, ub))
+        ok(engine_model.lib.GRBsetdblattrelement(engine_model.handle, b"LB", j, lb))
+        ok(engine_model.lib.GRBsetdblattrelement(engine_model.handle, b"UB", j, ub))
     grb_model.update()
-    model.update()
-    assert [(model.element("LB", j), model.element("UB", j)) for j in range(3)] == new_bounds
+    engine_model.update()
+    assert [(engine_model.element("LB", j), engine_model.element("UB", j)) for j in range(3)] == new_bounds
     grb_model.optimize()
-    assert model.optimize() == grb_model.Status == 3  # no whole number in [2.5, 2.9]
+    assert engine_model.optimize() == grb_model.Status == 3  # no whole number in [2.5, 2.9]
     grb_vars[2].LB = grb_vars[2].UB = 2.0
-    ok(model.lib.GRBsetdblattrelement(model.handle, b"LB", 2, 2.0))
-    ok(model.lib.GRBsetdblattrelement(model.handle, b"UB", 2, 2.0))
+    ok(engine_model.lib.GRBsetdblattrelement(engine_model.handle, b"LB", 2, 2.0))
+    ok(engine_model.lib.GRBsetdblattrelement(engine_model.handle, b"UB", 2, 2.0))
     grb_model.optimize()
-    assert model.optimize() == grb_model.Status == 2
-    assert model.array("X", 3) == [v.X for v in grb_vars] == [1.0, 7.0, 2.0]
+    assert engine_model.optimize() == grb_model.Status == 2
+    assert engine_model.array("X", 3) == [v.X for v in grb_vars] == [1.0, 7.0, 2.0]
 
 
 @pytest.mark.parametrize("solved", [False, True])
-def test_x_of_a_pending_column_is_out_of_range(grb_model: Any, model: Model, solved: bool) -> None:
+def test_x_of_a_pending_column_is_out_of_range(grb_model: Any, engine_model: Model, solved: bool) -> None:
     grb_model.addVar(ub=1)
-    ok(model.add_vars(1, ub=[1]))
+    ok(engine_model.add_vars(1, ub=[1]))
     if solved:
         grb_model.optimize()
-        model.optimize()
+        engine_model.optimize()
     pending = grb_model.addVar()
-    ok(model.add_vars(1))
+    ok(engine_model.add_vars(1))
     with pytest.raises(gp.GurobiError) as refused:
         grb_model.getAttr("X", [pending])
     value = C.c_double()
-    assert model.lib.GRBgetdblattrelement(model.handle, b"X", 1, C.byref(value)) == refused.value.errno == 10006
+    assert engine_model.lib.GRBgetdblattrelement(engine_model.handle, b"X", 1, C.byref(value)) == refused.value.errno == 10006
 
 
-def test_model_name_over_255_characters_is_refused(grb_model: Any, model: Model) -> None:
+def test_model_name_over_255_characters_is_refused(grb_model: Any, engine_model: Model) -> None:
     # gurobipy passes the library's refusal on as an AttributeError whose
     # message is that of error 10003 for a long variable name.
     with pytest.raises(AttributeError, match="Name too long"):
@@ -405,9 +447,9 @@ def test_model_name_over_255_characters_is_refused(grb_model: Any, model: Model)
         grb_model.addVar(name="v" * 256)
         grb_model.update()
     assert long_var_name.value.errno == 10003
-    assert model.lib.GRBsetstrattr(model.handle, b"ModelName", b"m" * 256) == 10003
+    assert engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"m" * 256) == 10003
     grb_model.ModelName = "m" * 255
-    ok(model.lib.GRBsetstrattr(model.handle, b"ModelName", b"m" * 255))
+    ok(engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"m" * 255))
     grb_model.update()
-    model.update()
-    assert engine_str(model, "ModelName") == grb_model.ModelName
+    engine_model.update()
+    assert engine_str(engine_model, "ModelName") == grb_model.ModelName

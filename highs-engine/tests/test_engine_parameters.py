@@ -7,7 +7,7 @@ import textwrap
 from pathlib import Path
 
 import pytest
-from engine_driver import INF, Env, Model, child_environment, ok
+from engine_driver import INF, Env, Model, ok
 
 DEFAULTS = [
     ("TimeLimit", "dbl", INF), ("MIPGap", "dbl", 1e-4), ("MIPGapAbs", "dbl", 1e-10), ("Threads", "int", 0),
@@ -69,7 +69,8 @@ def test_set_codes_and_stored_values(env: Env, name: str, value: object, code: i
 @pytest.mark.parametrize(
     ("name", "text", "code", "stored"),
     [("Threads", "2", 0, 2), ("MIPGap", "0.5", 0, 0.5), ("Method", "x", 10003, -1), ("Method", "9", 10008, -1),
-     ("Nope", "1", 10007, None)],
+     ("Nope", "1", 10007, None), ("AggFill", "5", 0, 5), ("BarConvTol", "1e-6", 0, 1e-6), ("Cutoff", "12.5", 0, 12.5),
+     ("PoolSolutions", "0", 10008, 10)],
 )
 def test_setparam_parses_text(env: Env, name: str, text: str, code: int, stored: object) -> None:
     assert env.lib.GRBsetparam(env.handle, name.encode(), text.encode()) == code
@@ -100,6 +101,7 @@ def test_model_takes_a_copy_of_the_parameters(env: Env) -> None:
 SOLVE_SCRIPT = textwrap.dedent(
     """
     import ctypes as C, sys
+    sys.path.insert(0, {here!r})
     from engine_driver import Env, Model, load, ok
     lib = load()
     h = C.c_void_p(); ok(lib.GRBloadenv(C.byref(h), None))
@@ -116,9 +118,8 @@ SOLVE_SCRIPT = textwrap.dedent(
 
 def run_solve(params: list[tuple[str, object]]) -> str:
     """The file-descriptor output of a process that solves with these parameters."""
-    script = SOLVE_SCRIPT.format(params=params)
-    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120,
-                          env=child_environment())
+    script = SOLVE_SCRIPT.format(here=str(Path(__file__).parent), params=params)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
     return done.stdout + done.stderr
 
@@ -146,3 +147,24 @@ def test_every_setting_still_solves(engine_model: Model, setting: tuple[str, obj
     ok(engine_model.add_constr([0, 2], [1, -1], ">", -1))
     assert engine_model.optimize() == 2
     assert engine_model.dbl_attr("ObjVal") == pytest.approx(13.0, rel=1e-6)
+
+
+def test_before_start_parameters_refuse_changes_once_started(lib: C.CDLL) -> None:
+    handle = C.c_void_p()
+    ok(lib.GRBemptyenv(C.byref(handle)))
+    env = Env(lib, handle)
+    try:
+        # Before the start any change goes through, afterwards only the value it has.
+        ok(env.set("ComputeServer", "server:61000"))
+        ok(env.set("Record", 1))
+        ok(lib.GRBstartenv(handle))
+        for name, value, kept in [("ComputeServer", "other", "server:61000"), ("Record", 0, 1), ("ThreadLimit", 4, 0)]:
+            assert env.set(name, value) == 10003
+            assert (env.get_str(name) if isinstance(value, str) else env.get_int(name)) == kept
+        ok(env.set("Record", 1))
+        # An out-of-range value is refused as a change first, as Gurobi does.
+        assert env.set("Record", 7) == 10003
+        ok(env.set("MIPFocus", 2))  # an ordinary parameter is unaffected
+    finally:
+        lib.GRBfreeenv(handle)
+

@@ -7,11 +7,11 @@ import pytest
 from engine_driver import INF, Model, SolverError, ok
 
 
-def knapsack(model: Model, vtype: str) -> None:
+def knapsack(engine_model: Model, vtype: str) -> None:
     # max x0 + 2 x1 + 3 x2  s.t.  x0 + x1 + x2 <= 7.5, 0 <= x <= 10
-    assert model.add_vars(3, lb=[0, 0, 0], ub=[10, 10, 10], vtype=vtype) == 0
-    model.set_objective([1, 2, 3], sense=-1)
-    assert model.add_constr([0, 1, 2], [1, 1, 1], "<", 7.5) == 0
+    assert engine_model.add_vars(3, lb=[0, 0, 0], ub=[10, 10, 10], vtype=vtype) == 0
+    engine_model.set_objective([1, 2, 3], sense=-1)
+    assert engine_model.add_constr([0, 1, 2], [1, 1, 1], "<", 7.5) == 0
 
 
 @pytest.mark.parametrize(
@@ -37,25 +37,25 @@ def test_objective_constant_and_empty_model(engine_model: Model) -> None:
     assert engine_model.int_attr("SolCount") == 1
 
 
-def lp_unbounded(model: Model, vtype: str = "CC") -> None:
+def lp_unbounded(engine_model: Model, vtype: str = "CC") -> None:
     # max x + y  s.t.  x - y <= 1
-    ok(model.add_vars(2, vtype=vtype))
-    model.set_objective([1, 1], sense=-1)
-    ok(model.add_constr([0, 1], [1, -1], "<", 1))
+    ok(engine_model.add_vars(2, vtype=vtype))
+    engine_model.set_objective([1, 1], sense=-1)
+    ok(engine_model.add_constr([0, 1], [1, -1], "<", 1))
 
 
-def infeasible(model: Model, vtype: str = "C") -> None:
-    ok(model.add_vars(1, vtype=vtype))
-    ok(model.add_constr([0], [1], ">", 0.5))
-    ok(model.add_constr([0], [1], "<", 0.7 if vtype == "I" else 0.2))
+def infeasible(engine_model: Model, vtype: str = "C") -> None:
+    ok(engine_model.add_vars(1, vtype=vtype))
+    ok(engine_model.add_constr([0], [1], ">", 0.5))
+    ok(engine_model.add_constr([0], [1], "<", 0.7 if vtype == "I" else 0.2))
 
 
-def random_rows(model: Model, vtype: str, seed: int) -> None:
+def random_rows(engine_model: Model, vtype: str, seed: int) -> None:
     rnd = random.Random(seed)
-    ok(model.add_vars(30, ub=[10] * 30, vtype=vtype * 30))
+    ok(engine_model.add_vars(30, ub=[10] * 30, vtype=vtype * 30))
     for _ in range(20):
-        ok(model.add_constr(list(range(30)), [rnd.randint(1, 9) for _ in range(30)], "<", rnd.randint(50, 90)))
-    model.set_objective([rnd.randint(1, 9) for _ in range(30)], sense=-1)
+        ok(engine_model.add_constr(list(range(30)), [rnd.randint(1, 9) for _ in range(30)], "<", rnd.randint(50, 90)))
+    engine_model.set_objective([rnd.randint(1, 9) for _ in range(30)], sense=-1)
 
 
 # (build, parameters, status, SolCount, ObjVal or None when not available, X[0] likewise;

@@ -12,23 +12,23 @@ import pytest
 from engine_driver import Env, Model, ok, open_env
 
 
-def hard_mip(model: Model) -> None:
+def hard_mip(engine_model: Model) -> None:
     """A 4 x 40 binary knapsack that HiGHS takes far longer than a minute to close,
     with an incumbent found at once."""
     rnd = random.Random(2)
-    ok(model.add_vars(40, vtype="B" * 40))
+    ok(engine_model.add_vars(40, vtype="B" * 40))
     totals = [0] * 40
     for _ in range(4):
         a = [rnd.randint(0, 99) for _ in range(40)]
-        ok(model.add_constr(list(range(40)), a, "<", sum(a) // 2))
+        ok(engine_model.add_constr(list(range(40)), a, "<", sum(a) // 2))
         totals = [t + x for t, x in zip(totals, a)]
-    model.set_objective(totals, sense=-1)
+    engine_model.set_objective(totals, sense=-1)
     # A safety net: should terminate fail, the solve ends anyway, as a time limit.
-    ok(model.env.set("TimeLimit", 60.0))
+    ok(engine_model.env.set("TimeLimit", 60.0))
 
 
-def start(model: Model) -> threading.Thread:
-    thread = threading.Thread(target=model.optimize)
+def start(engine_model: Model) -> threading.Thread:
+    thread = threading.Thread(target=engine_model.optimize)
     thread.start()
     return thread
 

@@ -12,6 +12,7 @@ import functools
 import math
 import random
 from dataclasses import dataclass
+from pathlib import Path
 
 import pytest
 
@@ -43,7 +44,10 @@ def test_instance_reaches_its_published_optimum(name: str, solver_path: str) -> 
 
 # Random models -----------------------------------------------------------------
 
-CASES = 200
+CASES = 320
+# Every random model is solved with these, which settle "infeasible or
+# unbounded" and ask for the exact optimum.
+AGREEMENT_PARAMETERS = {"DualReductions": 0, "MIPGap": 0, "IntFeasTol": 1e-9}
 
 
 @dataclass
@@ -57,7 +61,6 @@ class Case:
     lower: list[float]
     upper: list[float]
     vtypes: list[str]
-    dual_reductions: bool  # False sets DualReductions 0, which settles infeasible or unbounded
 
 
 def random_case(seed: int) -> Case:
@@ -100,7 +103,6 @@ def random_case(seed: int) -> Case:
         constant=float(rng.randint(-3, 3)),
         maximize=rng.random() < 0.5,
         rows=rows, lower=lower, upper=upper, vtypes=vtypes,
-        dual_reductions=rng.random() < 0.5,
     )
 
 
@@ -141,44 +143,72 @@ def test_random_cases_cover_every_outcome() -> None:
     outcomes = [reference(seed)[0] for seed in range(CASES)]
     for status in (OPTIMAL, INFEASIBLE, UNBOUNDED):
         assert outcomes.count(status) >= CASES // 10, (status, outcomes.count(status))
-    assert sum(any(v != "C" for v in random_case(seed).vtypes) for seed in range(CASES)) >= CASES // 2
+    is_mip = [any(v != "C" for v in random_case(seed).vtypes) for seed in range(CASES)]
+    assert sum(is_mip) >= CASES // 2
+    # Unbounded MIPs, which HiGHS alone leaves "infeasible or unbounded".
+    assert sum(mip and outcome == UNBOUNDED for mip, outcome in zip(is_mip, outcomes)) >= CASES // 20
 
 
-# Known gap of the engine: an unbounded MIP with DualReductions 0, which Gurobi
-# reports as unbounded (5), comes back "infeasible or unbounded" (4). Strict,
-# so that the fix shows up as a failure to remove this entry. (Seeds 389, 536
-# and 619, outside the range run, show the same.)
-ENGINE_GAPS = {195: "engine: unbounded MIP with DualReductions 0 reports 4, where Gurobi reports 5"}
-
-
-@pytest.mark.parametrize("seed", range(CASES))
-def test_random_case_agrees_with_scipy(seed: int, solver_path: str, request: pytest.FixtureRequest) -> None:
-    if seed in ENGINE_GAPS and request.node.callspec.params["solver_path"] == "engine":
-        request.applymarker(pytest.mark.xfail(strict=True, reason=ENGINE_GAPS[seed]))
-    case = random_case(seed)
-    expected, expected_value = reference(seed)
+def solve_case(case: Case, solver_path: str) -> tuple[int, velarix_gurobi.Model, list[int]]:
     model = velarix_gurobi.Model(dll_path=solver_path)
     model.set_optimizer_attr("Silent", True)
-    model.set_optimizer_attr("MIPGap", 0)
-    if not case.dual_reductions:
-        model.set_optimizer_attr("DualReductions", 0)
+    for name, value in AGREEMENT_PARAMETERS.items():
+        model.set_optimizer_attr(name, value)
     ids = model.add_variables(len(case.costs), vtypes=case.vtypes, lbs=case.lower, ubs=case.upper)
     model.add_constraints(
         [ids for _ in case.rows], [coefficients for coefficients, _, _ in case.rows], [0.0] * len(case.rows),
         [sense for _, sense, _ in case.rows], [rhs for _, _, rhs in case.rows],
     )
     model.set_objective(ids, case.costs, case.constant, MAXIMIZE if case.maximize else MINIMIZE)
+    return model.optimize(), model, ids
 
-    status = model.optimize()
+
+@pytest.mark.parametrize("seed", range(CASES))
+def test_random_case_agrees_with_scipy(seed: int, solver_path: str) -> None:
+    case = random_case(seed)
+    expected, expected_value = reference(seed)
+    status, model, ids = solve_case(case, solver_path)
     if expected == OPTIMAL:
         assert status == OPTIMAL, case
         assert model.get_objective_value() == pytest.approx(expected_value, rel=1e-6, abs=1e-6), case
         x = [model.get_var_value(i) for i in ids]
         check_solution(case, x, model.get_objective_value())
     else:
-        # With dual reductions the solver may stop at "infeasible or unbounded" (status 0 here).
-        assert status in ((expected,) if not case.dual_reductions else (expected, OTHER)), case
+        assert status == expected, case
         assert model.get_objective_value() is None
+
+
+# Models that HiGHS 1.15.1 solved wrongly while calling its answer optimal, with
+# the optimum Gurobi and HiGHS 1.16.1 agree on (scipy's own HiGHS misses the
+# first), solved with the same parameters as the random models.
+REGRESSIONS = Path(__file__).resolve().parent / "regressions"
+REGRESSION_OPTIMA = {"mip-presolve": -340.67758, "mip-tight-tolerance": -338.5766546418}
+
+
+def mps_case(path: Path) -> Case:
+    mps = example("mps_model")
+    problem = mps.read_mps(path)
+    position = {row.name: i for i, row in enumerate(problem.rows)}
+    dense = [[0.0] * len(problem.columns) for _ in problem.rows]
+    for j, column in enumerate(problem.columns):
+        for row, value in column.entries.items():
+            dense[position[row]][j] = value
+    columns = problem.columns
+    return Case(
+        costs=[c.cost for c in columns], constant=problem.objective_constant, maximize=problem.maximize,
+        rows=[(dense[position[name]], sense, rhs) for name, sense, rhs in mps.row_constraints(problem)],
+        lower=[c.lower for c in columns], upper=[c.upper for c in columns],
+        vtypes=["I" if c.integer else "C" for c in columns],
+    )
+
+
+@pytest.mark.parametrize("name", REGRESSION_OPTIMA)
+def test_regression_model_agrees(name: str, solver_path: str) -> None:
+    case = mps_case(REGRESSIONS / f"{name}.mps")
+    status, model, ids = solve_case(case, solver_path)
+    assert status == OPTIMAL
+    assert model.get_objective_value() == pytest.approx(REGRESSION_OPTIMA[name], rel=1e-7)
+    check_solution(case, [model.get_var_value(i) for i in ids], model.get_objective_value())
 
 
 def check_solution(case: Case, x: list[float | None], value: float) -> None:
