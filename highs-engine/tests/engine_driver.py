@@ -93,7 +93,9 @@ def declare(lib: C.CDLL) -> C.CDLL:
         "GRBsetparam": (I, [P, S, S]),
         "GRBversion": (None, [PI, PI, PI]),
     }
-    signatures = {entry.name: entry.ctypes_signature() for entry in declared} | engine
+    # An optional entry point the engine does not export is one a library may lack.
+    signatures = {entry.name: entry.ctypes_signature() for entry in declared
+                  if entry.required or hasattr(lib, entry.name)} | engine
     for name, (restype, argtypes) in signatures.items():
         fn = getattr(lib, name)
         fn.restype, fn.argtypes = restype, argtypes
