@@ -12,8 +12,10 @@
 #include <variant>
 #include <vector>
 
+#include "attribute_values.h"
 #include "gurobi_api.h"
 #include "gurobi_env.h"
+#include "model_ids.h"
 #include "model_types.h"
 #include "nul_text.h"
 #include "outcome.h"
@@ -72,6 +74,35 @@ public:
     std::optional<double> variable_value(VarId id) const;
     std::optional<double> objective_value() const;
 
+    // Reading results and attributes, the infeasible subsystem, model files.
+    // Each needs an optional entry point; a library without it gets
+    // MissingEntryPoint and nothing else happens.
+    //
+    // Reads the model file at `path` (its kind from the extension) into a new
+    // model in `env`, named `name` when given, whose ids then number what the
+    // file holds. The holder of the environment is released before
+    // returning, as by create().
+    static Outcome<GurobiModel, OperationError> read(std::shared_ptr<GurobiEnv> env, const std::string& path,
+                                                     const std::optional<std::string>& name);
+    // The type of attribute `name` and what it belongs to; names match as the solver matches them.
+    Outcome<AttributeInfo, OperationError> attribute_info(const std::string& name) const;
+    // A model attribute's value, or nothing when the solver has none now.
+    Outcome<std::optional<AttributeScalar>, OperationError> model_attribute(const std::string& name) const;
+    // A variable or constraint attribute of the elements with these ids (all
+    // of them when absent), in one solver call.
+    Outcome<AttributeValues, OperationError> element_attribute(
+        IdKind kind, const std::string& name, const std::optional<std::vector<std::uint64_t>>& ids) const;
+    // The same for a numeric attribute, as doubles; when `length` is given,
+    // the read must cover exactly that many elements.
+    Outcome<std::vector<double>, OperationError> element_reals(IdKind kind, const std::string& name,
+                                                              const std::optional<std::vector<std::uint64_t>>& ids,
+                                                              std::optional<std::size_t> length) const;
+    Outcome<Done, OperationError> compute_iis();
+    // Writes the model (or, for a solution file, its solution) to `path`,
+    // the kind from the extension. Written beside it under a temporary name
+    // and moved into place, so that a failure leaves no partial file.
+    Outcome<Done, OperationError> write(const std::string& path) const;
+
 private:
     GurobiModel(SharedApi api, GRBmodel* model) noexcept : api_(std::move(api)), model_(model) {}
 
@@ -79,6 +110,12 @@ private:
     // Refuses ids that name no variable of this model, so every id that reaches
     // the solver is one of its columns and fits a C int.
     std::optional<Refusal> check_var_ids(const std::vector<VarId>& ids) const;
+
+    // One bulk read of `count` elements: solver indices 0 to count - 1, or `indices` when not null.
+    Outcome<AttributeValues, OperationError> read_elements(AttributeType type, const std::string& name,
+                                                           std::size_t count, int* indices) const;
+    // A failed call's code with the library's words for it.
+    SolverCode solver_code(int code) const;
 
     SharedApi api_;
     GRBmodel* model_;

@@ -30,6 +30,12 @@ enum class Input {
     RowNames,        // the names of constraints
     ParameterName,
     ParameterValue,
+    // Reads and files.
+    AttributeName,
+    Ids,          // the variables or constraints a read covers
+    OutBuffer,    // the caller's array that a read fills
+    Path,
+    ModelName,
 };
 
 // What was wrong with the refused input.
@@ -50,7 +56,28 @@ struct OutsideInt {          // a whole number for an integer parameter that the
     std::int64_t value;
     std::string parameter;
 };
-using Fault = std::variant<OverLimit, TooShort, InteriorNul, UnknownVariable, UnsupportedValue, OutsideInt>;
+// Reads and files.
+struct UnknownConstraint {  // an index past the model's last constraint
+    std::uint64_t index;
+    std::uint64_t constraints;
+};
+struct UnknownAttribute {  // a name the solver has no attribute of
+    std::string name;
+};
+enum class AttributeOwner { Model, Variable, Constraint, Other };
+struct WrongOwner {  // an attribute of other things than the read asks for
+    std::string name;
+    AttributeOwner owner;
+};
+struct NotNumeric {  // a text attribute asked to fill an array of floats
+    std::string name;
+};
+struct WrongLength {  // an array that must hold exactly `needed` entries
+    std::size_t length;
+    std::uint64_t needed;
+};
+using Fault = std::variant<OverLimit, TooShort, InteriorNul, UnknownVariable, UnsupportedValue, OutsideInt,
+                           UnknownConstraint, UnknownAttribute, WrongOwner, NotNumeric, WrongLength>;
 
 // An input the wrapper refuses before anything reaches the solver, and why.
 struct Refusal {
@@ -58,9 +85,26 @@ struct Refusal {
     Fault fault;
 };
 
-// Failure of a model operation: a refused input (the model is unchanged) or a
-// solver call that returned an error code.
-using OperationError = std::variant<Refusal, SolverError>;
+// A solver call that returned an error code, with the library's own words
+// for it (empty when it offers none).
+struct SolverCode {
+    int code;
+    std::string words;
+};
+// An optional entry point that the loaded library does not export.
+struct MissingEntryPoint {
+    const char* name;
+};
+// The file system refused a path: `error` is the errno value.
+struct FileError {
+    std::string path;
+    int error;
+};
+
+// Failure of a model operation: a refused input (the model is unchanged), a
+// solver call that returned an error code, an entry point the library lacks,
+// or a file that cannot be opened.
+using OperationError = std::variant<Refusal, SolverError, SolverCode, MissingEntryPoint, FileError>;
 
 inline Failure<OperationError> refuse(Input input, Fault fault) {
     return fail(OperationError(Refusal{input, std::move(fault)}));
