@@ -1,8 +1,10 @@
 #include "messages.h"
 
+#include <cstring>
 #include <variant>
 
 #include "binding/errors.h"
+#include "binding/py_ref.h"
 #include "overloaded.h"
 #include "quoted_text.h"
 
@@ -15,6 +17,46 @@ const char* name_of(Input input, InputNames names) {
     for (const auto& [known, name] : names) {
         if (known == input) return name;
     }
+    return nullptr;
+}
+
+// What an attribute belongs to, and which method reads it.
+std::string owner_words(AttributeOwner owner) {
+    switch (owner) {
+        case AttributeOwner::Model: return "a model attribute: read it with get_attr()";
+        case AttributeOwner::Variable: return "a variable attribute: read it with get_var_attr()";
+        case AttributeOwner::Constraint: return "a linear constraint attribute: read it with get_constr_attr()";
+        case AttributeOwner::Other: break;
+    }
+    return "an attribute of elements that this module does not read";
+}
+
+// The solver's meaning of the codes the newer operations meet, for a library
+// that has no words of its own for them.
+const char* code_words(int code) {
+    switch (code) {
+        case 10001: return "out of memory";
+        case 10003: return "invalid argument";
+        case 10004: return "unknown attribute";
+        case 10005: return "the value is not available now";
+        case 10006: return "index out of range";
+        case 10012: return "the file cannot be read";
+        case 10013: return "the file cannot be written";
+        case 10015: return "an IIS cannot be computed for a feasible model";
+        case 10024: return "not supported by this solver library";
+        default: return "";
+    }
+}
+
+// An OSError of the errno's own subclass (FileNotFoundError, PermissionError, ...), naming the path.
+PyObject* raise_file_error(const FileError& failure) {
+    PyRef path = PyRef::steal(PyUnicode_DecodeFSDefaultAndSize(failure.path.data(),
+                                                               static_cast<Py_ssize_t>(failure.path.size())));
+    if (!path) return nullptr;
+    PyRef error = PyRef::steal(
+        PyObject_CallFunction(PyExc_OSError, "isO", failure.error, std::strerror(failure.error), path.get()));
+    if (!error) return nullptr;
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.get())), error.get());
     return nullptr;
 }
 
@@ -53,6 +95,26 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
                 return {PyExc_OverflowError, prefix + std::to_string(f.value) +
                                                  " does not fit the 32-bit integer parameter '" + f.parameter + "'"};
             },
+            // Reads and files.
+            [&](const UnknownConstraint& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + "constraint index " + std::to_string(f.index) +
+                                              " names no constraint of this model (it has " +
+                                              std::to_string(f.constraints) + ")"};
+            },
+            [&](const UnknownAttribute& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + "the solver has no attribute named " + quoted(f.name)};
+            },
+            [&](const WrongOwner& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + quoted(f.name) + " is " + owner_words(f.owner)};
+            },
+            [&](const NotNumeric& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_TypeError, prefix + quoted(f.name) +
+                                             " is not numeric and cannot fill a float64 array; read it without out"};
+            },
+            [&](const WrongLength& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError,
+                        length_mismatch(argument, f.length, "the read covers " + std::to_string(f.needed))};
+            },
         },
         refusal.fault);
 }
@@ -60,6 +122,14 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
 }  // namespace
 
 std::string render(const SolverError& error) { return "Msg(" + quoted(error.message) + ")"; }
+
+std::string render(const SolverCode& failure) {
+    std::string words = failure.words.empty() ? code_words(failure.code) : failure.words;
+    std::string message = "solver error " + std::to_string(failure.code);
+    if (!words.empty()) message += ": " + words;
+    return message;
+}
+
 
 std::string render(const LoaderError& error) {
     switch (error.kind) {
@@ -93,6 +163,12 @@ bool same_length(const char* argument, std::size_t length, const char* other, st
     return false;
 }
 
+std::string reading(const std::string& attribute) { return "cannot read attribute " + quoted(attribute) + ": "; }
+
+std::string file_context(const char* verb, const std::string& path) {
+    return std::string("cannot ") + verb + " " + quoted(path) + ": ";
+}
+
 PyObject* raise_operation_error(const OperationError& error, InputNames names, std::string_view prefix) {
     if (const auto* refusal = std::get_if<Refusal>(&error)) {
         const char* argument = name_of(refusal->input, names);
@@ -102,7 +178,15 @@ PyObject* raise_operation_error(const OperationError& error, InputNames names, s
         PyErr_SetString(type, message.c_str());
         return nullptr;
     }
-    const std::string message = std::string(prefix) + render(std::get<SolverError>(error));
+    if (const auto* missing = std::get_if<MissingEntryPoint>(&error)) {
+        const std::string message = std::string(prefix) + "the solver library does not export " + missing->name;
+        PyErr_SetString(PyExc_NotImplementedError, message.c_str());
+        return nullptr;
+    }
+    if (const auto* file = std::get_if<FileError>(&error)) return raise_file_error(*file);
+    std::string message(prefix);
+    if (const auto* code = std::get_if<SolverCode>(&error)) message += render(*code);
+    else message += render(std::get<SolverError>(error));
     PyErr_SetString(PyExc_RuntimeError, message.c_str());
     return nullptr;
 }
