@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "gurobi_api.h"
 #include "gurobi_env.h"
+#include "model_changes.h"
+#include "model_ids.h"
 #include "model_types.h"
 #include "nul_text.h"
 #include "outcome.h"
@@ -40,8 +43,9 @@ public:
     // Frees the solver model, then releases the library share.
     ~GurobiModel();
 
-    std::uint64_t variable_count() const noexcept { return variables_; }
-    std::uint64_t constraint_count() const noexcept { return constraints_; }
+    // Ids handed out so far (removed ones included): the next id of each kind.
+    std::uint64_t variable_count() const noexcept { return variables_.issued(); }
+    std::uint64_t constraint_count() const noexcept { return constraints_.issued(); }
 
     // Variables (one solver call per batch).
     Outcome<IndexRange, OperationError> add_variables(
@@ -72,18 +76,43 @@ public:
     std::optional<double> variable_value(VarId id) const;
     std::optional<double> objective_value() const;
 
+    // Stable ids (model_ids.cpp): the solver's current index of each id, in
+    // order. An id never handed out or since removed is refused as `input`.
+    Outcome<std::vector<int>, OperationError> variable_indices(std::span<const std::uint64_t> ids,
+                                                               Input input) const;
+    Outcome<std::vector<int>, OperationError> constraint_indices(std::span<const std::uint64_t> ids,
+                                                                 Input input) const;
+
+    // Changes (model_changes.cpp). Each checks every value first and makes
+    // one solver call; the solver applies it at its next update, as it does
+    // every change. A refused or failed change leaves the model as it was.
+    // One value per id; the attribute comes from settable_attribute().
+    Outcome<Done, OperationError> set_attribute(const SettableAttribute& attribute, std::span<const std::uint64_t> ids,
+                                                AttributeValues values);
+    // Coefficient k of row constraint_ids[k] and column variable_ids[k]; a zero removes it.
+    Outcome<Done, OperationError> set_coefficients(std::span<const std::uint64_t> constraint_ids,
+                                                   std::span<const std::uint64_t> variable_ids,
+                                                   std::vector<double> values);
+    // Their ids are refused from now on; others keep naming what they named.
+    Outcome<Done, OperationError> remove_variables(std::span<const std::uint64_t> ids) {
+        return remove(Element::Variable, ids);
+    }
+    Outcome<Done, OperationError> remove_constraints(std::span<const std::uint64_t> ids) {
+        return remove(Element::Constraint, ids);
+    }
+
 private:
     GurobiModel(SharedApi api, GRBmodel* model) noexcept : api_(std::move(api)), model_(model) {}
 
 
-    // Refuses ids that name no variable of this model, so every id that reaches
-    // the solver is one of its columns and fits a C int.
-    std::optional<Refusal> check_var_ids(const std::vector<VarId>& ids) const;
+    Outcome<Done, OperationError> remove(Element element, std::span<const std::uint64_t> ids);
+    // The solver has applied its pending changes: removed ids' places close up.
+    void update_applied();
 
     SharedApi api_;
     GRBmodel* model_;
-    std::uint64_t variables_ = 0;
-    std::uint64_t constraints_ = 0;
+    IdMap variables_;
+    IdMap constraints_;
 };
 
 }  // namespace orbel::gurobi

@@ -30,6 +30,12 @@ enum class Input {
     RowNames,        // the names of constraints
     ParameterName,
     ParameterValue,
+    // Changes to a built model.
+    AttributeName,
+    VariableIds,
+    ConstraintIds,
+    AttributeValues,     // one value per id
+    Coefficients,        // one per (constraint, variable) pair
 };
 
 // What was wrong with the refused input.
@@ -45,12 +51,53 @@ struct UnknownVariable {  // an id past the model's last variable
     VarId id;
     std::uint64_t variables;
 };
+struct UnknownConstraint {  // an id past the model's last constraint
+    std::uint64_t id;
+    std::uint64_t constraints;
+};
+struct RemovedVariable {  // an id whose variable was removed
+    VarId id;
+};
+struct RemovedConstraint {  // an id whose constraint was removed
+    std::uint64_t id;
+};
+struct LengthDiffers {  // a list that must hold one entry per entry of another
+    std::size_t length;
+    std::size_t expected;
+    Input other;  // that other list
+};
+struct NotANumber {  // a NaN where the solver refuses one
+    std::size_t position;
+};
+struct InvalidCharacter {  // a type or sense letter the attribute does not take
+    std::size_t position;
+    char32_t character;
+    const char* accepted;  // the letters it takes, for the message
+};
+struct NameTooLong {  // a name longer than the solver takes
+    std::size_t position;
+    std::size_t length;
+    std::size_t limit;
+};
+struct NotFinite {  // an infinite value or NaN where only finite values are taken
+    std::size_t position;
+    double value;
+};
+enum class Element { Variable, Constraint };
+struct UnsettableAttribute {  // no attribute of that name can be set on this kind of element
+    enum class Why { Unknown, ReadOnly, OtherElement };
+    std::string name;
+    Element element;  // the kind it was to be set on
+    Why why;
+};
 struct UnsupportedValue {};  // a value of a kind the setting cannot take
 struct OutsideInt {          // a whole number for an integer parameter that the solver's int cannot hold
     std::int64_t value;
     std::string parameter;
 };
-using Fault = std::variant<OverLimit, TooShort, InteriorNul, UnknownVariable, UnsupportedValue, OutsideInt>;
+using Fault = std::variant<OverLimit, TooShort, InteriorNul, UnknownVariable, UnsupportedValue, OutsideInt,
+                           UnknownConstraint, RemovedVariable, RemovedConstraint, LengthDiffers, NotANumber,
+                           InvalidCharacter, NameTooLong, NotFinite, UnsettableAttribute>;
 
 // An input the wrapper refuses before anything reaches the solver, and why.
 struct Refusal {
@@ -58,9 +105,14 @@ struct Refusal {
     Fault fault;
 };
 
-// Failure of a model operation: a refused input (the model is unchanged) or a
-// solver call that returned an error code.
-using OperationError = std::variant<Refusal, SolverError>;
+// An optional entry point that the operation needs and the library lacks.
+struct MissingEntryPoint {
+    const char* name;
+};
+
+// Failure of a model operation: a refused input (the model is unchanged), a
+// solver call that returned an error code, or a call the library cannot make.
+using OperationError = std::variant<Refusal, SolverError, MissingEntryPoint>;
 
 inline Failure<OperationError> refuse(Input input, Fault fault) {
     return fail(OperationError(Refusal{input, std::move(fault)}));
