@@ -14,16 +14,6 @@ constexpr int not_supported = 10024;
 
 Failure<OperationError> missing(const char* entry) { return fail(OperationError(MissingEntryPoint{entry})); }
 
-AttributeOwner owner_of(IdKind kind) {
-    return kind == IdKind::Variable ? AttributeOwner::Variable : AttributeOwner::Constraint;
-}
-
-// What a bulk read covers: solver indices 0 to count - 1, or those listed.
-struct Selection {
-    std::size_t count = 0;
-    std::optional<std::vector<int>> indices;
-};
-
 // The two entry points that read one attribute type in bulk: by range and by list.
 template <class T>
 struct BulkReader {
@@ -115,48 +105,49 @@ Outcome<std::optional<AttributeScalar>, OperationError> GurobiModel::model_attri
     return value;
 }
 
-namespace {
-
-// The attribute's info, checked to belong to `kind`, and what the read covers.
-struct BulkRead {
-    AttributeInfo info;
-    Selection selection;
-};
-
-// Shared by the two bulk reads: the checks that come before any value is read.
-Outcome<BulkRead, OperationError> prepare_bulk_read(const GurobiModel& model, IdKind kind,
-                                                           const std::string& name,
-                                                           const std::optional<std::vector<std::uint64_t>>& ids) {
-    auto info = model.attribute_info(name);
-    if (!info) return fail(std::move(info).error());
-    if (info.value().owner != owner_of(kind)) return refuse(Input::AttributeName, WrongOwner{name, info.value().owner});
-    BulkRead read{info.value(), {}};
-    if (!ids) {
-        read.selection.count = static_cast<std::size_t>(live_count(model, kind));
-        return read;
+Outcome<BulkSelection, OperationError> GurobiModel::bulk_selection(
+    Element kind, const std::optional<std::vector<std::uint64_t>>& ids) const {
+    if (ids) {
+        constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+        const Input input = kind == Element::Variable ? Input::VariableIds : Input::ConstraintIds;
+        if (ids->size() > most) return refuse(input, OverLimit{ids->size(), most});
+        auto indices = kind == Element::Variable ? variable_indices(*ids, input) : constraint_indices(*ids, input);
+        if (!indices) return fail(std::move(indices).error());
+        return BulkSelection{ids->size(), std::move(indices).value()};
     }
-    constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
-    if (ids->size() > most) return refuse(Input::Ids, OverLimit{ids->size(), most});
-    auto indices = solver_indices(model, kind, *ids);
-    if (!indices) return fail(std::move(indices).error());
-    read.selection.count = ids->size();
-    read.selection.indices = std::move(indices).value();
-    return read;
+    const IdMap& map = kind == Element::Variable ? variables_ : constraints_;
+    if (!map.removals_pending()) return BulkSelection{static_cast<std::size_t>(map.solver_count()), std::nullopt};
+    // Removed entries keep their places until the solver's next update: the
+    // live ones are read by their indices, in id order.
+    std::vector<int> indices;
+    for (std::uint64_t id = 0; id < map.issued(); ++id) {
+        const IdLookup found = map.find(id);
+        if (const auto* index = std::get_if<int>(&found)) indices.push_back(*index);
+    }
+    return BulkSelection{indices.size(), std::move(indices)};
 }
 
-}  // namespace
-
-Outcome<AttributeValues, OperationError> GurobiModel::element_attribute(
-    IdKind kind, const std::string& name, const std::optional<std::vector<std::uint64_t>>& ids) const {
-    auto prepared = prepare_bulk_read(*this, kind, name, ids);
-    if (!prepared) return fail(std::move(prepared).error());
-    Selection& selection = prepared.value().selection;
-    return read_elements(prepared.value().info.type, name, selection.count,
-                         selection.indices ? selection.indices->data() : nullptr);
+Outcome<AttributeInfo, OperationError> GurobiModel::element_attribute_info(Element kind, const std::string& name) const {
+    auto info = attribute_info(name);
+    if (!info) return fail(std::move(info).error());
+    const AttributeOwner owner = kind == Element::Variable ? AttributeOwner::Variable : AttributeOwner::Constraint;
+    if (info.value().owner != owner) return refuse(Input::AttributeName, WrongOwner{name, info.value().owner});
+    return info;
 }
 
-Outcome<AttributeValues, OperationError> GurobiModel::read_elements(AttributeType type, const std::string& name,
-                                                                   std::size_t count, int* indices) const {
+Outcome<ElementValues, OperationError> GurobiModel::element_attribute(
+    Element kind, const std::string& name, const std::optional<std::vector<std::uint64_t>>& ids) const {
+    auto info = element_attribute_info(kind, name);
+    if (!info) return fail(std::move(info).error());
+    auto selection = bulk_selection(kind, ids);
+    if (!selection) return fail(std::move(selection).error());
+    return read_elements(info.value().type, name, selection.value());
+}
+
+Outcome<ElementValues, OperationError> GurobiModel::read_elements(AttributeType type, const std::string& name,
+                                                                 BulkSelection& selection) const {
+    const std::size_t count = selection.count;
+    int* indices = selection.indices ? selection.indices->data() : nullptr;
     const bool listed = indices != nullptr;
 
     // Each type through its own pair of entry points; a missing one is named.
@@ -167,9 +158,9 @@ Outcome<AttributeValues, OperationError> GurobiModel::read_elements(AttributeTyp
         if (!values) return fail(OperationError(solver_code(values.error())));
         return std::move(values).value();
     };
-    auto as_values = [](auto read) -> Outcome<AttributeValues, OperationError> {
+    auto as_values = [](auto read) -> Outcome<ElementValues, OperationError> {
         if (!read) return fail(std::move(read).error());
-        return AttributeValues(std::move(read).value());
+        return ElementValues(std::move(read).value());
     };
     switch (type) {
         case AttributeType::Int:
@@ -190,22 +181,21 @@ Outcome<AttributeValues, OperationError> GurobiModel::read_elements(AttributeTyp
     std::vector<std::string> texts;
     texts.reserve(count);
     for (const char* text : pointers.value()) texts.emplace_back(text != nullptr ? text : "");
-    return AttributeValues(std::move(texts));
+    return ElementValues(std::move(texts));
 }
 
 Outcome<std::vector<double>, OperationError> GurobiModel::element_reals(
-    IdKind kind, const std::string& name, const std::optional<std::vector<std::uint64_t>>& ids,
+    Element kind, const std::string& name, const std::optional<std::vector<std::uint64_t>>& ids,
     std::optional<std::size_t> length) const {
-    auto prepared = prepare_bulk_read(*this, kind, name, ids);
-    if (!prepared) return fail(std::move(prepared).error());
-    const AttributeType type = prepared.value().info.type;
-    if (type != AttributeType::Int && type != AttributeType::Double)
-        return refuse(Input::OutBuffer, NotNumeric{name});
-    const std::size_t count = prepared.value().selection.count;
+    auto info = element_attribute_info(kind, name);
+    if (!info) return fail(std::move(info).error());
+    const AttributeType type = info.value().type;
+    if (type != AttributeType::Int && type != AttributeType::Double) return refuse(Input::OutBuffer, NotNumeric{name});
+    auto selection = bulk_selection(kind, ids);
+    if (!selection) return fail(std::move(selection).error());
+    const std::size_t count = selection.value().count;
     if (length && *length != count) return refuse(Input::OutBuffer, WrongLength{*length, count});
-
-    Selection& selection = prepared.value().selection;
-    auto values = read_elements(type, name, count, selection.indices ? selection.indices->data() : nullptr);
+    auto values = read_elements(type, name, selection.value());
     if (!values) return fail(std::move(values).error());
     if (auto* reals = std::get_if<std::vector<double>>(&values.value())) return std::move(*reals);
     const auto& whole = std::get<std::vector<int>>(values.value());

@@ -64,7 +64,10 @@ public:
         const std::size_t slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
         const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-        std::string name = folder + ".XXXXXX-" + base;
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on the chained + form.
+        std::string name = folder;
+        name += ".XXXXXX-";
+        name += base;
         // mkstemps fills in the six X and keeps the rest, the base name, as it is.
         const int descriptor = mkstemps(name.data(), static_cast<int>(base.size() + 1));
         if (descriptor < 0) return fail(errno);
@@ -136,8 +139,8 @@ Outcome<GurobiModel, OperationError> GurobiModel::read(std::shared_ptr<GurobiEnv
         return fail(OperationError(model.solver_code(code)));
     if (const int code = api.GRBgetintattr(handle, "NumConstrs", &constraints); code != 0)
         return fail(OperationError(model.solver_code(code)));
-    model.variables_ = static_cast<std::uint64_t>(variables);
-    model.constraints_ = static_cast<std::uint64_t>(constraints);
+    model.variables_.add(static_cast<std::uint64_t>(variables));
+    model.constraints_.add(static_cast<std::uint64_t>(constraints));
     return model;
 }
 

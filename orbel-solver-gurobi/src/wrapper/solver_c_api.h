@@ -68,8 +68,20 @@ typedef struct _GRBmodel GRBmodel;
 // reads the required names from the list above does not count these.
 //   GRBterminate asks a running GRBoptimize on `model` to stop soon; safe to
 //   call from a signal handler or from another thread.
-#define ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(OPTIONAL)        \
-    OPTIONAL(GRBterminate, void, (GRBmodel * model))         \
+//   The changes to a built model: attribute lists (values for the elements
+//   `ind` names), coefficient changes (a zero removes one), deletions (at the
+//   next update, which then closes the gaps in the numbering).
+#define ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(OPTIONAL)                                               \
+    OPTIONAL(GRBterminate, void, (GRBmodel * model))                                               \
+    OPTIONAL(GRBsetdblattrlist, int,                                                               \
+             (GRBmodel * model, const char* attrname, int len, int* ind, double* newvalues))      \
+    OPTIONAL(GRBsetcharattrlist, int,                                                              \
+             (GRBmodel * model, const char* attrname, int len, int* ind, char* newvalues))        \
+    OPTIONAL(GRBsetstrattrlist, int,                                                               \
+             (GRBmodel * model, const char* attrname, int len, int* ind, char** newvalues))       \
+    OPTIONAL(GRBchgcoeffs, int, (GRBmodel * model, int cnt, int* cind, int* vind, double* val))   \
+    OPTIONAL(GRBdelvars, int, (GRBmodel * model, int numdel, int* ind))                            \
+    OPTIONAL(GRBdelconstrs, int, (GRBmodel * model, int numdel, int* ind))                            \
     ORBEL_SOLVER_READ_ENTRY_POINTS(OPTIONAL)
 
 // Reading attributes in bulk, the infeasible subsystem, and model files.

@@ -8,7 +8,7 @@ namespace velarix {
 using namespace orbel::gurobi;
 
 PyObject* terminate(GurobiModel& model, const Arguments<0>&) {
-    if (!model.can_terminate()) return raise_operation_error(MissingEntryPoint{"GRBterminate"}, {}, "cannot terminate: ");
+    if (!model.can_terminate()) return raise_operation_error(MissingEntryPoint{"GRBterminate"}, {});
     model.terminate();
     Py_RETURN_NONE;
 }

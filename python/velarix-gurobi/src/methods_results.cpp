@@ -33,7 +33,7 @@ PyObject* list_of(const std::vector<T>& values, Make make) {
     return list.release();
 }
 
-PyObject* values_list(const AttributeValues& values) {
+PyObject* values_list(const ElementValues& values) {
     return std::visit(
         [](const auto& each) -> PyObject* {
             using T = typename std::decay_t<decltype(each)>::value_type;
@@ -48,12 +48,14 @@ PyObject* values_list(const AttributeValues& values) {
 }
 
 // get_var_attr and get_constr_attr: (name, ids=None, out=None).
-PyObject* element_attribute(GurobiModel& model, const Arguments<3>& a, IdKind kind) {
+PyObject* element_attribute(GurobiModel& model, const Arguments<3>& a, Element kind) {
     std::string name;
     std::optional<std::vector<std::uint64_t>> ids;
     if (!a.converter(0).text(a[0], name)) return nullptr;
     if (a[1] != nullptr && a[1] != Py_None && !a.converter(1).id_list(a[1], ids.emplace())) return nullptr;
-    const InputNames names = {{Input::AttributeName, a.name(0)}, {Input::Ids, a.name(1)}, {Input::OutBuffer, a.name(2)}};
+    const InputNames names = {{Input::AttributeName, a.name(0)},
+                              {kind == Element::Variable ? Input::VariableIds : Input::ConstraintIds, a.name(1)},
+                              {Input::OutBuffer, a.name(2)}};
     if (a[2] == nullptr || a[2] == Py_None) {
         auto values = model.element_attribute(kind, name, ids);
         if (!values) return raise_operation_error(values.error(), names, reading(name));
@@ -79,11 +81,11 @@ PyObject* get_attr(GurobiModel& model, const Arguments<1>& a) {
 }
 
 PyObject* get_var_attr(GurobiModel& model, const Arguments<3>& a) {
-    return element_attribute(model, a, IdKind::Variable);
+    return element_attribute(model, a, Element::Variable);
 }
 
 PyObject* get_constr_attr(GurobiModel& model, const Arguments<3>& a) {
-    return element_attribute(model, a, IdKind::Constraint);
+    return element_attribute(model, a, Element::Constraint);
 }
 
 PyObject* compute_iis(GurobiModel& model, const Arguments<0>&) {
