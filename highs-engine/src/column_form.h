@@ -28,7 +28,16 @@ struct ColumnForm {
 
 inline bool is_integer_type(char vtype) { return vtype == 'B' || vtype == 'I' || vtype == 'N'; }
 
+// Whether a column of this type may need other bounds in HiGHS than its own.
+inline bool needs_form(char vtype) { return vtype == 'S' || vtype == 'N' || vtype == 'B'; }
+
 inline ColumnForm column_form(char vtype, double lb, double ub) {
+    if (vtype == 'B') {
+        // Bounds set after the column was added are kept as given; a binary
+        // column still takes only 0 and 1.
+        lb = std::max(lb, 0.0);
+        ub = std::min(ub, 1.0);
+    }
     const bool semi = vtype == 'S' || vtype == 'N';
     const HighsInt plain = is_integer_type(vtype) ? kHighsVarTypeInteger : kHighsVarTypeContinuous;
     if (!semi || (lb <= 0.0 && ub >= 0.0) || lb > ub) return {lb, ub, plain, false};

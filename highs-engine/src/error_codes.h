@@ -18,7 +18,10 @@ inline constexpr int kValueOutOfRange = 10008;
 // What an environment gets when no usable HiGHS library can be loaded: the code
 // Gurobi gives for an environment that cannot start.
 inline constexpr int kNoSolverLibrary = 10009;
+inline constexpr int kFileRead = 10012;
 inline constexpr int kFileWrite = 10013;
+inline constexpr int kIisFeasible = 10015;
+inline constexpr int kNotSupported = 10024;
 
 // Gurobi's own infinity: values at or beyond it are infinite.
 inline constexpr double kGurobiInfinity = 1e100;

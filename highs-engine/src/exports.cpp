@@ -11,17 +11,14 @@
 
 #include "error_codes.h"
 #include "model.h"
-#include "solver_c_api.h"
+#include "engine_entry_points.h"
 
 #define ENGINE_EXPORT extern "C" __attribute__((visibility("default")))
 
 #define ENGINE_DECLARE(name, ret, params) ENGINE_EXPORT ret name params;
 ORBEL_SOLVER_ENTRY_POINTS(ENGINE_DECLARE)
+VELARIX_ENGINE_EXTRA_ENTRY_POINTS(ENGINE_DECLARE)
 #undef ENGINE_DECLARE
-ENGINE_EXPORT int GRBemptyenv(GRBenv** envP);
-ENGINE_EXPORT void GRBterminate(GRBmodel* model);
-ENGINE_EXPORT int GRBgetcharattrarray(GRBmodel* model, const char* attrname, int first, int len, char* values);
-ENGINE_EXPORT int GRBgetcharattrelement(GRBmodel* model, const char* attrname, int element, char* valueP);
 
 using namespace velarix::highs;
 
@@ -146,8 +143,12 @@ GRBenv* GRBgetenv(GRBmodel* model) {
     return &model->env;
 }
 
-int GRBnewmodel(GRBenv* env, GRBmodel** modelP, const char* name, int numvars, double* obj, double* lb,
-                double* ub, char* vtype, char** varnames) {
+namespace {
+
+// Makes a model in a started environment, lets `fill` build it, and registers
+// it only when that succeeds.
+template <class Fill>
+int make_model(GRBenv* env, GRBmodel** modelP, const char* name, Fill fill) {
     if (modelP == nullptr) return kNullArgument;
     *modelP = nullptr;
     GRBenv* e = live_env(env);
@@ -157,11 +158,7 @@ int GRBnewmodel(GRBenv* env, GRBmodel** modelP, const char* name, int numvars, d
     if (api == nullptr) return kNoSolverLibrary;
     auto model = std::make_unique<GRBmodel>(*e, *api, name != nullptr ? name : "");
     if (!model->model.valid()) return kOutOfMemory;
-    if (numvars != 0) {
-        int code = model->model.add_vars(numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype, varnames);
-        if (code == kOk) code = model->model.update();
-        if (code != kOk) return code;
-    }
+    if (int code = fill(model->model); code != kOk) return code;
     GRBmodel* handle = model.get();
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
@@ -169,6 +166,22 @@ int GRBnewmodel(GRBenv* env, GRBmodel** modelP, const char* name, int numvars, d
     r.models.emplace(handle, std::move(model));
     *modelP = handle;
     return kOk;
+}
+
+}  // namespace
+
+int GRBnewmodel(GRBenv* env, GRBmodel** modelP, const char* name, int numvars, double* obj, double* lb,
+                double* ub, char* vtype, char** varnames) {
+    return make_model(env, modelP, name, [&](Model& m) {
+        if (numvars == 0) return kOk;
+        int code = m.add_vars(numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype, varnames);
+        return code == kOk ? m.update() : code;
+    });
+}
+
+int GRBreadmodel(GRBenv* env, const char* filename, GRBmodel** modelP) {
+    if (filename == nullptr) return kNullArgument;
+    return make_model(env, modelP, "", [&](Model& m) { return m.read(filename); });
 }
 
 int GRBfreemodel(GRBmodel* model) {
@@ -243,23 +256,79 @@ int GRBgetstrattr(GRBmodel* model, const char* attrname, char** valueP) {
 int GRBsetstrattr(GRBmodel* model, const char* attrname, const char* newvalue) {
     return on_model(model, [&](Model& m) { return m.set_str(attrname, newvalue); });
 }
-int GRBgetdblattrelement(GRBmodel* model, const char* attrname, int element, double* valueP) {
-    return on_model(model, [&](Model& m) { return m.get_dbl_array(attrname, element, 1, valueP); });
+
+// Variable and constraint attributes: by range, by list and by element.
+namespace {
+Elements range(int first, int len) { return {first, len, nullptr, false}; }
+Elements list(int len, const int* ind) { return {0, len, ind, true}; }
+Elements element(int index) { return {index, 1, nullptr, false}; }
+}  // namespace
+
+#define ENGINE_ATTRIBUTE_ACCESS(kind, type)                                                                      \
+    int GRBget##kind##attrarray(GRBmodel* model, const char* attrname, int first, int len, type* values) {       \
+        return on_model(model, [&](Model& m) { return m.get_values(attrname, range(first, len), values); });       \
+    }                                                                                                            \
+    int GRBget##kind##attrlist(GRBmodel* model, const char* attrname, int len, int* ind, type* values) {         \
+        return on_model(model, [&](Model& m) { return m.get_values(attrname, list(len, ind), values); });         \
+    }                                                                                                            \
+    int GRBget##kind##attrelement(GRBmodel* model, const char* attrname, int index, type* valueP) {               \
+        return on_model(model, [&](Model& m) { return m.get_values(attrname, element(index), valueP); });         \
+    }                                                                                                            \
+    int GRBset##kind##attrarray(GRBmodel* model, const char* attrname, int first, int len, type* values) {       \
+        return on_model(model, [&](Model& m) { return m.set_values(attrname, range(first, len), values); });       \
+    }                                                                                                            \
+    int GRBset##kind##attrlist(GRBmodel* model, const char* attrname, int len, int* ind, type* values) {         \
+        return on_model(model, [&](Model& m) { return m.set_values(attrname, list(len, ind), values); });         \
+    }
+ENGINE_ATTRIBUTE_ACCESS(int, int)
+ENGINE_ATTRIBUTE_ACCESS(dbl, double)
+ENGINE_ATTRIBUTE_ACCESS(char, char)
+ENGINE_ATTRIBUTE_ACCESS(str, char*)
+#undef ENGINE_ATTRIBUTE_ACCESS
+
+int GRBsetintattrelement(GRBmodel* model, const char* attrname, int index, int newvalue) {
+    return on_model(model, [&](Model& m) { return m.set_values(attrname, element(index), &newvalue); });
 }
-int GRBsetdblattrelement(GRBmodel* model, const char* attrname, int element, double newvalue) {
-    return on_model(model, [&](Model& m) { return m.set_dbl_array(attrname, element, 1, &newvalue); });
+int GRBsetdblattrelement(GRBmodel* model, const char* attrname, int index, double newvalue) {
+    return on_model(model, [&](Model& m) { return m.set_values(attrname, element(index), &newvalue); });
 }
-int GRBgetdblattrarray(GRBmodel* model, const char* attrname, int first, int len, double* values) {
-    return on_model(model, [&](Model& m) { return m.get_dbl_array(attrname, first, len, values); });
+int GRBsetcharattrelement(GRBmodel* model, const char* attrname, int index, char newvalue) {
+    return on_model(model, [&](Model& m) { return m.set_values(attrname, element(index), &newvalue); });
 }
-int GRBsetdblattrarray(GRBmodel* model, const char* attrname, int first, int len, double* newvalues) {
-    return on_model(model, [&](Model& m) { return m.set_dbl_array(attrname, first, len, newvalues); });
+int GRBsetstrattrelement(GRBmodel* model, const char* attrname, int index, const char* newvalue) {
+    return on_model(model, [&](Model& m) { return m.set_values(attrname, element(index), &newvalue); });
 }
-int GRBgetcharattrarray(GRBmodel* model, const char* attrname, int first, int len, char* values) {
-    return on_model(model, [&](Model& m) { return m.get_char_array(attrname, first, len, values); });
+
+int GRBgetattrinfo(GRBmodel* model, const char* attrname, int* datatypeP, int* attrtypeP, int* settableP) {
+    return on_model(model, [&](Model&) {
+        if (attrname == nullptr) return kNullArgument;
+        const AttrDef* a = find_attribute(attrname);
+        if (a == nullptr) return kUnknownAttribute;
+        if (datatypeP != nullptr) *datatypeP = static_cast<int>(a->type);
+        if (attrtypeP != nullptr) *attrtypeP = static_cast<int>(a->scope);
+        if (settableP != nullptr) *settableP = a->settable ? 1 : 0;
+        return kOk;
+    });
 }
-int GRBgetcharattrelement(GRBmodel* model, const char* attrname, int element, char* valueP) {
-    return on_model(model, [&](Model& m) { return m.get_char_array(attrname, element, 1, valueP); });
+
+// Coefficients, deletions, files and the infeasible subsystem.
+int GRBchgcoeffs(GRBmodel* model, int cnt, int* cind, int* vind, double* val) {
+    return on_model(model, [&](Model& m) { return m.change_coefficients(cnt, cind, vind, val); });
+}
+int GRBgetcoeff(GRBmodel* model, int constrind, int varind, double* valP) {
+    return on_model(model, [&](Model& m) { return m.get_coefficient(constrind, varind, valP); });
+}
+int GRBdelvars(GRBmodel* model, int numdel, int* ind) {
+    return on_model(model, [&](Model& m) { return m.delete_vars(numdel, ind); });
+}
+int GRBdelconstrs(GRBmodel* model, int numdel, int* ind) {
+    return on_model(model, [&](Model& m) { return m.delete_constrs(numdel, ind); });
+}
+int GRBwrite(GRBmodel* model, const char* filename) {
+    return on_model(model, [&](Model& m) { return m.write(filename); });
+}
+int GRBcomputeIIS(GRBmodel* model) {
+    return on_model(model, [&](Model& m) { return m.compute_iis(); });
 }
 
 // Parameters.

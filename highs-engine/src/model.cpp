@@ -9,6 +9,7 @@
 
 #include "column_form.h"
 #include "error_codes.h"
+#include "input_rules.h"
 
 namespace velarix::highs {
 namespace {
@@ -19,37 +20,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // less than marking columns; longer rows use the per-column marks.
 constexpr int kPairwiseDuplicateCheck = 16;
 
-// Names are checked but not kept: the engine reads no name back.
-bool name_too_long(const char* name) { return name != nullptr && strnlen(name, kMaxNameLength + 1) > kMaxNameLength; }
-
-// The type letter as stored (upper case), or '\0' for a letter Gurobi does not know.
-char type_letter(char t) {
-    switch (t) {
-        case 'C': case 'c': return 'C';
-        case 'B': case 'b': return 'B';
-        case 'I': case 'i': return 'I';
-        case 'S': case 's': return 'S';
-        case 'N': case 'n': return 'N';
-        default: return '\0';
-    }
-}
-
-// Returns a buffer's memory, not just its contents: a flushed model holds its
-// data once, in HiGHS.
-template <class T>
-void release(std::vector<T>& buffer) {
-    std::vector<T>().swap(buffer);
-}
-
-// Row bounds for a sense and right-hand side; false for an unknown sense.
-bool row_bounds(char sense, double rhs, double& lower, double& upper) {
-    switch (sense) {
-        case '<': lower = -kInf; upper = rhs; return true;
-        case '>': lower = rhs; upper = kInf; return true;
-        case '=': lower = rhs; upper = rhs; return true;
-        default: return false;
-    }
-}
 
 }  // namespace
 
@@ -101,6 +71,7 @@ int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, co
         lb_.push_back(l);
         ub_.push_back(u);
         vtype_.push_back(t);
+        col_names_.push_back(names ? names[i] : nullptr);
         if (numnz > 0) {
             int begin = vbeg[i], end = i + 1 < numvars ? vbeg[i + 1] : numnz;
             for (int k = begin; k < end; ++k)
@@ -162,8 +133,7 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
     if (numnz > 0 && (cind == nullptr || cval == nullptr)) return kNullArgument;
     double lower = 0.0, upper = 0.0;
     if (std::isnan(rhs) || name_too_long(name)) return kInvalidArgument;
-    if (rhs >= kGurobiInfinity) rhs = kInf;
-    if (rhs <= -kGurobiInfinity) rhs = -kInf;
+    rhs = gurobi_rhs(rhs);
     if (!row_bounds(sense, rhs, lower, upper)) return kInvalidArgument;
 
     // Checked before anything is stored, so a refused row leaves nothing behind.
@@ -182,18 +152,13 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
         pending_value_.insert(pending_value_.end(), cval, cval + numnz);
     }
 
-    // A bound of +inf below or -inf above is a row no point satisfies; HiGHS
-    // gets a free row in its place and the solve reports infeasible.
-    if (lower == kInf || upper == -kInf) {
-        ++impossible_rows_;
-        lower = -kInf;
-        upper = kInf;
-    }
+    if (highs_row_bounds(sense, rhs, lower, upper)) ++impossible_rows_;
     pending_start_.push_back(static_cast<HighsInt>(start));
     pending_lower_.push_back(lower);
     pending_upper_.push_back(upper);
     sense_.push_back(sense);
     rhs_.push_back(rhs);
+    row_names_.push_back(name);
     changed_ = true;
     return kOk;
 }
@@ -220,6 +185,7 @@ int Model::add_constrs(int numconstrs, int numnz, const int* cbeg, const int* ci
             const std::size_t added = sense_.size() - rows_before;
             sense_.resize(rows_before);
             rhs_.resize(rows_before);
+            row_names_.resize(rows_before);
             pending_start_.resize(pending_start_.size() - added);
             pending_lower_.resize(pending_lower_.size() - added);
             pending_upper_.resize(pending_upper_.size() - added);
@@ -234,9 +200,20 @@ int Model::add_constrs(int numconstrs, int numnz, const int* cbeg, const int* ci
 }
 
 int Model::update() {
+    // Names change without touching the solution.
+    col_names_.commit();
+    row_names_.commit();
     if (!changed_) return kOk;
     void* h = highs_.get();
     const std::size_t cols = obj_.size();
+    // Not short-circuited: each staged vector is installed.
+    const bool flushed_cols_changed = obj_.commit() | lb_.commit() | ub_.commit() | vtype_.commit();
+    const bool flushed_rows_changed = sense_.commit() | rhs_.commit();
+    if (!start_.empty() || !pending_starts_.empty()) {
+        start_.resize(cols, kUndefined);
+        for (const auto& [j, value] : pending_starts_) start_[j] = value;
+        release(pending_starts_);
+    }
 
     // Bounds in HiGHS's form: copies only where a semi column needs another form.
     std::vector<double> lower, upper;
@@ -252,9 +229,9 @@ int Model::update() {
         }
     };
     auto has_type = [&](std::size_t from, auto pred) {
-        return std::any_of(vtype_.begin() + static_cast<std::ptrdiff_t>(from), vtype_.end(), pred);
+        return std::any_of(vtype_.now().begin() + static_cast<std::ptrdiff_t>(from), vtype_.now().end(), pred);
     };
-    auto is_semi = [](char t) { return t == 'S' || t == 'N'; };
+
     auto is_typed = [](char t) { return t != 'C'; };
     auto integrality_from = [&](std::size_t from) {
         std::vector<HighsInt> integrality;
@@ -264,7 +241,7 @@ int Model::update() {
         return integrality;
     };
     const double *new_lower = lb_.data() + flushed_cols_, *new_upper = ub_.data() + flushed_cols_;
-    if (cols > flushed_cols_ && has_type(flushed_cols_, is_semi)) {
+    if (cols > flushed_cols_ && has_type(flushed_cols_, needs_form)) {
         forms(flushed_cols_);
         new_lower = lower.data();
         new_upper = upper.data();
@@ -293,7 +270,7 @@ int Model::update() {
             api_.Highs_addCols(h, static_cast<HighsInt>(cols - flushed_cols_), obj_.data() + flushed_cols_, new_lower,
                                new_upper, 0, nullptr, nullptr, nullptr);
         }
-        if (flushed_cols_changed_) {
+        if (flushed_cols_changed) {
             // Attribute changes on flushed columns: the whole range in one call each.
             forms(0);
             const auto last = static_cast<HighsInt>(flushed_cols_ - 1);
@@ -302,7 +279,7 @@ int Model::update() {
         }
         // HiGHS already holds the flushed columns' types unless they changed or a
         // solve left them otherwise; new columns start continuous in HiGHS.
-        const bool retype_all = flushed_cols_changed_ || result_.was_mip;
+        const bool retype_all = flushed_cols_changed || result_.was_mip;
         const std::size_t typed_from = retype_all ? 0 : flushed_cols_;
         if (cols > typed_from && (retype_all || has_type(typed_from, is_typed))) {
             const std::vector<HighsInt> integrality = integrality_from(typed_from);
@@ -330,13 +307,19 @@ int Model::update() {
             api_.Highs_changeCoeff(h, static_cast<HighsInt>(e.row), static_cast<HighsInt>(e.col), sum);
         }
     }
+    if (flushed_rows_changed || row_bounds_changed_) push_row_bounds();
+    apply_coefficients();
+    if (!doomed_cols_.empty() || !doomed_rows_.empty()) apply_deletions();
+    if (row_bounds_changed_ || !doomed_rows_.empty()) impossible_rows_ = count_impossible_rows();
+    row_bounds_changed_ = false;
+    release(doomed_rows_);
+    release(doomed_cols_);
     api_.Highs_changeObjectiveSense(h, model_sense_ == -1 ? kHighsObjSenseMaximize : kHighsObjSenseMinimize);
     // HiGHS takes finite offsets only; an infinite constant is added back to the results.
     api_.Highs_changeObjectiveOffset(h, std::isfinite(obj_con_) ? obj_con_ : 0.0);
 
-    flushed_cols_ = cols;
+    flushed_cols_ = obj_.size();
     flushed_rows_ = sense_.size();
-    flushed_cols_changed_ = false;
     release(pending_start_);
     release(pending_index_);
     release(pending_value_);

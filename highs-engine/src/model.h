@@ -6,12 +6,17 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "attribute_table.h"
 #include "environment.h"
 #include "highs_library.h"
+#include "names.h"
+#include "staged.h"
 
 namespace velarix::highs {
 
@@ -43,7 +48,21 @@ struct Result {
     double mip_gap = 0.0;
     double iter_count = 0.0;
     double node_count = 0.0;
+    int bar_iter_count = 0;
     std::vector<double> x;
+    std::vector<double> rc, pi;  // an LP's duals, at its optimum
+    std::vector<double> slack;   // wherever x is
+    // Set by GRBcomputeIIS: 1 for the rows and bounds in the subsystem.
+    std::vector<int> iis_constr, iis_lb, iis_ub;
+};
+
+// The elements one attribute request names: a range, or a list when `ind` is set.
+struct Elements {
+    int first;
+    int len;
+    const int* ind;
+    bool list;
+    std::size_t at(int k) const { return static_cast<std::size_t>(ind != nullptr ? ind[k] : first + k); }
 };
 
 class Model {
@@ -62,25 +81,60 @@ public:
     // Async-signal-safe: one lock-free store.
     void terminate() { terminate_.store(true, std::memory_order_relaxed); }
 
-    // Attributes (attributes.cpp). Each returns 0 or a Gurobi error code.
+    // Model attributes (attributes.cpp). Each returns 0 or a Gurobi error code.
     int get_int(const char* name, int* value) const;
     int set_int(const char* name, int value);
     int get_dbl(const char* name, double* value) const;
     int set_dbl(const char* name, double value);
     int get_str(const char* name, char** value) const;
     int set_str(const char* name, const char* value);
-    int get_dbl_array(const char* name, int first, int len, double* values) const;
-    int set_dbl_array(const char* name, int first, int len, const double* values);
-    int get_char_array(const char* name, int first, int len, char* values) const;
+
+    // Variable and constraint attributes, by range, list or element
+    // (attribute_arrays.cpp). A refused request changes nothing. Strings read
+    // stay valid until the next call on the model.
+    int get_values(const char* name, Elements e, double* values) const;
+    int get_values(const char* name, Elements e, int* values) const;
+    int get_values(const char* name, Elements e, char* values) const;
+    int get_values(const char* name, Elements e, char** values) const;
+    int set_values(const char* name, Elements e, const double* values);
+    int set_values(const char* name, Elements e, const int* values);
+    int set_values(const char* name, Elements e, const char* values);
+    int set_values(const char* name, Elements e, const char* const* values);
+
+    // Coefficients and deletions (coefficients.cpp): checked at once, applied
+    // at the next update, indices as they are before it.
+    int change_coefficients(int count, const int* rows, const int* cols, const double* values);
+    int get_coefficient(int row, int col, double* value) const;
+    int delete_vars(int count, const int* ind);
+    int delete_constrs(int count, const int* ind);
+
+    // Files (files.cpp) and the irreducible infeasible subsystem (iis.cpp).
+    int write(const char* filename);
+    int read(const char* filename);
+    int compute_iis();
+
+    std::size_t num_vars() const { return flushed_cols_; }
+    std::size_t num_constrs() const { return flushed_rows_; }
 
 private:
     friend class Solve;
+    friend class ModelWriter;
+    friend class ModelReader;
 
     bool is_mip() const;
     void discard_result();
-    int set_column_value(int which, std::size_t j, double value);
     bool repeats_a_column(int numnz, const int* cind);
     void append_merged(int numnz, const int* cind, const double* cval);
+    // The attribute of this name when it is of this type and not a model attribute.
+    int element_attribute(const char* name, AttrType type, const AttrDef** found) const;
+    int check_elements(Elements e, std::size_t count, const void* values) const;
+    std::size_t element_count(const AttrDef& a) const;
+    template <class T, class Check, class Store>
+    int set_each(const char* name, AttrType type, Elements e, const T* values, Check check, Store store);
+    void apply_deletions();
+    void apply_coefficients();
+    void push_row_bounds();
+    std::size_t count_impossible_rows() const;
 
     const HighsApi& api_;
     HighsInstance highs_;
@@ -88,24 +142,32 @@ private:
     std::string name_;
 
     // Every column, including those not yet flushed; bounds as Gurobi stores them.
-    std::vector<double> obj_, lb_, ub_;
-    std::vector<char> vtype_;
+    Staged<double> obj_, lb_, ub_;
+    Staged<char> vtype_;
+    Names col_names_{'C'};
+    // MIP start values, empty while none was ever set; changes wait for the update.
+    std::vector<double> start_;
+    std::vector<std::pair<std::size_t, double>> pending_starts_;
     std::size_t flushed_cols_ = 0;
-    bool flushed_cols_changed_ = false;
 
     // Every row's sense and right-hand side; rows not yet flushed in CSR form.
-    std::vector<char> sense_;
-    std::vector<double> rhs_;
+    Staged<char> sense_;
+    Staged<double> rhs_;
+    Names row_names_{'R'};
     std::vector<HighsInt> pending_start_, pending_index_;
     std::vector<double> pending_value_, pending_lower_, pending_upper_;
     std::size_t flushed_rows_ = 0;
     std::size_t impossible_rows_ = 0;  // rows that no point satisfies (x >= inf)
+    bool row_bounds_changed_ = false;  // a sense or right-hand side was set
 
     struct ColumnEntry {
         std::size_t row, col;
         double value;
     };
     std::vector<ColumnEntry> pending_column_entries_;  // from GRBaddvars' column form
+    std::vector<ColumnEntry> pending_coefficients_;    // from GRBchgcoeffs, in call order
+    // Marks of the columns and rows that the next update deletes; empty while none is.
+    std::vector<char> doomed_cols_, doomed_rows_;
 
     // Per column: 1 + position in the row being merged, or 0. Grown only when a
     // row repeats a column or carries a zero, or is too long to check pairwise.
@@ -117,6 +179,8 @@ private:
 
     Result result_;
     double runtime_ = 0.0;
+    // Strings handed out by the last read (default names).
+    mutable std::deque<std::string> scratch_;
     std::atomic<bool> terminate_{false};
     static_assert(std::atomic<bool>::is_always_lock_free, "GRBterminate must stay async-signal-safe");
 };

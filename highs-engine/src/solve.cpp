@@ -7,6 +7,7 @@
 
 #include "column_form.h"
 #include "error_codes.h"
+#include "input_rules.h"
 #include "model.h"
 #include "status.h"
 
@@ -65,6 +66,19 @@ public:
         api_.Highs_deleteColsByRange(h_, cols, cols + n - 1);
     }
 
+    // A MIP start: the defined Start values, as a partial solution HiGHS completes.
+    void pass_start() {
+        std::vector<HighsInt> index;
+        std::vector<double> value;
+        for (std::size_t j = 0; j < m_.start_.size() && j < m_.flushed_cols_; ++j) {
+            if (m_.start_[j] == kUndefined) continue;
+            index.push_back(static_cast<HighsInt>(j));
+            value.push_back(m_.start_[j]);
+        }
+        if (!index.empty())
+            api_.Highs_setSparseSolution(h_, static_cast<HighsInt>(index.size()), index.data(), value.data());
+    }
+
     int run(const Parameters& params, bool is_mip, bool presolve_off) {
         params.apply(api_, h_, is_mip);
         if (presolve_off) api_.Highs_setStringOptionValue(h_, "presolve", "off");
@@ -95,10 +109,29 @@ public:
                         (r.status == kIterationLimit && primal_status != kHighsSolutionStatusNone);
         if (highs_status == kHighsModelStatusModelEmpty) r.x_available = true;
         if (r.x_available) {
-            std::vector<double> all(cols + mirrors_);
-            if (!all.empty()) api_.Highs_getSolution(h_, all.data(), nullptr, nullptr, nullptr);
+            const std::size_t rows = m_.flushed_rows_;
+            std::vector<double> all(cols + mirrors_), activity(rows + mirrors_);
+            // Duals at an LP's optimum only; HiGHS's signs are Gurobi's for
+            // both senses and every row sense.
+            const bool duals = !is_mip && r.status == kOptimal;
+            std::vector<double> rc(duals ? all.size() : 0), pi(duals ? activity.size() : 0);
+            if (!all.empty() || !activity.empty())
+                api_.Highs_getSolution(h_, all.data(), duals ? rc.data() : nullptr, activity.data(),
+                                       duals ? pi.data() : nullptr);
             all.resize(cols);
             r.x = std::move(all);
+            if (duals) {
+                rc.resize(cols);
+                pi.resize(rows);
+                for (double& v : rc) v += 0.0;  // no negative zeros
+                for (double& v : pi) v += 0.0;
+                r.rc = std::move(rc);
+                r.pi = std::move(pi);
+            }
+            // Gurobi's slack: the right-hand side less the row's activity.
+            activity.resize(rows);
+            for (std::size_t i = 0; i < rows; ++i) activity[i] = m_.rhs_[i] - activity[i] + 0.0;
+            r.slack = std::move(activity);
             // HiGHS reports 0 for a model with no columns; its value is the constant.
             r.obj_val = cols == 0 || !std::isfinite(m_.obj_con_) ? m_.obj_con_ : api_.Highs_getObjectiveValue(h_);
         } else if (r.status == kUnbounded && !is_mip) {
@@ -123,9 +156,11 @@ public:
             r.obj_bound = -sense * kInf;
             r.obj_bound_available = true;
         }
-        HighsInt iterations = 0;
+        HighsInt iterations = 0, barrier_iterations = 0;
         api_.Highs_getIntInfoValue(h_, "simplex_iteration_count", &iterations);
+        api_.Highs_getIntInfoValue(h_, "ipm_iteration_count", &barrier_iterations);
         r.iter_count = static_cast<double>(iterations);
+        r.bar_iter_count = static_cast<int>(barrier_iterations);
     }
 
 private:
@@ -156,6 +191,7 @@ int Model::optimize() {
 
     Solve solve(*this);
     solve.add_mirrors();
+    if (mip) solve.pass_start();
     int highs_status = solve.run(params_, mip, false);
     // Gurobi settles "infeasible or unbounded" with DualReductions 0, and for a
     // MIP always; without presolve's dual reductions HiGHS can too.
