@@ -12,10 +12,17 @@ import pytest
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from engine_driver import Env, Model, load, open_env  # noqa: E402
+from fake_solver import build_test_support  # noqa: E402
+
+
+@pytest.fixture(scope="session", autouse=True)
+def test_support() -> None:
+    """The fake solver, whose list of entry points the driver reads, built before any test."""
+    build_test_support()
 
 
 @pytest.fixture(scope="session")
-def lib() -> C.CDLL:
+def lib(test_support: None) -> C.CDLL:
     return load()
 
 

@@ -3,11 +3,18 @@
 from __future__ import annotations
 
 import ctypes as C
+import sys
 from collections.abc import Iterator, Sequence
 from contextlib import contextmanager
 from typing import Any
+from pathlib import Path
 
 import velarix_gurobi_highs
+
+# The signatures come from the fake solver's list (fake_solver.py), also in
+# the scripts that tests run in a child process.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "python" / "velarix-gurobi" / "tests"))
+from fake_solver import FakeSolver, fake_library  # noqa: E402
 
 INF = float("inf")
 
@@ -17,72 +24,33 @@ def load() -> C.CDLL:
     return declare(C.CDLL(velarix_gurobi_highs.library_path()))
 
 
+# Entry points the engine exports beyond those our header declares.
+_P, _I, _S = C.c_void_p, C.c_int, C.c_char_p
+_PI, _PD, _PS = C.POINTER(C.c_int), C.POINTER(C.c_double), C.POINTER(C.c_char_p)
+_ENGINE_EXTRAS = {
+    "GRBemptyenv": (_I, [C.POINTER(_P)]),
+    "GRBgetcharattrelement": (_I, [_P, _S, _I, _S]),
+    "GRBgetintattrelement": (_I, [_P, _S, _I, _PI]),
+    "GRBsetintattrarray": (_I, [_P, _S, _I, _I, _PI]),
+    "GRBsetintattrlist": (_I, [_P, _S, _I, _PI, _PI]),
+    "GRBsetintattrelement": (_I, [_P, _S, _I, _I]),
+    "GRBsetcharattrarray": (_I, [_P, _S, _I, _I, _S]),
+    "GRBsetcharattrelement": (_I, [_P, _S, _I, C.c_char]),
+    "GRBgetstrattrelement": (_I, [_P, _S, _I, _PS]),
+    "GRBsetstrattrarray": (_I, [_P, _S, _I, _I, _PS]),
+    "GRBsetstrattrelement": (_I, [_P, _S, _I, _S]),
+    "GRBgetcoeff": (_I, [_P, _I, _I, _PD]),
+}
+
+
 def declare(lib: C.CDLL) -> C.CDLL:
-    P, I, D = C.c_void_p, C.c_int, C.c_double
-    S, PI, PD, PC = C.c_char_p, C.POINTER(C.c_int), C.POINTER(C.c_double), C.POINTER(C.c_char)
-    sig = {
-        "GRBloadenv": (I, [C.POINTER(P), S]),
-        "GRBemptyenv": (I, [C.POINTER(P)]),
-        "GRBstartenv": (I, [P]),
-        "GRBfreeenv": (None, [P]),
-        "GRBgetenv": (P, [P]),
-        "GRBnewmodel": (I, [P, C.POINTER(P), S, I, PD, PD, PD, C.c_char_p, C.POINTER(S)]),
-        "GRBfreemodel": (I, [P]),
-        "GRBaddvar": (I, [P, I, PI, PD, D, D, D, C.c_char, S]),
-        "GRBaddvars": (I, [P, I, I, PI, PI, PD, PD, PD, PD, C.c_char_p, C.POINTER(S)]),
-        "GRBaddconstr": (I, [P, I, PI, PD, C.c_char, D, S]),
-        "GRBaddconstrs": (I, [P, I, I, PI, PI, PD, C.c_char_p, PD, C.POINTER(S)]),
-        "GRBgetintattr": (I, [P, S, PI]),
-        "GRBsetintattr": (I, [P, S, I]),
-        "GRBgetdblattr": (I, [P, S, PD]),
-        "GRBsetdblattr": (I, [P, S, D]),
-        "GRBgetstrattr": (I, [P, S, C.POINTER(S)]),
-        "GRBsetstrattr": (I, [P, S, S]),
-        "GRBgetdblattrarray": (I, [P, S, I, I, PD]),
-        "GRBsetdblattrarray": (I, [P, S, I, I, PD]),
-        "GRBgetdblattrelement": (I, [P, S, I, PD]),
-        "GRBsetdblattrelement": (I, [P, S, I, D]),
-        "GRBgetcharattrelement": (I, [P, S, I, PC]),
-        "GRBgetattrinfo": (I, [P, S, PI, PI, PI]),
-        "GRBgetintattrarray": (I, [P, S, I, I, PI]),
-        "GRBgetintattrlist": (I, [P, S, I, PI, PI]),
-        "GRBgetintattrelement": (I, [P, S, I, PI]),
-        "GRBsetintattrarray": (I, [P, S, I, I, PI]),
-        "GRBsetintattrlist": (I, [P, S, I, PI, PI]),
-        "GRBsetintattrelement": (I, [P, S, I, I]),
-        "GRBgetdblattrlist": (I, [P, S, I, PI, PD]),
-        "GRBsetdblattrlist": (I, [P, S, I, PI, PD]),
-        "GRBgetcharattrarray": (I, [P, S, I, I, PC]),
-        "GRBgetcharattrlist": (I, [P, S, I, PI, PC]),
-        "GRBsetcharattrarray": (I, [P, S, I, I, PC]),
-        "GRBsetcharattrlist": (I, [P, S, I, PI, PC]),
-        "GRBsetcharattrelement": (I, [P, S, I, C.c_char]),
-        "GRBgetstrattrarray": (I, [P, S, I, I, C.POINTER(S)]),
-        "GRBgetstrattrlist": (I, [P, S, I, PI, C.POINTER(S)]),
-        "GRBgetstrattrelement": (I, [P, S, I, C.POINTER(S)]),
-        "GRBsetstrattrarray": (I, [P, S, I, I, C.POINTER(S)]),
-        "GRBsetstrattrlist": (I, [P, S, I, PI, C.POINTER(S)]),
-        "GRBsetstrattrelement": (I, [P, S, I, S]),
-        "GRBchgcoeffs": (I, [P, I, PI, PI, PD]),
-        "GRBgetcoeff": (I, [P, I, I, PD]),
-        "GRBdelvars": (I, [P, I, PI]),
-        "GRBdelconstrs": (I, [P, I, PI]),
-        "GRBcomputeIIS": (I, [P]),
-        "GRBwrite": (I, [P, S]),
-        "GRBreadmodel": (I, [P, S, C.POINTER(P)]),
-        "GRBoptimize": (I, [P]),
-        "GRBupdatemodel": (I, [P]),
-        "GRBterminate": (None, [P]),
-        "GRBgetdblparam": (I, [P, S, PD]),
-        "GRBgetintparam": (I, [P, S, PI]),
-        "GRBgetstrparam": (I, [P, S, C.c_char_p]),
-        "GRBsetdblparam": (I, [P, S, D]),
-        "GRBsetintparam": (I, [P, S, I]),
-        "GRBsetstrparam": (I, [P, S, S]),
-        "GRBsetparam": (I, [P, S, S]),
-        "GRBversion": (None, [PI, PI, PI]),
-    }
-    for name, (restype, argtypes) in sig.items():
+    """Declares the signatures as solver_c_api.h gives them, through the fake solver's list.
+
+    The fake of the test-support build must exist (the conftest builds it).
+    """
+    declared = FakeSolver(fake_library(build=False)).entry_points
+    signatures = {entry.name: entry.ctypes_signature() for entry in declared} | _ENGINE_EXTRAS
+    for name, (restype, argtypes) in signatures.items():
         fn = getattr(lib, name)
         fn.restype, fn.argtypes = restype, argtypes
     return lib

@@ -11,14 +11,13 @@
 
 namespace velarix {
 
-// `vars`, `coeffs` and `constant` (the first three parameters) of one
-// function, paired term by term.
-template <std::size_t N>
-bool convert_function(const Arguments<N>& a, orbel::gurobi::AffineFunction& out) {
+// `vars`, `coeffs` and `constant` of one function, paired term by term.
+template <const auto& declaration>
+bool convert_function(const Arguments<declaration>& a, orbel::gurobi::AffineFunction& out) {
     std::vector<orbel::gurobi::VarId> ids;
     std::vector<double> values;
-    const Converter vars = a.converter(0), coeffs = a.converter(1);
-    if (!vars.id_list(a[0], ids) || !coeffs.real_list(a[1], values) || !a.converter(2).f64(a[2], out.constant))
+    const Converter vars = a.converter("vars"), coeffs = a.converter("coeffs");
+    if (!vars.id_list(a["vars"], ids) || !coeffs.real_list(a["coeffs"], values) || !a.converter("constant").f64(a["constant"], out.constant))
         return false;
     if (!same_length(coeffs.argument(), values.size(), vars.argument(), ids.size())) return false;
     out.terms.reserve(ids.size());

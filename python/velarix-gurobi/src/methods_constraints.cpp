@@ -179,44 +179,44 @@ bool fold_bounds(const Converter& rhss, PyObject* object, std::vector<double>& r
 
 }  // namespace
 
-PyObject* add_constraint(GurobiModel& model, const Arguments<6>& a) {
+PyObject* add_constraint(GurobiModel& model, const Arguments<add_constraint_declaration>& a) {
     AffineFunction function;
     char32_t sense = 0;
     double rhs = 0.0;
     std::optional<std::string> name;
-    if (!convert_function(a, function) || !a.converter(3).character(a[3], sense) || !a.converter(4).f64(a[4], rhs) ||
-        !a.converter(5).optional(a[5], name, as_text))
+    if (!convert_function(a, function) || !a.converter("sense").character(a["sense"], sense) || !a.converter("rhs").f64(a["rhs"], rhs) ||
+        !a.converter("name").optional(a["name"], name, as_text))
         return nullptr;
     const auto kind = sense_of(sense);
     if (!kind) return invalid_sense(), nullptr;
 
     auto index = model.add_constraint(function, {*kind, rhs}, std::move(name));
-    if (!index) return raise_operation_error(index.error(), {{Input::TermVariables, a.name(0)}, {Input::RowNames, a.name(5)}});
+    if (!index) return raise_operation_error(index.error(), {{Input::TermVariables, a.name("vars")}, {Input::RowNames, a.name("name")}});
     return PyLong_FromUnsignedLongLong(index.value());
 }
 
-PyObject* add_constraints(GurobiModel& model, const Arguments<6>& a) {
+PyObject* add_constraints(GurobiModel& model, const Arguments<add_constraints_declaration>& a) {
     RowBatch batch(model.variable_count());
     std::optional<std::vector<std::string>> names;
-    const Converter fs_vars = a.converter(0);
-    if (!convert_terms(fs_vars, a[0], a.converter(1), a[1], batch)) return nullptr;
+    const Converter fs_vars = a.converter("fs_vars");
+    if (!convert_terms(fs_vars, a["fs_vars"], a.converter("fs_coeffs"), a["fs_coeffs"], batch)) return nullptr;
     const std::size_t rows = batch.size();
     // Each list is checked against the row count as soon as it is read.
     const auto one_per_row = [&](const Converter& list, std::size_t length) {
         return same_length(list.argument(), length, fs_vars.argument(), rows);
     };
-    const Converter fs_consts = a.converter(2), senses_list = a.converter(3), rhss_list = a.converter(4);
+    const Converter fs_consts = a.converter("fs_consts"), senses_list = a.converter("senses"), rhss_list = a.converter("rhss");
     std::size_t bounds = 0;
-    if (!fs_consts.real_list(a[2], batch.rhs) || !one_per_row(fs_consts, batch.rhs.size()) ||
-        !convert_senses(senses_list, a[3], batch.senses) || !one_per_row(senses_list, batch.senses.size()) ||
-        !fold_bounds(rhss_list, a[4], batch.rhs, bounds) || !one_per_row(rhss_list, bounds) ||
-        !a.converter(5).optional_list(a[5], names, as_text))
+    if (!fs_consts.real_list(a["fs_consts"], batch.rhs) || !one_per_row(fs_consts, batch.rhs.size()) ||
+        !convert_senses(senses_list, a["senses"], batch.senses) || !one_per_row(senses_list, batch.senses.size()) ||
+        !fold_bounds(rhss_list, a["rhss"], batch.rhs, bounds) || !one_per_row(rhss_list, bounds) ||
+        !a.converter("names").optional_list(a["names"], names, as_text))
         return nullptr;
     if (std::find(batch.senses.begin(), batch.senses.end(), '\0') != batch.senses.end()) return invalid_sense(), nullptr;
 
     auto indices = model.add_constraints(batch, names);
     if (!indices) {
-        return raise_operation_error(indices.error(), {{Input::TermVariables, a.name(0)}, {Input::RowNames, a.name(5)}});
+        return raise_operation_error(indices.error(), {{Input::TermVariables, a.name("fs_vars")}, {Input::RowNames, a.name("names")}});
     }
     return index_list(indices.value().first, indices.value().count);
 }

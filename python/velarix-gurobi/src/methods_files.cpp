@@ -8,12 +8,12 @@ namespace velarix {
 
 using namespace orbel::gurobi;
 
-PyObject* write(GurobiModel& model, const Arguments<1>& a) {
+PyObject* write(GurobiModel& model, const Arguments<write_declaration>& a) {
     std::string path;
-    if (!a.converter(0).path(a[0], path)) return nullptr;
+    if (!a.converter("path").path(a["path"], path)) return nullptr;
     // A large model takes a while to write: other threads run meanwhile.
     auto done = without_gil([&] { return model.write(path); });
-    if (!done) return raise_operation_error(done.error(), {{Input::Path, a.name(0)}}, file_context("write", path));
+    if (!done) return raise_operation_error(done.error(), {{Input::Path, a.name("path")}}, file_context("write", path));
     Py_RETURN_NONE;
 }
 

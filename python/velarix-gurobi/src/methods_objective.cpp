@@ -7,14 +7,14 @@ namespace velarix {
 
 using namespace orbel::gurobi;
 
-PyObject* set_objective(GurobiModel& model, const Arguments<4>& a) {
+PyObject* set_objective(GurobiModel& model, const Arguments<set_objective_declaration>& a) {
     AffineFunction function;
     std::int32_t sense = 0;
-    if (!convert_function(a, function) || !a.converter(3).i32(a[3], sense)) return nullptr;
+    if (!convert_function(a, function) || !a.converter("sense").i32(a["sense"], sense)) return nullptr;
 
     // Only 1 maximises; every other value minimises (kept on purpose: see model_methods.h).
     auto done = model.set_objective(function, sense == 1);
-    if (!done) return raise_operation_error(done.error(), {{Input::TermVariables, a.name(0)}});
+    if (!done) return raise_operation_error(done.error(), {{Input::TermVariables, a.name("vars")}});
     Py_RETURN_NONE;
 }
 

@@ -48,47 +48,49 @@ PyObject* values_list(const ElementValues& values) {
 }
 
 // get_var_attr and get_constr_attr: (name, ids=None, out=None).
-PyObject* element_attribute(GurobiModel& model, const Arguments<3>& a, Element kind) {
+template <const auto& declaration>
+PyObject* element_attribute(GurobiModel& model, const Arguments<declaration>& a, Element kind) {
     std::string name;
     std::optional<std::vector<std::uint64_t>> ids;
-    if (!a.converter(0).text(a[0], name)) return nullptr;
-    if (a[1] != nullptr && a[1] != Py_None && !a.converter(1).id_list(a[1], ids.emplace())) return nullptr;
-    const InputNames names = {{Input::AttributeName, a.name(0)},
-                              {kind == Element::Variable ? Input::VariableIds : Input::ConstraintIds, a.name(1)},
-                              {Input::OutBuffer, a.name(2)}};
-    if (a[2] == nullptr || a[2] == Py_None) {
+    if (!a.converter("name").text(a["name"], name)) return nullptr;
+    if (a["ids"] != nullptr && a["ids"] != Py_None && !a.converter("ids").id_list(a["ids"], ids.emplace()))
+        return nullptr;
+    const InputNames names = {{Input::AttributeName, a.name("name")},
+                              {kind == Element::Variable ? Input::VariableIds : Input::ConstraintIds, a.name("ids")},
+                              {Input::OutBuffer, a.name("out")}};
+    if (a["out"] == nullptr || a["out"] == Py_None) {
         auto values = model.element_attribute(kind, name, ids);
         if (!values) return raise_operation_error(values.error(), names, reading(name));
         return values_list(values.value());
     }
-    auto out = buffer::RealsOut::open(a[2]);
-    if (!out) return prefix_type_error(a.name(2)), nullptr;
+    auto out = buffer::RealsOut::open(a["out"]);
+    if (!out) return prefix_type_error(a.name("out")), nullptr;
     auto values = model.element_reals(kind, name, ids, out->size());
     if (!values) return raise_operation_error(values.error(), names, reading(name));
     if (!out->fill(values.value())) return nullptr;
-    return PyRef::borrow(a[2]).release();
+    return PyRef::borrow(a["out"]).release();
 }
 
 }  // namespace
 
-PyObject* get_attr(GurobiModel& model, const Arguments<1>& a) {
+PyObject* get_attr(GurobiModel& model, const Arguments<get_attr_declaration>& a) {
     std::string name;
-    if (!a.converter(0).text(a[0], name)) return nullptr;
+    if (!a.converter("name").text(a["name"], name)) return nullptr;
     auto value = model.model_attribute(name);
-    if (!value) return raise_operation_error(value.error(), {{Input::AttributeName, a.name(0)}}, reading(name));
+    if (!value) return raise_operation_error(value.error(), {{Input::AttributeName, a.name("name")}}, reading(name));
     if (!value.value()) Py_RETURN_NONE;
     return scalar_object(*value.value());
 }
 
-PyObject* get_var_attr(GurobiModel& model, const Arguments<3>& a) {
+PyObject* get_var_attr(GurobiModel& model, const Arguments<get_var_attr_declaration>& a) {
     return element_attribute(model, a, Element::Variable);
 }
 
-PyObject* get_constr_attr(GurobiModel& model, const Arguments<3>& a) {
+PyObject* get_constr_attr(GurobiModel& model, const Arguments<get_constr_attr_declaration>& a) {
     return element_attribute(model, a, Element::Constraint);
 }
 
-PyObject* compute_iis(GurobiModel& model, const Arguments<0>&) {
+PyObject* compute_iis(GurobiModel& model, const Arguments<compute_iis_declaration>&) {
     // Runs without the interpreter lock, as optimize() does and for its reasons.
     auto done = without_gil([&] { return model.compute_iis(); });
     if (!done) return raise_operation_error(done.error(), {}, "cannot compute an IIS: ");

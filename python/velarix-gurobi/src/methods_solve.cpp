@@ -64,13 +64,13 @@ OptimizerAttribute attribute_key(std::string name) {
 
 }  // namespace
 
-PyObject* update(GurobiModel& model, const Arguments<0>&) {
+PyObject* update(GurobiModel& model, const Arguments<update_declaration>&) {
     auto done = without_gil([&] { return model.update(); });
     if (!done) return raise_operation_error(done.error(), {});
     Py_RETURN_NONE;
 }
 
-PyObject* optimize(GurobiModel& model, const Arguments<0>&) {
+PyObject* optimize(GurobiModel& model, const Arguments<optimize_declaration>&) {
     // The solver runs without the interpreter lock. Safe: the exclusive access
     // every method takes turns away other threads' calls on this Model
     // ("Already borrowed"), the caller's reference keeps the object alive, and
@@ -82,21 +82,21 @@ PyObject* optimize(GurobiModel& model, const Arguments<0>&) {
     return PyLong_FromLong(static_cast<long>(status.value()));
 }
 
-PyObject* get_var_value(GurobiModel& model, const Arguments<1>& a) {
+PyObject* get_var_value(GurobiModel& model, const Arguments<get_var_value_declaration>& a) {
     std::uint64_t id = 0;
-    if (!a.converter(0).u64(a[0], id)) return nullptr;
+    if (!a.converter("var_id").u64(a["var_id"], id)) return nullptr;
     return optional_float(model.variable_value(id));
 }
 
-PyObject* get_objective_value(GurobiModel& model, const Arguments<0>&) {
+PyObject* get_objective_value(GurobiModel& model, const Arguments<get_objective_value_declaration>&) {
     return optional_float(model.objective_value());
 }
 
-PyObject* set_optimizer_attr(GurobiModel& model, const Arguments<2>& a) {
-    const InputNames names = {{Input::ParameterName, a.name(0)}, {Input::ParameterValue, a.name(1)}};
+PyObject* set_optimizer_attr(GurobiModel& model, const Arguments<set_optimizer_attr_declaration>& a) {
+    const InputNames names = {{Input::ParameterName, a.name("attr")}, {Input::ParameterValue, a.name("value")}};
     std::string name;
-    if (!a.converter(0).text(a[0], name)) return nullptr;
-    auto value = attribute_value(a[1]);
+    if (!a.converter("attr").text(a["attr"], name)) return nullptr;
+    auto value = attribute_value(a["value"]);
     if (!value) return raise_operation_error(Refusal{Input::ParameterValue, UnsupportedValue{}}, names);
     auto done = model.set_optimizer_attribute(attribute_key(std::move(name)), *value);
     if (!done) return raise_operation_error(done.error(), names);

@@ -89,10 +89,10 @@ PyObject* model_instance(PyTypeObject* type, GurobiModel&& model) {
 
 PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return boundary([&]() -> PyObject* {
-        Arguments<2> a(model_new_declaration);
+        Arguments<model_new_declaration> a;
         if (!a.parse(model_class_name, args, kwargs)) return nullptr;
         std::optional<std::string> name, dll_path;
-        if (!a.converter(0).optional(a[0], name, as_text) || !a.converter(1).optional(a[1], dll_path, as_text))
+        if (!a.converter("name").optional(a["name"], name, as_text) || !a.converter("dll_path").optional(a["dll_path"], dll_path, as_text))
             return nullptr;
 
         auto env = start_environment(dll_path);
@@ -108,12 +108,12 @@ PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) 
 
 PyObject* read_model(PyObject* type, PyObject* args, PyObject* kwargs) {
     return boundary([&]() -> PyObject* {
-        Arguments<3> a(read_declaration);
+        Arguments<read_declaration> a;
         if (!a.parse(model_class_name, args, kwargs)) return nullptr;
         std::string path;
         std::optional<std::string> name, dll_path;
-        if (!a.converter(0).path(a[0], path) || !a.converter(1).optional(a[1], name, as_text) ||
-            !a.converter(2).optional(a[2], dll_path, as_text))
+        if (!a.converter("path").path(a["path"], path) || !a.converter("name").optional(a["name"], name, as_text) ||
+            !a.converter("dll_path").optional(a["dll_path"], dll_path, as_text))
             return nullptr;
 
         auto env = start_environment(dll_path);
@@ -121,7 +121,7 @@ PyObject* read_model(PyObject* type, PyObject* args, PyObject* kwargs) {
         // A large file takes a while to read: other threads run meanwhile.
         auto model = without_gil([&] { return GurobiModel::read(std::move(env), path, name); });
         if (!model) {
-            return raise_operation_error(model.error(), {{Input::Path, a.name(0)}, {Input::ModelName, a.name(1)}},
+            return raise_operation_error(model.error(), {{Input::Path, a.name("path")}, {Input::ModelName, a.name("name")}},
                                          file_context("read", path));
         }
         return model_instance(reinterpret_cast<PyTypeObject*>(type), std::move(model).value());

@@ -15,7 +15,7 @@ namespace velarix {
 // - Solver failures read `Msg("...")` (messages.cpp), the form callers match on.
 // - Every failed construction raises the fatal InternalFailure, a
 //   BaseException, rather than an ordinary exception (model_construction.cpp).
-// - Loading refuses a library that lacks any of the 30 entry points, even the
+// - Loading refuses a library that lacks any required entry point, even the
 //   ones never called (solver_c_api.h).
 // - The search notice goes to file descriptor 1, not sys.stdout
 //   (model_construction.cpp).
@@ -269,29 +269,33 @@ inline constexpr auto exit_declaration = method(
     "__exit__", {"exc_type", "exc_value", "traceback"}, 3, Access::Exclusive,
     "Close the model and return None, so that an exception goes on.");
 
-// The bodies: called with the arguments parsed and the access taken.
-PyObject* add_variable(orbel::gurobi::GurobiModel& model, const Arguments<4>& a);
-PyObject* add_variables(orbel::gurobi::GurobiModel& model, const Arguments<5>& a);
-PyObject* add_constraint(orbel::gurobi::GurobiModel& model, const Arguments<6>& a);
-PyObject* add_constraints(orbel::gurobi::GurobiModel& model, const Arguments<6>& a);
-PyObject* set_objective(orbel::gurobi::GurobiModel& model, const Arguments<4>& a);
-PyObject* update(orbel::gurobi::GurobiModel& model, const Arguments<0>& a);
-PyObject* optimize(orbel::gurobi::GurobiModel& model, const Arguments<0>& a);
-PyObject* get_var_value(orbel::gurobi::GurobiModel& model, const Arguments<1>& a);
-PyObject* get_objective_value(orbel::gurobi::GurobiModel& model, const Arguments<0>& a);
-PyObject* set_optimizer_attr(orbel::gurobi::GurobiModel& model, const Arguments<2>& a);
+// The bodies: called with the arguments parsed and the access taken. A body
+// reaches its arguments by the declared names, a["sense"] and
+// a.converter("sense"), checked against the declaration when it compiles. A new
+// method: a declaration above, a body declared here with
+// Arguments<its_declaration>, and an entry in model_type.cpp's method table.
+PyObject* add_variable(orbel::gurobi::GurobiModel& model, const Arguments<add_variable_declaration>& a);
+PyObject* add_variables(orbel::gurobi::GurobiModel& model, const Arguments<add_variables_declaration>& a);
+PyObject* add_constraint(orbel::gurobi::GurobiModel& model, const Arguments<add_constraint_declaration>& a);
+PyObject* add_constraints(orbel::gurobi::GurobiModel& model, const Arguments<add_constraints_declaration>& a);
+PyObject* set_objective(orbel::gurobi::GurobiModel& model, const Arguments<set_objective_declaration>& a);
+PyObject* update(orbel::gurobi::GurobiModel& model, const Arguments<update_declaration>& a);
+PyObject* optimize(orbel::gurobi::GurobiModel& model, const Arguments<optimize_declaration>& a);
+PyObject* get_var_value(orbel::gurobi::GurobiModel& model, const Arguments<get_var_value_declaration>& a);
+PyObject* get_objective_value(orbel::gurobi::GurobiModel& model, const Arguments<get_objective_value_declaration>& a);
+PyObject* set_optimizer_attr(orbel::gurobi::GurobiModel& model, const Arguments<set_optimizer_attr_declaration>& a);
 
 // Results, files and the end of a model's life. The last three take the
 // object itself: they work on a closed model too.
-PyObject* get_attr(orbel::gurobi::GurobiModel& model, const Arguments<1>& a);
-PyObject* get_var_attr(orbel::gurobi::GurobiModel& model, const Arguments<3>& a);
-PyObject* get_constr_attr(orbel::gurobi::GurobiModel& model, const Arguments<3>& a);
-PyObject* compute_iis(orbel::gurobi::GurobiModel& model, const Arguments<0>& a);
-PyObject* write(orbel::gurobi::GurobiModel& model, const Arguments<1>& a);
-PyObject* terminate(orbel::gurobi::GurobiModel& model, const Arguments<0>& a);
-PyObject* close(PyObject* self, const Arguments<0>& a);
-PyObject* enter(PyObject* self, const Arguments<0>& a);
-PyObject* exit(PyObject* self, const Arguments<3>& a);
+PyObject* get_attr(orbel::gurobi::GurobiModel& model, const Arguments<get_attr_declaration>& a);
+PyObject* get_var_attr(orbel::gurobi::GurobiModel& model, const Arguments<get_var_attr_declaration>& a);
+PyObject* get_constr_attr(orbel::gurobi::GurobiModel& model, const Arguments<get_constr_attr_declaration>& a);
+PyObject* compute_iis(orbel::gurobi::GurobiModel& model, const Arguments<compute_iis_declaration>& a);
+PyObject* write(orbel::gurobi::GurobiModel& model, const Arguments<write_declaration>& a);
+PyObject* terminate(orbel::gurobi::GurobiModel& model, const Arguments<terminate_declaration>& a);
+PyObject* close(PyObject* self, const Arguments<close_declaration>& a);
+PyObject* enter(PyObject* self, const Arguments<enter_declaration>& a);
+PyObject* exit(PyObject* self, const Arguments<exit_declaration>& a);
 // Model.read, a class method: `type` is the class it is called on.
 PyObject* read_model(PyObject* type, PyObject* args, PyObject* kwargs);
 

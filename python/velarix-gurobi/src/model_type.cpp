@@ -18,7 +18,7 @@ namespace {
 template <const auto& declaration, auto body>
 PyObject* call_method(PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
     return boundary([&]() -> PyObject* {
-        Arguments<declaration.parameters.size()> arguments(declaration);
+        Arguments<declaration> arguments;
         if (!arguments.parse(model_class_name, args, kwargs)) return nullptr;
         ModelObject& object = model_object(self);
         ScopedAccess access(object.access, declaration.access);

@@ -16,27 +16,20 @@ import pytest
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
-from fake_solver import FakeSolver  # noqa: E402
+from fake_solver import FakeSolver, build_test_support, fake_library  # noqa: E402
 from velarix_helpers import fatal_notice  # noqa: E402
 
 # Prints the figures the reliability tests measured, as one line at the end of the run.
 pytest_plugins = ["reliability_figures"]
 
-ROOT = HERE.parents[2]
-# A sanitizer run points this at its own build of the test support.
-BUILD_DIR = Path(os.environ.get("VELARIX_TEST_BUILD_DIR", ROOT / "build" / "test-support"))
 
 
-def build_test_support() -> Path:
-    """Configure and build the fake solver and the wrapper's own tests once."""
-    if not (BUILD_DIR / "CMakeCache.txt").exists():
-        subprocess.run(
-            ["cmake", "-S", str(ROOT), "-B", str(BUILD_DIR), "-DVELARIX_BUILD_MODULE=OFF",
-             "-DVELARIX_BUILD_TESTS=ON", "-DCMAKE_BUILD_TYPE=Debug"],
-            check=True, stdout=subprocess.DEVNULL,
-        )
-    subprocess.run(["cmake", "--build", str(BUILD_DIR), "-j2"], check=True, stdout=subprocess.DEVNULL)
-    return BUILD_DIR
+def pytest_generate_tests(metafunc: pytest.Metafunc) -> None:
+    """`required_entry` and `optional_entry` run a test once per entry point of that kind, as the fake lists them."""
+    for fixture, required in (("required_entry", True), ("optional_entry", False)):
+        if fixture in metafunc.fixturenames:
+            names = [entry.name for entry in FakeSolver(fake_library()).entry_points if entry.required == required]
+            metafunc.parametrize(fixture, names)
 
 
 @pytest.fixture(autouse=True)

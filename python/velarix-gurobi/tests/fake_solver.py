@@ -1,6 +1,8 @@
-"""ctypes access to the fake solver library (fake-solver/fake_solver.cpp) for tests.
+"""ctypes access to the fake solver library (fake-solver/) for tests.
 
-The fake exports the solver entry points and a ``fake_*`` control API. Load it
+The fake exports the solver entry points, a ``fake_*`` control API and its list
+of entry points with their C signatures (``FakeSolver.entry_points``), taken
+from their one declaration in solver_c_api.h. Load it
 from the same path the extension under test dlopens: both then share one copy of
 the library and so one log, one set of counters and one set of injections.
 Importing this module builds and loads nothing.
@@ -11,33 +13,73 @@ from __future__ import annotations
 import ctypes
 import json
 import os
-import re
+import subprocess
+from dataclasses import dataclass
+from functools import cache, cached_property
 from pathlib import Path
 from typing import Any
 
-# The solver entry points, in table order: read from their one declaration, the
-# X-macro in solver_c_api.h, so that a new entry point needs no copy here.
-C_API_HEADER = Path(__file__).resolve().parents[3] / "orbel-solver-gurobi" / "src" / "wrapper" / "solver_c_api.h"
+ROOT = Path(__file__).resolve().parents[3]
+# A sanitizer run points this at its own build of the test support.
+BUILD_DIR = Path(os.environ.get("VELARIX_TEST_BUILD_DIR", ROOT / "build" / "test-support"))
 
 
-def _declared_entry_points(header: Path) -> tuple[str, ...]:
-    lines = iter(header.read_text().splitlines())
-    for line in lines:
-        if line.startswith("#define ORBEL_SOLVER_ENTRY_POINTS(X)"):
-            break
-    table = [line]
-    while table[-1].rstrip().endswith("\\"):
-        table.append(next(lines))
-    names = tuple(re.findall(r"\bX\((\w+),", "\n".join(table)))
-    # An empty table would silently empty every test parametrized by it.
-    if not names:
-        raise RuntimeError(f"no entry points found in {header}")
-    return names
+@cache
+def build_test_support() -> Path:
+    """Configure and build the fake solver and the wrapper's own tests, once per process."""
+    if not (BUILD_DIR / "CMakeCache.txt").exists():
+        subprocess.run(
+            ["cmake", "-S", str(ROOT), "-B", str(BUILD_DIR), "-DVELARIX_BUILD_MODULE=OFF",
+             "-DVELARIX_BUILD_TESTS=ON", "-DCMAKE_BUILD_TYPE=Debug"],
+            check=True, stdout=subprocess.DEVNULL,
+        )
+    subprocess.run(["cmake", "--build", str(BUILD_DIR), "-j2"], check=True, stdout=subprocess.DEVNULL)
+    return BUILD_DIR
 
 
-ENTRY_POINTS = _declared_entry_points(C_API_HEADER)
-# Those a library may lack and still load, wherever the header lists them.
-OPTIONAL_ENTRY_POINTS = tuple(re.findall(r"\bOPTIONAL\((GRB\w+),", C_API_HEADER.read_text()))
+def fake_library(build: bool = True) -> Path:
+    """The fake solver library of the test-support build, brought up to date first unless `build` is false."""
+    if build:
+        build_test_support()
+    return BUILD_DIR / "fake-solver" / "libfakegurobi.so"
+
+
+@dataclass(frozen=True)
+class EntryPoint:
+    """One solver entry point as solver_c_api.h declares it (the fake reports it)."""
+
+    name: str
+    required: bool
+    result: str  # the C result type, for example "int"
+    parameters: str  # the C parameter list in parentheses
+
+    def ctypes_signature(self) -> tuple[Any, list[Any]]:
+        """(restype, argtypes) for calling this entry point through ctypes."""
+        inner = self.parameters.strip()[1:-1]
+        declarations = [part for part in inner.split(",") if part.strip()]
+        return _c_type(self.result), [_c_type(_without_name(part)) for part in declarations]
+
+
+def _without_name(declaration: str) -> str:
+    words = declaration.replace("*", " * ").split()
+    return " ".join(words[:-1])  # the last word is the parameter's name
+
+
+_C_TYPES: dict[str, Any] = {
+    "void": None, "int": ctypes.c_int, "double": ctypes.c_double, "char": ctypes.c_char,
+    "int *": ctypes.POINTER(ctypes.c_int), "double *": ctypes.POINTER(ctypes.c_double),
+    "char *": ctypes.c_char_p, "const char *": ctypes.c_char_p, "char * *": ctypes.POINTER(ctypes.c_char_p),
+    "GRBenv *": ctypes.c_void_p, "GRBmodel *": ctypes.c_void_p,
+    "GRBenv * *": ctypes.POINTER(ctypes.c_void_p), "GRBmodel * *": ctypes.POINTER(ctypes.c_void_p),
+}
+
+
+def _c_type(declaration: str) -> Any:
+    spelled = " ".join(declaration.replace("*", " * ").split())
+    if spelled not in _C_TYPES:
+        raise ValueError(f"no ctypes type for the C type {spelled!r}: add it to _C_TYPES")
+    return _C_TYPES[spelled]
+
 
 _c = ctypes
 _SIGNATURES: dict[str, tuple[Any, tuple[Any, ...]]] = {
@@ -58,12 +100,9 @@ _SIGNATURES: dict[str, tuple[Any, tuple[Any, ...]]] = {
     "fake_envs_freed": (_c.c_longlong, ()),
     "fake_models_freed": (_c.c_longlong, ()),
     "fake_bad_handles": (_c.c_longlong, ()),
+    "fake_terminations": (_c.c_longlong, ()),
+    "fake_entry_points": (_c.c_char_p, ()),
 }
-
-
-def _check_entry(name: str) -> None:
-    if name not in ENTRY_POINTS + OPTIONAL_ENTRY_POINTS:
-        raise ValueError(f"not a solver entry point: {name!r}")
 
 
 class FakeSolver:
@@ -80,6 +119,15 @@ class FakeSolver:
     def __repr__(self) -> str:
         return f"FakeSolver({self.path!r})"
 
+    @cached_property
+    def entry_points(self) -> tuple[EntryPoint, ...]:
+        """Every entry point the fake implements, required then optional, in table order."""
+        return tuple(EntryPoint(**entry) for entry in json.loads(self._lib.fake_entry_points()))
+
+    def _check_entry(self, name: str) -> None:
+        if name not in {entry.name for entry in self.entry_points}:
+            raise ValueError(f"not a solver entry point: {name!r}")
+
     # Setup -----------------------------------------------------------------
 
     def reset(self) -> None:
@@ -91,7 +139,7 @@ class FakeSolver:
 
         ``code == 0`` removes the injection.
         """
-        _check_entry(entry)
+        self._check_entry(entry)
         self._lib.fake_set_result(entry.encode(), code, after)
 
     def set_int_attr(self, name: str, value: int) -> None:
@@ -115,7 +163,7 @@ class FakeSolver:
     def calls(self, fn: str | None = None) -> list[dict[str, Any]]:
         """The recorded calls in order, optionally only those of entry point ``fn``."""
         if fn is not None:
-            _check_entry(fn)
+            self._check_entry(fn)
         log = json.loads(self._lib.fake_log_json())
         return log if fn is None else [c for c in log if c["fn"] == fn]
 
@@ -151,3 +199,7 @@ class FakeSolver:
 
     def bad_handles(self) -> int:
         return self._lib.fake_bad_handles()
+
+    def terminations(self) -> int:
+        """How many GRBterminate calls came in (they take no lock, so they are not logged)."""
+        return self._lib.fake_terminations()

@@ -17,7 +17,7 @@ from typing import Callable, Optional
 import pytest
 
 from velarix_helpers import PREFIX, fatal_notice, mapped
-from fake_solver import ENTRY_POINTS, FakeSolver
+from fake_solver import FakeSolver
 from velarix_gurobi import Model
 
 NOTICE = ("No DLL path provided, attempting to load Gurobi library from environment variables"
@@ -195,10 +195,6 @@ FAILURES = {
                          path=lambda folder: "libvelarix-no-such-solver-library.so"),
     "nul-in-dll-path": Failure("InteriorZeroElements", fake="",
                                path=lambda folder: str(folder / "libsolver.so") + "\0.old"),
-    # Every entry point is needed: a library lacking any one is refused before any call.
-    # The copy's neutral name makes sure the entry point in the message comes from the loader.
-    **{f"without-{entry}": Failure(f'DlSym {{ source: "{{path}}: undefined symbol: {entry}" }}', fake=entry)
-       for entry in ENTRY_POINTS},
     # A step the solver refuses: its code, whatever it is, and the loaded environment freed.
     **{f"{entry}-{code}": step_failure(entry, code, text, steps)
        for entry, text, steps in [
@@ -214,6 +210,28 @@ FAILURES = {
 
 @pytest.mark.parametrize("case", FAILURES.values(), ids=FAILURES.keys())
 def test_construction_failure(case: Failure, tmp_path: Path, fake_dir: Path, internal_failure, capfd) -> None:
+    check_construction_failure(case, tmp_path, fake_dir, internal_failure, capfd)
+
+
+def test_library_without_a_required_entry_point_is_refused(required_entry: str, tmp_path: Path, fake_dir: Path,
+                                                           internal_failure, capfd) -> None:
+    # A library lacking any one is refused before any call. The copy's neutral
+    # name makes sure the entry point in the message comes from the loader.
+    case = Failure(f'DlSym {{ source: "{{path}}: undefined symbol: {required_entry}" }}', fake=required_entry)
+    check_construction_failure(case, tmp_path, fake_dir, internal_failure, capfd)
+
+
+def test_library_without_an_optional_entry_point_loads(optional_entry: str, fake_dir: Path) -> None:
+    solver = FakeSolver(fake_dir / f"libfakegurobi_without_{optional_entry}.so")
+    solver.reset()
+    solver.set_int_attr("Status", 2)
+    model = Model(dll_path=solver.path)
+    assert model.add_variables(2) == [0, 1]
+    assert model.optimize() == 1
+    assert solver.fns() == [*CONSTRUCTION, "GRBaddvars", "GRBoptimize", "GRBgetintattr"]
+
+
+def check_construction_failure(case: Failure, tmp_path: Path, fake_dir: Path, internal_failure, capfd) -> None:
     path = case.path(tmp_path)
     library = tmp_path / "libsolver.so"
     solver = None

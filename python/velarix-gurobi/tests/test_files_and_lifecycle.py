@@ -190,7 +190,7 @@ def test_close_waits_for_no_one_and_refuses_while_the_model_is_in_use(model2, fa
             return 1
 
     assert model2.add_variables(Closer()) == [2]
-    assert fake.fns() == ["GRBterminate", "GRBaddvars"]
+    assert fake.terminations() == 1 and fake.fns() == ["GRBaddvars"]
 
 
 def test_terminate_stops_a_solve_running_in_another_thread(engine_path):

@@ -158,7 +158,7 @@ def test_the_sdist_is_the_source_tree_without_ci(built: Built) -> None:
     expected = {name for name in built.files if not name.startswith(".ci/")}
     assert members - {"PKG-INFO"} == expected
     for needed in ("CMakeLists.txt", "pyproject.toml", "LICENSE", "python/velarix-gurobi/velarix_gurobi.pyi",
-                   "orbel-solver-gurobi/src/wrapper/solver_c_api.h", "fake-solver/fake_solver.cpp"):
+                   "orbel-solver-gurobi/src/c_api/solver_c_api.h", "fake-solver/fake_solver.h"):
         assert needed in members
 
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "convert.h"
 #include "method_declaration.h"
@@ -23,23 +24,41 @@ struct Signature {
 // omitted optional parameter. False with a TypeError set on a mismatch.
 bool parse_arguments(const Signature& signature, PyObject* args, PyObject* kwargs, std::span<PyObject*> values);
 
-// The parameters of one call, by position; a null or None value is "not given".
-template <std::size_t N>
+// The parameters of one call of the method that `declaration` declares, reached
+// by name: a["sense"], a.converter("sense"). The name is looked up at compile
+// time, so a name the declaration lacks does not compile. A null or None value
+// is "not given".
+template <const auto& declaration>
 class Arguments {
+    static constexpr std::size_t count = declaration.parameters.size();
+
 public:
-    explicit Arguments(const MethodDeclaration<N>& declaration) noexcept : declaration_(declaration) {}
+    // A parameter of this declaration, found by name at compile time.
+    class Parameter {
+    public:
+        consteval Parameter(const char* name) : index_(index_of(name)) {}
+        std::size_t index() const noexcept { return index_; }
+
+    private:
+        static consteval std::size_t index_of(std::string_view name) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (name == declaration.parameters[i]) return i;
+            throw "the method's declaration has no parameter of this name";
+        }
+        std::size_t index_;
+    };
 
     bool parse(const char* owner, PyObject* args, PyObject* kwargs) {
-        return parse_arguments({owner, declaration_.name, declaration_.parameters, declaration_.required}, args, kwargs, values_);
+        return parse_arguments({owner, declaration.name, declaration.parameters, declaration.required}, args, kwargs,
+                               values_);
     }
-    PyObject* operator[](std::size_t i) const noexcept { return values_[i]; }
-    const char* name(std::size_t i) const noexcept { return declaration_.parameters[i]; }
-    // Conversions of parameter `i`, whose errors carry its name.
-    Converter converter(std::size_t i) const noexcept { return Converter(name(i)); }
+    PyObject* operator[](Parameter p) const noexcept { return values_[p.index()]; }
+    const char* name(Parameter p) const noexcept { return declaration.parameters[p.index()]; }
+    // Conversions of parameter `p`, whose errors carry its name.
+    Converter converter(Parameter p) const noexcept { return Converter(name(p)); }
 
 private:
-    const MethodDeclaration<N>& declaration_;
-    std::array<PyObject*, N> values_{};
+    std::array<PyObject*, count> values_{};
 };
 
 }  // namespace velarix

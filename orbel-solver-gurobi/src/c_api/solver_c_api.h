@@ -1,7 +1,8 @@
 // Our own declarations of the solver C entry points that this project resolves
-// at run time. Handles are opaque; every function uses the C calling convention.
-// Shared by the wrapper (as function-pointer types) and by the fake solver used
-// in tests (as exported definitions).
+// at run time: the one list of them. Handles are opaque; every function uses the
+// C calling convention. The wrapper takes them as function-pointer types, the
+// fake solver and the engine as exported definitions, the fake's build as the
+// names to export, and the tests through the fake (fake_entry_points).
 #ifndef ORBEL_SOLVER_GUROBI_SOLVER_C_API_H
 #define ORBEL_SOLVER_GUROBI_SOLVER_C_API_H
 
@@ -15,8 +16,9 @@ typedef struct _GRBmodel GRBmodel;
 // X(name, return type, parameter list). The order is the order of resolution.
 // Eight entries are resolved and never called (GRBversion, GRBaddvar,
 // GRBaddconstrs, GRBgetdblattrarray, GRBgetstrattr, GRBsetstrattr,
-// GRBgetstrparam, GRBsetparam). They stay: a library that lacks any of the 30
-// is refused at load, as callers expect.
+// GRBgetstrparam, GRBsetparam). They stay: a library that lacks any of these
+// is refused at load, as callers expect. New entry points go to the optional
+// list below.
 #define ORBEL_SOLVER_ENTRY_POINTS(X)                                                              \
     X(GRBversion, void, (int* major, int* minor, int* technical))                                \
     X(GRBstartenv, int, (GRBenv * env))                                                          \
@@ -64,8 +66,7 @@ typedef struct _GRBmodel GRBmodel;
       (GRBmodel * model, const char* attrname, int first, int len, double* newvalues))
 
 // Entry points a library may lack: it still loads, and what they offer is
-// then unavailable. The list's parameter is not named X, so that whatever
-// reads the required names from the list above does not count these.
+// then unavailable.
 //   GRBterminate asks a running GRBoptimize on `model` to stop soon; safe to
 //   call from a signal handler or from another thread.
 //   The changes to a built model: attribute lists (values for the elements
@@ -111,6 +112,13 @@ typedef struct _GRBmodel GRBmodel;
 
 #ifdef __cplusplus
 }
+
+// How many entry points each list holds, for code that sizes tables by them.
+#define ORBEL_SOLVER_COUNT_ENTRY(name, result, parameters) +1
+inline constexpr int orbel_solver_required_entry_count = 0 ORBEL_SOLVER_ENTRY_POINTS(ORBEL_SOLVER_COUNT_ENTRY);
+inline constexpr int orbel_solver_optional_entry_count =
+    0 ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(ORBEL_SOLVER_COUNT_ENTRY);
+#undef ORBEL_SOLVER_COUNT_ENTRY
 #endif
 
 #endif
