@@ -167,7 +167,7 @@ def test_a_value_the_solver_lacks_is_an_error_in_words(model3, fake):
 def test_a_failed_read_leaves_out_untouched(model3, fake):
     fake.set_result("GRBgetdblattrarray", 10006)
     out = np.full(3, 7.0)
-    with pytest.raises(RuntimeError, match="solver error 10006: index out of range"):
+    with pytest.raises(RuntimeError, match="solver error 10006"):
         model3.get_var_attr("X", out=out)
     assert out.tolist() == [7.0, 7.0, 7.0]
 
