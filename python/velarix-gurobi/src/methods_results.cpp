@@ -1,4 +1,7 @@
 // Model.get_attr, get_var_attr, get_constr_attr and compute_iis.
+#include <bit>
+#include <cstdint>
+
 #include "binding/buffer.h"
 #include "binding/convert.h"
 #include "binding/released_gil.h"
@@ -33,13 +36,28 @@ PyObject* list_of(const std::vector<T>& values, Make make) {
     return list.release();
 }
 
+// Solutions repeat values (zeros, bounds) in runs: a run shares one float
+// object, as floats are immutable, which spares most of the allocations.
+// Values are compared bit for bit, so -0.0 and each NaN keep their own.
+PyObject* float_list(const std::vector<double>& values) {
+    PyRef last;
+    std::uint64_t last_bits = 0;
+    return list_of(values, [&](double value) -> PyObject* {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        if (!last || bits != last_bits) {
+            last = PyRef::steal(PyFloat_FromDouble(value));
+            last_bits = bits;
+        }
+        return PyRef::borrow(last.get()).release();
+    });
+}
+
 PyObject* values_list(const ElementValues& values) {
     return std::visit(
         [](const auto& each) -> PyObject* {
             using T = typename std::decay_t<decltype(each)>::value_type;
             if constexpr (std::is_same_v<T, int>) return list_of(each, [](int v) { return PyLong_FromLong(v); });
-            if constexpr (std::is_same_v<T, double>)
-                return list_of(each, [](double v) { return PyFloat_FromDouble(v); });
+            if constexpr (std::is_same_v<T, double>) return float_list(each);
             if constexpr (std::is_same_v<T, char>)
                 return list_of(each, [](char v) { return PyUnicode_FromOrdinal(static_cast<unsigned char>(v)); });
             if constexpr (std::is_same_v<T, std::string>) return list_of(each, text_object);

@@ -3,6 +3,8 @@ they make, what they hand back, and every refusal, each before any read."""
 
 from __future__ import annotations
 
+import math
+
 import numpy as np
 import pytest
 
@@ -182,3 +184,13 @@ def test_reads_take_shared_access(model3):
             return 0
 
     assert model3.get_var_attr("X", [Reader()]) == [1.5]
+
+
+def test_repeated_values_come_back_bit_for_bit(model3, fake):
+    for index, value in enumerate([-0.0, 0.0, 0.0]):
+        fake.set_dbl_attr_element("Obj", index, value)
+    values = model3.get_var_attr("Obj")
+    assert [math.copysign(1.0, value) for value in values] == [-1.0, 1.0, 1.0]
+    fake.set_dbl_attr_element("Obj", 1, float("nan"))
+    values = model3.get_var_attr("Obj")
+    assert values[0] == 0.0 and math.isnan(values[1]) and values[2] == 0.0
