@@ -274,11 +274,19 @@ def pyoptinterface_matrix(data: ModelArrays, options: argparse.Namespace) -> Res
     return best_of(build, options.repeat, options.budget)
 
 
-def highspy_numpy(data: ModelArrays, options: argparse.Namespace) -> Result:
+def quiet_highs() -> Any:
+    """A new highspy.Highs with its log off."""
     try:
         import highspy
     except ImportError as error:
         raise Unavailable(f"highspy is not installed ({error})") from None
+    h = highspy.Highs()
+    h.setOptionValue("output_flag", False)
+    return h
+
+
+def highspy_numpy(data: ModelArrays, options: argparse.Namespace) -> Result:
+    quiet_highs()  # highspy is there
     lower, upper = data.row_bounds()
     integrality = np.where(np.array(data.vtype) == "I", 1, 0).astype(np.uint8)
     column_ids = np.arange(data.n, dtype=np.int32)
@@ -286,8 +294,7 @@ def highspy_numpy(data: ModelArrays, options: argparse.Namespace) -> Result:
     index, value = data.cols.ravel(), data.coeffs.ravel()
 
     def build() -> float:
-        h = highspy.Highs()
-        h.setOptionValue("output_flag", False)
+        h = quiet_highs()
         start = time.perf_counter()
         h.addVars(data.n, data.lb, data.ub)
         h.changeColsIntegrality(data.n, column_ids, integrality)
@@ -553,12 +560,9 @@ def read_x(data: ModelArrays, options: argparse.Namespace, how: str) -> Result:
 
 def highspy_read_x(data: ModelArrays, options: argparse.Namespace) -> Result:
     """highspy's getSolution().col_value on the same model, solved by HiGHS."""
-    try:
-        import highspy
-    except ImportError as error:
-        raise Unavailable(f"highspy is not installed ({error})") from None
-    h = highspy.Highs()
-    h.setOptionValue("output_flag", False)
+    import highspy
+
+    h = quiet_highs()
     n = data.n
     h.addVars(n, np.zeros(n), np.ones(n))
     h.changeColsCost(n, np.arange(n, dtype=np.int32), np.arange(n, dtype=np.float64) % 7 - 3.0)
