@@ -125,6 +125,14 @@ def build_rows(options: argparse.Namespace, engine: str | None, highs: str | Non
         for case, label in peers[peer]:
             rows.append(Row(case, label, "peer", "gurobi" if peer == "gurobipy" else "highs",
                             [*measure, case, *common]))
+    # Reading X of n solved variables, beside highspy reading the same model's solution.
+    for case, label in (("read-x-list", "read X: get_var_attr, a list"),
+                        ("read-x-numpy", "read X: get_var_attr, out= numpy"),
+                        ("read-x-single", "read X: n get_var_value calls")):
+        rows.append(Row(case, f"{label}, HiGHS engine", "velarix", "highs", [*measure, case, *common]))
+    if "highspy" in options.peers:
+        rows.append(Row("highspy-read-x", "read X: highspy getSolution().col_value", "peer", "highs",
+                        [*measure, "highspy-read-x", *common]))
     return rows
 
 
@@ -223,6 +231,12 @@ def targets(rows: list[Row], extra: dict[str, Any], options: argparse.Namespace)
         if "highspy-numpy" in by_key:
             check(f"{at}: numpy (HiGHS) / highspy numpy <= 1.5", ratio(seconds("velarix-numpy-highs", n),
                                                                       seconds("highspy-numpy", n)), 1.5)
+        check(f"{at}: read X in one call / n get_var_value calls <= 0.1",
+              ratio(seconds("read-x-list", n), seconds("read-x-single", n)), 0.1)
+        if "highspy-read-x" in by_key:
+            for path in ("list", "numpy"):
+                check(f"{at}: read X ({path}) / highspy getSolution().col_value <= 1.5",
+                      ratio(seconds(f"read-x-{path}", n), seconds("highspy-read-x", n)), 1.5)
     threads = extra.get("threads", {})
     if threads.get("ratio") is not None and threads.get("gil_released"):
         check("two models: two threads / one after the other <= 0.6", threads["ratio"], 0.6)
@@ -302,7 +316,8 @@ def draw_chart(rows: list[Row], options: argparse.Namespace, path: Path) -> None
                (("velarix_gurobi", colours["velarix"]), ("floors", colours["floor"]), ("peers", colours["peer"]))]
     figure.legend(handles=handles, fontsize=8, loc="lower center", ncol=3, frameon=False)
     axes[0][0].set_yticks(range(len(shown)), [row.label for row in shown])
-    figure.suptitle("Building n variables and n three-term rows, up to handing them to the solver", fontsize=10)
+    figure.suptitle("Building n variables and n three-term rows, up to handing them to the solver;\n"
+                    "reading X of n solved variables", fontsize=10)
     figure.tight_layout(rect=(0, 0.04, 1, 1))
     figure.savefig(path, dpi=90)
     print(f"\nchart: {path}")

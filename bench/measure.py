@@ -274,11 +274,19 @@ def pyoptinterface_matrix(data: ModelArrays, options: argparse.Namespace) -> Res
     return best_of(build, options.repeat, options.budget)
 
 
-def highspy_numpy(data: ModelArrays, options: argparse.Namespace) -> Result:
+def quiet_highs() -> Any:
+    """A new highspy.Highs with its log off."""
     try:
         import highspy
     except ImportError as error:
         raise Unavailable(f"highspy is not installed ({error})") from None
+    h = highspy.Highs()
+    h.setOptionValue("output_flag", False)
+    return h
+
+
+def highspy_numpy(data: ModelArrays, options: argparse.Namespace) -> Result:
+    quiet_highs()  # highspy is there
     lower, upper = data.row_bounds()
     integrality = np.where(np.array(data.vtype) == "I", 1, 0).astype(np.uint8)
     column_ids = np.arange(data.n, dtype=np.int32)
@@ -286,8 +294,7 @@ def highspy_numpy(data: ModelArrays, options: argparse.Namespace) -> Result:
     index, value = data.cols.ravel(), data.coeffs.ravel()
 
     def build() -> float:
-        h = highspy.Highs()
-        h.setOptionValue("output_flag", False)
+        h = quiet_highs()
         start = time.perf_counter()
         h.addVars(data.n, data.lb, data.ub)
         h.changeColsIntegrality(data.n, column_ids, integrality)
@@ -503,7 +510,80 @@ def two_threads(data: ModelArrays, options: argparse.Namespace) -> Result:
             "process_ratio": processes / built_sequential}
 
 
+# ---------------------------------------------------------------- reading a solution
+
+
+def solved_velarix(n: int) -> Any:
+    """n bounded variables with costs, solved on the HiGHS engine: X is readable."""
+    import velarix_gurobi_highs
+
+    import velarix_gurobi
+
+    model = velarix_gurobi.Model(name="bench", dll_path=velarix_gurobi_highs.library_path())
+    model.set_optimizer_attr("Silent", True)
+    ids = model.add_variables(n, lbs=np.zeros(n), ubs=np.ones(n))
+    model.set_objective(ids, np.arange(n, dtype=np.float64) % 7 - 3.0, 0.0, 1)
+    if model.optimize() != 1:
+        raise SystemExit("measure.py: the read model did not solve")
+    return model
+
+
+def check_read(values: Any, n: int) -> None:
+    if len(values) != n or values[4] != 1.0 or values[0] != 0.0:
+        raise SystemExit(f"measure.py: the read gave {len(values)} values, starting {list(values[:5])}")
+
+
+def read_x(data: ModelArrays, options: argparse.Namespace, how: str) -> Result:
+    """Reading X of every variable: in one get_var_attr call (a list, or into
+    a numpy array), or with one get_var_value call per variable."""
+    try:
+        model = solved_velarix(data.n)
+    except ImportError as error:
+        raise Unavailable(f"the HiGHS engine is not installed ({error})") from None
+    out = np.empty(data.n)
+
+    def build() -> float:
+        start = time.perf_counter()
+        if how == "list":
+            values = model.get_var_attr("X")
+        elif how == "numpy":
+            values = model.get_var_attr("X", out=out)
+        else:
+            get = model.get_var_value
+            values = [get(i) for i in range(data.n)]
+        elapsed = time.perf_counter() - start
+        check_read(values, data.n)
+        return elapsed
+
+    return best_of(build, options.repeat, options.budget)
+
+
+def highspy_read_x(data: ModelArrays, options: argparse.Namespace) -> Result:
+    """highspy's getSolution().col_value on the same model, solved by HiGHS."""
+    import highspy
+
+    h = quiet_highs()
+    n = data.n
+    h.addVars(n, np.zeros(n), np.ones(n))
+    h.changeColsCost(n, np.arange(n, dtype=np.int32), np.arange(n, dtype=np.float64) % 7 - 3.0)
+    h.changeObjectiveSense(highspy.ObjSense.kMaximize)
+    h.run()
+
+    def build() -> float:
+        start = time.perf_counter()
+        values = h.getSolution().col_value
+        elapsed = time.perf_counter() - start
+        check_read(values, n)
+        return elapsed
+
+    return best_of(build, options.repeat, options.budget)
+
+
 CASES: dict[str, Callable[[ModelArrays, argparse.Namespace], Result]] = {
+    "read-x-list": lambda data, options: read_x(data, options, "list"),
+    "read-x-numpy": lambda data, options: read_x(data, options, "numpy"),
+    "read-x-single": lambda data, options: read_x(data, options, "single"),
+    "highspy-read-x": highspy_read_x,
     "velarix-lists": lambda data, options: velarix_batches(data, options, as_numpy=False),
     "velarix-numpy": lambda data, options: velarix_batches(data, options, as_numpy=True),
     "velarix-single": velarix_single,

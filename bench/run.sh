@@ -20,8 +20,9 @@ python=${PYTHON:-python3}
 
 if [[ ${1:-} == --install ]]; then
     shift
-    echo "== pip install . (the module and the HiGHS engine)"
+    echo "== pip install . (the module and the HiGHS engine), and highspy, the peer of the solution read"
     "$python" -m pip install --quiet "$root"
+    "$python" -m pip install --quiet "highspy==1.16.1"
 fi
 if ! "$python" -c "import velarix_gurobi" 2>/dev/null; then
     echo "run.sh: velarix_gurobi is not importable by $python; run bench/run.sh --install, or pip install . in $root" >&2

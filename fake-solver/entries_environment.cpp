@@ -19,15 +19,6 @@ int GRBstartenv(GRBenv* env) {
     return c.done(code);
 }
 
-// Not logged: the reason the environment did not load or start, as the real
-// library keeps it; "" for an unknown handle.
-const char* GRBgeterrormsg(GRBenv* env) {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mu);
-    GRBenv* e = s.handles.live_env(env);
-    return e == nullptr ? "" : e->error.c_str();
-}
-
 int GRBloadenv(GRBenv** envP, const char* logfilename) {
     Call c(k_GRBloadenv);
     c.f("logfilename", logfilename);

@@ -135,3 +135,18 @@ def test_targets_out_of_reach_are_named(read: float, calls: float, lists: float,
     verdicts = {what: (value, verdict) for what, value, verdict in
                 compare.targets(rows, {}, compare.argparse.Namespace(sizes=[100])) if "least possible" in what}
     assert verdicts == expected
+
+
+def test_the_solution_read_is_judged_against_single_calls_and_highspy() -> None:
+    rows = []
+    for key, seconds in (("read-x-list", 0.05), ("read-x-single", 1.0), ("highspy-read-x", 0.02)):
+        made = compare.Row(key, key, "velarix", "highs")
+        made.results[100] = {"seconds": seconds}
+        rows.append(made)
+    verdicts = {what: (value, verdict) for what, value, verdict in
+                compare.targets(rows, {}, compare.argparse.Namespace(sizes=[100])) if "read X" in what}
+    assert verdicts == {
+        "n=100: read X in one call / n get_var_value calls <= 0.1": ("0.05x", "met"),
+        "n=100: read X (list) / highspy getSolution().col_value <= 1.5": ("2.50x", "NOT MET"),
+        "n=100: read X (numpy) / highspy getSolution().col_value <= 1.5": ("n/a", "not measured"),
+    }

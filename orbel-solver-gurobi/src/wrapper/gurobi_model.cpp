@@ -23,29 +23,22 @@ Outcome<GurobiModel, ModelCreationError> GurobiModel::create(std::shared_ptr<Gur
 GurobiModel::GurobiModel(GurobiModel&& other) noexcept
     : api_(std::move(other.api_)),
       model_(std::exchange(other.model_, nullptr)),
-      variables_(other.variables_),
-      constraints_(other.constraints_) {}
+      variables_(std::move(other.variables_)),
+      constraints_(std::move(other.constraints_)) {}
 
 GurobiModel& GurobiModel::operator=(GurobiModel&& other) noexcept {
     if (this != &other) {
         GurobiModel discarded(std::move(*this));
         api_ = std::move(other.api_);
         model_ = std::exchange(other.model_, nullptr);
-        variables_ = other.variables_;
-        constraints_ = other.constraints_;
+        variables_ = std::move(other.variables_);
+        constraints_ = std::move(other.constraints_);
     }
     return *this;
 }
 
 GurobiModel::~GurobiModel() {
     if (model_ != nullptr) api_->GRBfreemodel(model_);
-}
-
-std::optional<Refusal> GurobiModel::check_var_ids(const std::vector<VarId>& ids) const {
-    for (VarId id : ids) {
-        if (id >= variables_) return Refusal{Input::TermVariables, UnknownVariable{id, variables_}};
-    }
-    return std::nullopt;
 }
 
 }  // namespace orbel::gurobi

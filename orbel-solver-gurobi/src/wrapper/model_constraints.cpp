@@ -17,37 +17,47 @@ Outcome<IndexRange, OperationError> GurobiModel::add_constraints(const RowBatch&
     if (rows.unknown) return refuse(Input::TermVariables, UnknownVariable{*rows.unknown, rows.column_count});
     // A batch read while the model had more columns than now would hand the
     // solver columns it lacks; read against fewer, it only refused more.
-    if (rows.column_count > variables_) {
+    const std::uint64_t issued = variables_.issued();
+    if (rows.column_count > issued) {
         for (int column : rows.columns) {
-            if (static_cast<std::uint64_t>(column) >= variables_)
-                return refuse(Input::TermVariables, UnknownVariable{static_cast<VarId>(column), variables_});
+            if (static_cast<std::uint64_t>(column) >= issued)
+                return refuse(Input::TermVariables, UnknownVariable{static_cast<VarId>(column), issued});
         }
     }
+    // The batch holds ids; once anything was removed they differ from the solver's columns.
+    std::vector<int> translated;
+    if (!variables_.identity()) {
+        const std::vector<std::uint64_t> ids(rows.columns.begin(), rows.columns.end());
+        auto columns = variable_indices(ids, Input::TermVariables);
+        if (!columns) return fail(std::move(columns).error());
+        translated = std::move(columns).value();
+    }
+    const int* columns = translated.empty() ? rows.columns.data() : translated.data();
 
-    const std::uint64_t base = constraints_;
+    const std::uint64_t base = constraints_.issued();
     // "c<index>" for rows without a name, in one reused buffer.
     NumberedName default_name("c", base);
     for (std::size_t i = 0; i < count; ++i, default_name.next()) {
         const std::size_t begin = rows.starts[i];
         const char* name = names ? (*names)[i].c_str() : default_name.c_str();
         const int code = api_->GRBaddconstr(model_, static_cast<int>(rows.starts[i + 1] - begin),
-                                            const_cast<int*>(rows.columns.data() + begin),
+                                            const_cast<int*>(columns + begin),
                                             const_cast<double*>(rows.coeffs.data() + begin), rows.senses[i],
                                             rows.rhs[i], name);
         if (code != 0) {
             // Rows already passed stay in the solver and keep their indices.
-            constraints_ = base + i;
+            constraints_.add(i);
             return fail(OperationError(SolverRefusal{"a row", code, i, base}));
         }
     }
-    constraints_ = base + count;
+    constraints_.add(count);
     return IndexRange{base, count};
 }
 
 Outcome<std::uint64_t, OperationError> GurobiModel::add_constraint(const AffineFunction& function,
                                                                    ConstraintSet set,
                                                                    std::optional<std::string> name) {
-    RowBatch row(variables_);
+    RowBatch row(variables_.issued());
     row.columns.reserve(function.terms.size());
     row.coeffs.reserve(function.terms.size());
     for (const Term& term : function.terms) {

@@ -14,15 +14,17 @@ Outcome<Done, OperationError> GurobiModel::set_objective(const AffineFunction& f
     std::vector<VarId> ids;
     ids.reserve(function.terms.size());
     for (const Term& term : function.terms) ids.push_back(term.var);
-    if (auto refused = check_var_ids(ids)) return fail(OperationError(std::move(*refused)));
+    auto columns = variable_indices(ids, Input::TermVariables);
+    if (!columns) return fail(std::move(columns).error());
 
     // Clear every coefficient first so that nothing of an earlier objective survives.
-    std::vector<double> zeros(variables_, 0.0);
-    if (int code = api_->GRBsetdblattrarray(model_, "Obj", 0, static_cast<int>(variables_), zeros.data()); code != 0)
+    const auto count = static_cast<int>(variables_.solver_count());
+    std::vector<double> zeros(static_cast<std::size_t>(count), 0.0);
+    if (int code = api_->GRBsetdblattrarray(model_, "Obj", 0, count, zeros.data()); code != 0)
         return fail(OperationError(attribute_failed("Obj", code)));
     // Each call sets (not adds): a repeated variable ends with its last coefficient.
-    for (const Term& term : function.terms) {
-        if (int code = api_->GRBsetdblattrelement(model_, "Obj", static_cast<int>(term.var), term.coeff); code != 0)
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (int code = api_->GRBsetdblattrelement(model_, "Obj", columns.value()[k], function.terms[k].coeff); code != 0)
             return fail(OperationError(attribute_failed("Obj", code)));
     }
     if (int code = api_->GRBsetdblattr(model_, "ObjCon", function.constant); code != 0)

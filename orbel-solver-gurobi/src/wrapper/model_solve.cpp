@@ -22,12 +22,19 @@ TerminationStatus termination_status(int status) {
 Outcome<Done, SolverError> GurobiModel::update() {
     if (int code = api_->GRBupdatemodel(model_); code != 0)
         return fail(SolverError::with_code("Failed to update model", code));
+    update_applied();
     return Done{};
 }
 
 Outcome<TerminationStatus, SolverError> GurobiModel::optimize() {
-    if (int code = api_->GRBoptimize(model_); code != 0)
+    if (int code = api_->GRBoptimize(model_); code != 0) {
+        // The solver updates before it solves, so a failed solve may or may
+        // not have applied pending removals: an update settles which.
+        if ((variables_.removals_pending() || constraints_.removals_pending()) && api_->GRBupdatemodel(model_) == 0)
+            update_applied();
         return fail(SolverError::with_code("Gurobi optimization failed", code));
+    }
+    update_applied();
     int status = 0;
     if (api_->GRBgetintattr(model_, "Status", &status) != 0) return fail(SolverError{"Failed to get status"});
     return termination_status(status);
@@ -40,9 +47,10 @@ void GurobiModel::terminate() const noexcept {
 
 std::optional<double> GurobiModel::variable_value(VarId id) const {
     // An id past the last variable would otherwise be cut to some other column.
-    if (id >= variables_) return std::nullopt;
+    const IdLookup column = variables_.find(id);
+    if (!std::holds_alternative<int>(column)) return std::nullopt;
     double value = 0.0;
-    if (api_->GRBgetdblattrelement(model_, "X", static_cast<int>(id), &value) != 0) return std::nullopt;
+    if (api_->GRBgetdblattrelement(model_, "X", std::get<int>(column), &value) != 0) return std::nullopt;
     return value;
 }
 

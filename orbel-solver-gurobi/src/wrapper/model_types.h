@@ -29,6 +29,16 @@ enum class Input {
     RowNames,        // the names of constraints
     ParameterName,
     ParameterValue,
+    // Changes to a built model.
+    AttributeName,
+    VariableIds,
+    ConstraintIds,
+    AttributeValues,     // one value per id
+    Coefficients,        // one per (constraint, variable) pair
+    // Reads and files.
+    OutBuffer,    // the caller's array that a read fills
+    Path,
+    ModelName,
 };
 
 // What was wrong with the refused input.
@@ -44,6 +54,45 @@ struct UnknownVariable {  // an id past the model's last variable
     VarId id;
     std::uint64_t variables;
 };
+struct UnknownConstraint {  // an id past the model's last constraint
+    std::uint64_t id;
+    std::uint64_t constraints;
+};
+struct RemovedVariable {  // an id whose variable was removed
+    VarId id;
+};
+struct RemovedConstraint {  // an id whose constraint was removed
+    std::uint64_t id;
+};
+struct LengthDiffers {  // a list that must hold one entry per entry of another
+    std::size_t length;
+    std::size_t expected;
+    Input other;  // that other list
+};
+struct NotANumber {  // a NaN where the solver refuses one
+    std::size_t position;
+};
+struct InvalidCharacter {  // a type or sense letter the attribute does not take
+    std::size_t position;
+    char32_t character;
+    const char* accepted;  // the letters it takes, for the message
+};
+struct NameTooLong {  // a name longer than the solver takes
+    std::size_t position;
+    std::size_t length;
+    std::size_t limit;
+};
+struct NotFinite {  // an infinite value or NaN where only finite values are taken
+    std::size_t position;
+    double value;
+};
+enum class Element { Variable, Constraint };
+struct UnsettableAttribute {  // no attribute of that name can be set on this kind of element
+    enum class Why { Unknown, ReadOnly, OtherElement };
+    std::string name;
+    Element element;  // the kind it was to be set on
+    Why why;
+};
 struct UnsupportedValue {};  // a value of a kind the setting cannot take
 struct OutsideInt {          // a whole number for an integer parameter that the solver's int cannot hold
     std::int64_t value;
@@ -58,8 +107,26 @@ struct WrongParameterType {  // the parameter holds another type than the value 
     std::string parameter;
     ParameterType type;
 };
+// Reads.
+struct UnknownAttribute {  // a name the solver has no attribute of
+    std::string name;
+};
+enum class AttributeOwner { Model, Variable, Constraint, Other };
+struct WrongOwner {  // an attribute of other things than the read asks for
+    std::string name;
+    AttributeOwner owner;
+};
+struct NotNumeric {  // a text attribute asked to fill an array of floats
+    std::string name;
+};
+struct WrongLength {  // an array that must hold exactly `needed` entries
+    std::size_t length;
+    std::uint64_t needed;
+};
 using Fault = std::variant<OverLimit, TooShort, InteriorNul, UnknownVariable, UnsupportedValue, OutsideInt,
-                           UnknownParameter, WrongParameterType>;
+                           UnknownConstraint, RemovedVariable, RemovedConstraint, LengthDiffers, NotANumber,
+                           InvalidCharacter, NameTooLong, NotFinite, UnsettableAttribute, UnknownAttribute,
+                           WrongOwner, NotNumeric, WrongLength, UnknownParameter, WrongParameterType>;
 
 // An input the wrapper refuses before anything reaches the solver, and why.
 struct Refusal {
@@ -80,9 +147,26 @@ struct SolverRefusal {
     static SolverRefusal whole(std::string request, int code) { return {std::move(request), code, std::nullopt, 0}; }
 };
 
-// Failure of a model operation: a refused input (the model is unchanged) or a
-// solver call that returned an error code.
-using OperationError = std::variant<Refusal, SolverRefusal>;
+// An optional entry point that the operation needs and the library lacks.
+struct MissingEntryPoint {
+    const char* name;
+};
+// A solver call that returned an error code, with the library's own words
+// for it (empty when it offers none).
+struct SolverCode {
+    int code;
+    std::string words;
+};
+// The file system refused a path: `error` is the errno value.
+struct FileError {
+    std::string path;
+    int error;
+};
+
+// Failure of a model operation: a refused input (the model is unchanged), a
+// solver call that returned an error code, a call the library cannot make,
+// or a path the file system refused.
+using OperationError = std::variant<Refusal, SolverRefusal, MissingEntryPoint, SolverCode, FileError>;
 
 inline Failure<OperationError> refuse(Input input, Fault fault) {
     return fail(OperationError(Refusal{input, std::move(fault)}));

@@ -80,7 +80,7 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
     if (bound_length(lbs) < n) return refuse(Input::LowerBounds, TooShort{bound_length(lbs), n});
     if (bound_length(ubs) < n) return refuse(Input::UpperBounds, TooShort{bound_length(ubs), n});
 
-    const VarId base = variables_;
+    const VarId base = variables_.issued();
     std::optional<NameTable> table;
     if (!names) {
         table.emplace(n, numbered_name_bytes(1, base, n));
@@ -113,7 +113,7 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
     // Handing out ids for columns the solver refused would misalign every later id.
     if (code != 0) return fail(OperationError(SolverRefusal::whole("the variables", code)));
 
-    variables_ = base + n;
+    variables_.add(n);
     return IndexRange{base, n};
 }
 

@@ -4,6 +4,7 @@
 
 #include "binding/convert.h"
 #include "binding/errors.h"
+#include "binding/released_gil.h"
 #include "library_choice.h"
 #include "model_methods.h"
 #include "model_object.h"
@@ -13,6 +14,22 @@
 namespace velarix {
 
 using namespace orbel::gurobi;
+
+namespace {
+
+// A new Model of `type` that owns `model`; when it cannot be allocated the
+// model is freed on the way out.
+PyObject* model_instance(PyTypeObject* type, GurobiModel&& model) {
+    auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
+    PyObject* self = alloc(type, 0);
+    if (self == nullptr) return nullptr;
+    ModelObject& object = model_object(self);
+    new (&object.access) AccessState();
+    new (&object.model) std::optional<GurobiModel>(std::move(model));
+    return self;
+}
+
+}  // namespace
 
 PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return boundary([&]() -> PyObject* {
@@ -31,14 +48,29 @@ PyObject* construct_model(PyTypeObject* type, PyObject* args, PyObject* kwargs) 
             if (auto* text = std::get_if<std::string>(&model.error())) return step_failed(quoted(*text));
             return step_failed(render(std::get<InteriorNul>(model.error())));
         }
+        return model_instance(type, std::move(model).value());
+    });
+}
 
-        auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
-        PyObject* self = alloc(type, 0);
-        if (self == nullptr) return nullptr;  // the model is freed on the way out
-        ModelObject& object = model_object(self);
-        new (&object.access) AccessState();
-        new (&object.model) std::optional<GurobiModel>(std::move(model).value());
-        return self;
+PyObject* read_model(PyObject* type, PyObject* args, PyObject* kwargs) {
+    return boundary([&]() -> PyObject* {
+        Arguments<read_declaration> a;
+        if (!a.parse(model_class_name, args, kwargs)) return nullptr;
+        std::string path;
+        std::optional<std::string> name, dll_path;
+        if (!a.converter("path").path(a["path"], path) || !a.converter("name").optional(a["name"], name, as_text) ||
+            !a.converter("dll_path").optional(a["dll_path"], dll_path, as_text))
+            return nullptr;
+
+        auto env = start_environment(dll_path);
+        if (!env) return nullptr;
+        // A large file takes a while to read: other threads run meanwhile.
+        auto model = without_gil([&] { return GurobiModel::read(std::move(env), path, name); });
+        if (!model) {
+            return raise_operation_error(model.error(), {{Input::Path, a.name("path")}, {Input::ModelName, a.name("name")}},
+                                         file_context("read", path));
+        }
+        return model_instance(reinterpret_cast<PyTypeObject*>(type), std::move(model).value());
     });
 }
 

@@ -120,6 +120,19 @@ bool raw::i32(PyObject* object, std::int32_t& out) {
     return true;
 }
 
+bool raw::path(PyObject* object, std::string& out) {
+    PyRef path = PyRef::steal(PyOS_FSPath(object));
+    if (!path) return false;
+    // The file system's own encoding, with undecodable bytes kept as they came.
+    PyRef bytes = PyUnicode_Check(path.get()) ? PyRef::steal(PyUnicode_EncodeFSDefault(path.get()))
+                                              : std::move(path);
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (!bytes || PyBytes_AsStringAndSize(bytes.get(), &data, &size) != 0) return false;
+    out.assign(data, static_cast<std::size_t>(size));
+    return true;
+}
+
 bool Converter::id_list(PyObject* object, std::vector<std::uint64_t>& out) const {
     if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) return list(object, out, as_u64);
     buffer::Shape shape;
