@@ -72,8 +72,9 @@ std::optional<Fault> check_names(const std::vector<std::string>& names) {
     return std::nullopt;
 }
 
-Failure<OperationError> change_failed(const std::string& what, int code) {
-    return fail(OperationError(SolverError::with_code(what, code)));
+// `what` the solver refused, in words: "the values of attribute LB", ...
+Failure<OperationError> change_failed(std::string what, int code) {
+    return fail(OperationError(SolverRefusal::whole(std::move(what), code)));
 }
 
 }  // namespace
@@ -128,7 +129,7 @@ Outcome<Done, OperationError> GurobiModel::set_attribute(const SettableAttribute
         for (std::size_t k = 0; k < names.size(); ++k) pointers[k] = names[k].data();
         code = api_->GRBsetstrattrlist(model_, attribute.name, len, ind, pointers.data());
     }
-    if (code != 0) return change_failed(std::string("Failed to set attribute ") + attribute.name, code);
+    if (code != 0) return change_failed(std::string("the values of attribute ") + attribute.name, code);
     return Done{};
 }
 
@@ -152,7 +153,7 @@ Outcome<Done, OperationError> GurobiModel::set_coefficients(std::span<const std:
     if (int code = api_->GRBchgcoeffs(model_, static_cast<int>(values.size()), rows.value().data(),
                                       columns.value().data(), values.data());
         code != 0)
-        return change_failed("Failed to change coefficients", code);
+        return change_failed("the coefficients", code);
     return Done{};
 }
 
@@ -176,7 +177,7 @@ Outcome<Done, OperationError> GurobiModel::remove(Element element, std::span<con
     if (ids.empty()) return Done{};
     std::vector<int> places = distinct(std::move(indices).value());
     if (int code = entry(model_, static_cast<int>(places.size()), places.data()); code != 0)
-        return change_failed(variables ? "Failed to remove variables" : "Failed to remove constraints", code);
+        return change_failed(variables ? "the removal of the variables" : "the removal of the constraints", code);
     (variables ? variables_ : constraints_).remove(ids, places);
     return Done{};
 }
