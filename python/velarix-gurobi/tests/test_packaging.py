@@ -123,7 +123,7 @@ def test_the_wheel_is_one_abi3_module_for_cpython_3_9_and_later(built: Built, re
     assert metadata["Name"] == "velarix-gurobi"
     assert metadata["Requires-Python"] == ">=3.9"
     assert metadata["License-Expression"] == "MIT"
-    assert metadata.get_all("Provides-Extra") == ["solver"]
+    assert metadata.get_all("Provides-Extra") == ["solver", "test"]
     assert metadata.get_all("Requires-Dist") == ['gurobipy; extra == "solver"']
 
 
@@ -144,8 +144,8 @@ def test_abi3audit_passes_the_repaired_wheel(repaired: Path) -> None:
     )
     assert result.returncode == 0, result.stdout + result.stderr
     (audits,) = [spec["wheel"] for spec in json.loads(result.stdout)["specs"].values()]
-    # The engine library is audited too: it must use no Python symbol at all.
-    assert sorted(audit["name"] for audit in audits) == ["libvelarix_highs.so", "velarix_gurobi.abi3.so"]
+    # The engine library and the HiGHS beside it are audited too: they must use no Python symbol at all.
+    assert sorted(audit["name"] for audit in audits) == ["libhighs.so", "libvelarix_highs.so", "velarix_gurobi.abi3.so"]
     for audit in (audit["result"] for audit in audits):
         assert audit["is_abi3"] and audit["is_abi3_baseline_compatible"], audit
         assert audit["baseline"] == "3.9" and audit["non_abi3_symbols"] == [], audit
