@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "attribute_values.h"
 #include "gurobi_api.h"
 #include "gurobi_env.h"
 #include "model_changes.h"
@@ -46,6 +47,8 @@ public:
     // Ids handed out so far (removed ones included): the next id of each kind.
     std::uint64_t variable_count() const noexcept { return variables_.issued(); }
     std::uint64_t constraint_count() const noexcept { return constraints_.issued(); }
+    // Every id's current solver index (model_ids.h).
+    const IdMap& ids(IdKind kind) const noexcept { return kind == IdKind::Variable ? variables_ : constraints_; }
 
     // Variables (one solver call per batch).
     Outcome<IndexRange, OperationError> add_variables(
@@ -76,38 +79,63 @@ public:
     std::optional<double> variable_value(VarId id) const;
     std::optional<double> objective_value() const;
 
-    // Stable ids (model_ids.cpp): the solver's current index of each id, in
-    // order. An id never handed out or since removed is refused as `input`.
-    Outcome<std::vector<int>, OperationError> variable_indices(std::span<const std::uint64_t> ids,
-                                                               Input input) const;
-    Outcome<std::vector<int>, OperationError> constraint_indices(std::span<const std::uint64_t> ids,
-                                                                 Input input) const;
+    // Reading results and attributes, the infeasible subsystem, model files.
+    // Each needs an optional entry point; a library without it gets
+    // MissingEntryPoint and nothing else happens.
+    //
+    // Reads the model file at `path` (its kind from the extension) into a new
+    // model in `env`, named `name` when given, whose ids then number what the
+    // file holds. The holder of the environment is released before
+    // returning, as by create().
+    static Outcome<GurobiModel, OperationError> read(std::shared_ptr<GurobiEnv> env, const std::string& path,
+                                                     const std::optional<std::string>& name);
+    // The type of attribute `name` and what it belongs to; names match as the solver matches them.
+    Outcome<AttributeInfo, OperationError> attribute_info(const std::string& name) const;
+    // A model attribute's value, or nothing when the solver has none now.
+    Outcome<std::optional<AttributeScalar>, OperationError> model_attribute(const std::string& name) const;
+    // A variable or constraint attribute of the elements with these ids (all
+    // of them when absent), in one solver call.
+    Outcome<AttributeValues, OperationError> element_attribute(
+        IdKind kind, const std::string& name, const std::optional<std::vector<std::uint64_t>>& ids) const;
+    // The same for a numeric attribute, as doubles; when `length` is given,
+    // the read must cover exactly that many elements.
+    Outcome<std::vector<double>, OperationError> element_reals(IdKind kind, const std::string& name,
+                                                              const std::optional<std::vector<std::uint64_t>>& ids,
+                                                              std::optional<std::size_t> length) const;
+    Outcome<Done, OperationError> compute_iis();
+    // Writes the model (or, for a solution file, its solution) to `path`,
+    // the kind from the extension. Written beside it under a temporary name
+    // and moved into place, so that a failure leaves no partial file.
+    Outcome<Done, OperationError> write(const std::string& path);
 
     // Changes (model_changes.cpp). Each checks every value first and makes
     // one solver call; the solver applies it at its next update, as it does
     // every change. A refused or failed change leaves the model as it was.
     // One value per id; the attribute comes from settable_attribute().
     Outcome<Done, OperationError> set_attribute(const SettableAttribute& attribute, std::span<const std::uint64_t> ids,
-                                                AttributeValues values);
+                                                ChangeValues values);
     // Coefficient k of row constraint_ids[k] and column variable_ids[k]; a zero removes it.
     Outcome<Done, OperationError> set_coefficients(std::span<const std::uint64_t> constraint_ids,
                                                    std::span<const std::uint64_t> variable_ids,
                                                    std::vector<double> values);
-    // Their ids are refused from now on; others keep naming what they named.
-    Outcome<Done, OperationError> remove_variables(std::span<const std::uint64_t> ids) {
-        return remove(Element::Variable, ids);
-    }
-    Outcome<Done, OperationError> remove_constraints(std::span<const std::uint64_t> ids) {
-        return remove(Element::Constraint, ids);
-    }
+    // Their ids are refused from now on; the others keep naming what they named.
+    Outcome<Done, OperationError> remove(IdKind kind, std::span<const std::uint64_t> ids);
 
 private:
     GurobiModel(SharedApi api, GRBmodel* model) noexcept : api_(std::move(api)), model_(model) {}
 
 
-    Outcome<Done, OperationError> remove(Element element, std::span<const std::uint64_t> ids);
     // The solver has applied its pending changes: removed ids' places close up.
     void update_applied();
+    // Before a call that updates the model on its own (writing a file,
+    // computing an IIS): an update of ours, so that the ids know it happened.
+    Outcome<Done, OperationError> apply_pending_removals();
+
+    // One bulk read of `count` elements: solver indices 0 to count - 1, or `indices` when not null.
+    Outcome<AttributeValues, OperationError> read_elements(AttributeType type, const std::string& name,
+                                                           std::size_t count, int* indices) const;
+    // A failed call's code with the library's words for it.
+    SolverCode solver_code(int code) const;
 
     SharedApi api_;
     GRBmodel* model_;

@@ -17,16 +17,16 @@ constexpr std::uint64_t max_request = static_cast<std::uint64_t>(std::numeric_li
 constexpr std::size_t max_name_length = 255;
 
 constexpr SettableAttribute settable[] = {
-    {"LB", Element::Variable, ValueKind::Real, nullptr, nullptr},
-    {"UB", Element::Variable, ValueKind::Real, nullptr, nullptr},
-    {"Obj", Element::Variable, ValueKind::Real, nullptr, nullptr},
-    {"Start", Element::Variable, ValueKind::Real, nullptr, nullptr},
+    {"LB", IdKind::Variable, ValueKind::Real, nullptr, nullptr},
+    {"UB", IdKind::Variable, ValueKind::Real, nullptr, nullptr},
+    {"Obj", IdKind::Variable, ValueKind::Real, nullptr, nullptr},
+    {"Start", IdKind::Variable, ValueKind::Real, nullptr, nullptr},
     // Types and senses in either case, as the solver takes them.
-    {"VType", Element::Variable, ValueKind::Character, "CBISN", "CBISN"},
-    {"VarName", Element::Variable, ValueKind::Text, nullptr, nullptr},
-    {"RHS", Element::Constraint, ValueKind::Real, nullptr, nullptr},
-    {"Sense", Element::Constraint, ValueKind::Character, "<>=LGE", "<>=<>="},
-    {"ConstrName", Element::Constraint, ValueKind::Text, nullptr, nullptr},
+    {"VType", IdKind::Variable, ValueKind::Character, "CBISN", "CBISN"},
+    {"VarName", IdKind::Variable, ValueKind::Text, nullptr, nullptr},
+    {"RHS", IdKind::Constraint, ValueKind::Real, nullptr, nullptr},
+    {"Sense", IdKind::Constraint, ValueKind::Character, "<>=LGE", "<>=<>="},
+    {"ConstrName", IdKind::Constraint, ValueKind::Text, nullptr, nullptr},
 };
 
 // Attributes that can be read but not set, named so that the refusal can say so.
@@ -38,10 +38,10 @@ bool same_name(std::string_view a, const char* b) {
 }
 
 // The request's ids as solver indices, with the count checked first.
-Outcome<std::vector<int>, OperationError> request_indices(const GurobiModel& model, Element element,
+Outcome<std::vector<int>, OperationError> request_indices(const GurobiModel& model, IdKind kind,
                                                           std::span<const std::uint64_t> ids, Input input) {
     if (ids.size() > max_request) return refuse(input, OverLimit{ids.size(), max_request});
-    return element == Element::Variable ? model.variable_indices(ids, input) : model.constraint_indices(ids, input);
+    return solver_indices(model, kind, ids, input);
 }
 
 std::optional<Fault> check_reals(const std::vector<double>& values) {
@@ -72,42 +72,38 @@ std::optional<Fault> check_names(const std::vector<std::string>& names) {
     return std::nullopt;
 }
 
-Failure<OperationError> change_failed(const std::string& what, int code) {
-    return fail(OperationError(SolverError::with_code(what, code)));
-}
-
 }  // namespace
 
-Outcome<const SettableAttribute*, OperationError> settable_attribute(Element element, std::string_view name) {
+Outcome<const SettableAttribute*, OperationError> settable_attribute(IdKind kind, std::string_view name) {
     for (const SettableAttribute& attribute : settable) {
         if (!same_name(name, attribute.name)) continue;
-        if (attribute.element == element) return &attribute;
+        if (attribute.owner == kind) return &attribute;
         return refuse(Input::AttributeName,
-                      UnsettableAttribute{attribute.name, element, UnsettableAttribute::Why::OtherElement});
+                      UnsettableAttribute{attribute.name, kind, UnsettableAttribute::Why::OtherKind});
     }
     const bool readable = std::any_of(std::begin(read_only), std::end(read_only),
                                       [&](const char* known) { return same_name(name, known); });
     return refuse(Input::AttributeName,
-                  UnsettableAttribute{std::string(name), element,
+                  UnsettableAttribute{std::string(name), kind,
                                       readable ? UnsettableAttribute::Why::ReadOnly : UnsettableAttribute::Why::Unknown});
 }
 
 std::span<const SettableAttribute> settable_attributes() { return settable; }
 
 Outcome<Done, OperationError> GurobiModel::set_attribute(const SettableAttribute& attribute,
-                                                         std::span<const std::uint64_t> ids, AttributeValues values) {
-    const auto entry = attribute.kind == ValueKind::Real        ? "GRBsetdblattrlist"
-                       : attribute.kind == ValueKind::Character ? "GRBsetcharattrlist"
+                                                         std::span<const std::uint64_t> ids, ChangeValues values) {
+    const auto entry = attribute.value == ValueKind::Real        ? "GRBsetdblattrlist"
+                       : attribute.value == ValueKind::Character ? "GRBsetcharattrlist"
                                                                 : "GRBsetstrattrlist";
-    const bool callable = attribute.kind == ValueKind::Real        ? api_->GRBsetdblattrlist != nullptr
-                          : attribute.kind == ValueKind::Character ? api_->GRBsetcharattrlist != nullptr
+    const bool callable = attribute.value == ValueKind::Real        ? api_->GRBsetdblattrlist != nullptr
+                          : attribute.value == ValueKind::Character ? api_->GRBsetcharattrlist != nullptr
                                                                    : api_->GRBsetstrattrlist != nullptr;
     if (!callable) return fail(OperationError(MissingEntryPoint{entry}));
 
-    const Input input = attribute.element == Element::Variable ? Input::VariableIds : Input::ConstraintIds;
+    const Input input = attribute.owner == IdKind::Variable ? Input::VariableIds : Input::ConstraintIds;
     const std::size_t count = std::visit([](const auto& list) { return list.size(); }, values);
     if (count != ids.size()) return refuse(Input::AttributeValues, LengthDiffers{count, ids.size(), input});
-    auto indices = request_indices(*this, attribute.element, ids, input);
+    auto indices = request_indices(*this, attribute.owner, ids, input);
     if (!indices) return fail(std::move(indices).error());
     if (ids.empty()) return Done{};
     int* ind = indices.value().data();
@@ -128,7 +124,7 @@ Outcome<Done, OperationError> GurobiModel::set_attribute(const SettableAttribute
         for (std::size_t k = 0; k < names.size(); ++k) pointers[k] = names[k].data();
         code = api_->GRBsetstrattrlist(model_, attribute.name, len, ind, pointers.data());
     }
-    if (code != 0) return change_failed(std::string("Failed to set attribute ") + attribute.name, code);
+    if (code != 0) return fail(OperationError(solver_code(code)));
     return Done{};
 }
 
@@ -140,9 +136,9 @@ Outcome<Done, OperationError> GurobiModel::set_coefficients(std::span<const std:
         return refuse(Input::VariableIds, LengthDiffers{variable_ids.size(), constraint_ids.size(), Input::ConstraintIds});
     if (values.size() != constraint_ids.size())
         return refuse(Input::Coefficients, LengthDiffers{values.size(), constraint_ids.size(), Input::ConstraintIds});
-    auto rows = request_indices(*this, Element::Constraint, constraint_ids, Input::ConstraintIds);
+    auto rows = request_indices(*this, IdKind::Constraint, constraint_ids, Input::ConstraintIds);
     if (!rows) return fail(std::move(rows).error());
-    auto columns = request_indices(*this, Element::Variable, variable_ids, Input::VariableIds);
+    auto columns = request_indices(*this, IdKind::Variable, variable_ids, Input::VariableIds);
     if (!columns) return fail(std::move(columns).error());
     // The solver takes finite coefficients only.
     for (std::size_t k = 0; k < values.size(); ++k) {
@@ -152,7 +148,7 @@ Outcome<Done, OperationError> GurobiModel::set_coefficients(std::span<const std:
     if (int code = api_->GRBchgcoeffs(model_, static_cast<int>(values.size()), rows.value().data(),
                                       columns.value().data(), values.data());
         code != 0)
-        return change_failed("Failed to change coefficients", code);
+        return fail(OperationError(solver_code(code)));
     return Done{};
 }
 
@@ -167,16 +163,16 @@ std::vector<int> distinct(std::vector<int> indices) {
 
 }  // namespace
 
-Outcome<Done, OperationError> GurobiModel::remove(Element element, std::span<const std::uint64_t> ids) {
-    const bool variables = element == Element::Variable;
+Outcome<Done, OperationError> GurobiModel::remove(IdKind kind, std::span<const std::uint64_t> ids) {
+    const bool variables = kind == IdKind::Variable;
     const auto entry = variables ? api_->GRBdelvars : api_->GRBdelconstrs;
     if (entry == nullptr) return fail(OperationError(MissingEntryPoint{variables ? "GRBdelvars" : "GRBdelconstrs"}));
-    auto indices = request_indices(*this, element, ids, variables ? Input::VariableIds : Input::ConstraintIds);
+    auto indices = request_indices(*this, kind, ids, variables ? Input::VariableIds : Input::ConstraintIds);
     if (!indices) return fail(std::move(indices).error());
     if (ids.empty()) return Done{};
     std::vector<int> places = distinct(std::move(indices).value());
     if (int code = entry(model_, static_cast<int>(places.size()), places.data()); code != 0)
-        return change_failed(variables ? "Failed to remove variables" : "Failed to remove constraints", code);
+        return fail(OperationError(solver_code(code)));
     (variables ? variables_ : constraints_).remove(ids, places);
     return Done{};
 }

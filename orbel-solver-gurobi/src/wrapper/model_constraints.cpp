@@ -47,7 +47,7 @@ Outcome<IndexRange, OperationError> GurobiModel::add_constraints(const RowBatch&
     std::vector<int> translated;
     if (!variables_.identity()) {
         const std::vector<std::uint64_t> ids(rows.columns.begin(), rows.columns.end());
-        auto columns = variable_indices(ids, Input::TermVariables);
+        auto columns = solver_indices(*this, IdKind::Variable, ids, Input::TermVariables);
         if (!columns) return fail(std::move(columns).error());
         translated = std::move(columns).value();
     }

@@ -37,7 +37,10 @@ void IdMap::remove(std::span<const std::uint64_t> ids, std::span<const int> indi
         index_.resize(issued_);
         std::iota(index_.begin(), index_.end(), 0);
     }
-    for (std::uint64_t id : ids) index_[id] = -1;
+    for (std::uint64_t id : ids) {
+        if (index_[id] >= 0) ++removed_;
+        index_[id] = -1;
+    }
     pending_.insert(pending_.end(), indices.begin(), indices.end());
 }
 
@@ -59,36 +62,48 @@ void IdMap::update_applied() {
     pending_.clear();
 }
 
+std::optional<std::vector<int>> IdMap::live_indices() const {
+    if (pending_.empty()) return std::nullopt;
+    std::vector<int> out;
+    out.reserve(index_.size());
+    for (int index : index_) {
+        if (index >= 0) out.push_back(index);
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 // The model's two maps.
 
-namespace {
-
-template <class Unknown, class Removed>
-Outcome<std::vector<int>, OperationError> solver_indices(const IdMap& map, std::span<const std::uint64_t> ids,
-                                                         Input input) {
-    auto found = map.indices(ids);
+Outcome<std::vector<int>, OperationError> solver_indices(const GurobiModel& model, IdKind kind,
+                                                         std::span<const std::uint64_t> ids, Input input) {
+    auto found = model.ids(kind).indices(ids);
     if (auto* indices = std::get_if<std::vector<int>>(&found)) return std::move(*indices);
-    if (const auto* removed = std::get_if<IdRemoved>(&found)) return refuse(input, Removed{removed->id});
+    if (const auto* removed = std::get_if<IdRemoved>(&found)) {
+        if (kind == IdKind::Variable) return refuse(input, RemovedVariable{removed->id});
+        return refuse(input, RemovedConstraint{removed->id});
+    }
     const auto& unknown = std::get<IdNotIssued>(found);
-    return refuse(input, Unknown{unknown.id, unknown.issued});
+    if (kind == IdKind::Variable) return refuse(input, UnknownVariable{unknown.id, unknown.issued});
+    return refuse(input, UnknownConstraint{unknown.id, unknown.issued});
 }
 
-}  // namespace
+std::uint64_t live_count(const GurobiModel& model, IdKind kind) { return model.ids(kind).live(); }
 
-Outcome<std::vector<int>, OperationError> GurobiModel::variable_indices(std::span<const std::uint64_t> ids,
-                                                                        Input input) const {
-    return solver_indices<UnknownVariable, RemovedVariable>(variables_, ids, input);
-}
-
-Outcome<std::vector<int>, OperationError> GurobiModel::constraint_indices(std::span<const std::uint64_t> ids,
-                                                                          Input input) const {
-    return solver_indices<UnknownConstraint, RemovedConstraint>(constraints_, ids, input);
+std::optional<std::vector<int>> live_indices(const GurobiModel& model, IdKind kind) {
+    return model.ids(kind).live_indices();
 }
 
 void GurobiModel::update_applied() {
     variables_.update_applied();
     constraints_.update_applied();
+}
+
+Outcome<Done, OperationError> GurobiModel::apply_pending_removals() {
+    if (!variables_.removals_pending() && !constraints_.removals_pending()) return Done{};
+    if (const int code = api_->GRBupdatemodel(model_); code != 0) return fail(OperationError(solver_code(code)));
+    update_applied();
+    return Done{};
 }
 
 }  // namespace orbel::gurobi

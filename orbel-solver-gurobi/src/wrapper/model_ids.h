@@ -9,9 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
+
+#include "model_types.h"
+#include "outcome.h"
 
 namespace orbel::gurobi {
 
@@ -36,6 +40,11 @@ public:
     // Whether every id is still its own index.
     bool identity() const noexcept { return index_.empty(); }
     bool removals_pending() const noexcept { return !pending_.empty(); }
+    // Ids handed out and not removed.
+    std::uint64_t live() const noexcept { return issued_ - removed_; }
+    // Their solver indices in the order of the ids, while removals are
+    // pending; nothing otherwise, when they are 0 to live() - 1.
+    std::optional<std::vector<int>> live_indices() const;
 
     // n new ids, placed at the end of the solver's numbering.
     void add(std::uint64_t n);
@@ -64,8 +73,25 @@ public:
 private:
     std::uint64_t issued_ = 0;
     std::uint64_t solver_count_ = 0;
+    std::uint64_t removed_ = 0;
     std::vector<int> index_;    // per id, its index or -1; empty while every id is its own index
     std::vector<int> pending_;  // indices removed since the solver's last update
 };
+
+class GurobiModel;
+
+// The solver index of each id, in order, or the refusal (as `input`) of the
+// first id that names nothing of this model, never handed out or removed.
+Outcome<std::vector<int>, OperationError> solver_indices(const GurobiModel& model, IdKind kind,
+                                                         std::span<const std::uint64_t> ids,
+                                                         Input input = Input::Ids);
+
+// How many variables or constraints the model has (removed ones not counted).
+std::uint64_t live_count(const GurobiModel& model, IdKind kind);
+
+// The solver indices of all of them, in the order of their ids; nothing
+// when those are simply 0 to live_count() - 1, as they are except between a
+// removal and the solver's next update.
+std::optional<std::vector<int>> live_indices(const GurobiModel& model, IdKind kind);
 
 }  // namespace orbel::gurobi

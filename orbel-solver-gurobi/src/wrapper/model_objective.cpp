@@ -14,7 +14,7 @@ Outcome<Done, OperationError> GurobiModel::set_objective(const AffineFunction& f
     std::vector<VarId> ids;
     ids.reserve(function.terms.size());
     for (const Term& term : function.terms) ids.push_back(term.var);
-    auto columns = variable_indices(ids, Input::TermVariables);
+    auto columns = solver_indices(*this, IdKind::Variable, ids, Input::TermVariables);
     if (!columns) return fail(std::move(columns).error());
 
     // Clear every coefficient first so that nothing of an earlier objective survives.

@@ -30,8 +30,7 @@ Outcome<TerminationStatus, SolverError> GurobiModel::optimize() {
     if (int code = api_->GRBoptimize(model_); code != 0) {
         // The solver updates before it solves, so a failed solve may or may
         // not have applied pending removals: an update settles which.
-        if ((variables_.removals_pending() || constraints_.removals_pending()) && api_->GRBupdatemodel(model_) == 0)
-            update_applied();
+        [[maybe_unused]] const auto settled = apply_pending_removals();
         return fail(SolverError::with_code("Gurobi optimization failed", code));
     }
     update_applied();

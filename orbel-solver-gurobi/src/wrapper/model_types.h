@@ -30,12 +30,17 @@ enum class Input {
     RowNames,        // the names of constraints
     ParameterName,
     ParameterValue,
-    // Changes to a built model.
+    // Reads and files.
     AttributeName,
+    Ids,          // the variables or constraints a read covers
+    OutBuffer,    // the caller's array that a read fills
+    Path,
+    ModelName,
+    // Changes.
     VariableIds,
     ConstraintIds,
-    AttributeValues,     // one value per id
-    Coefficients,        // one per (constraint, variable) pair
+    AttributeValues,  // one value per id
+    Coefficients,     // one per (constraint, variable) pair
 };
 
 // What was wrong with the refused input.
@@ -51,10 +56,32 @@ struct UnknownVariable {  // an id past the model's last variable
     VarId id;
     std::uint64_t variables;
 };
-struct UnknownConstraint {  // an id past the model's last constraint
-    std::uint64_t id;
+struct UnsupportedValue {};  // a value of a kind the setting cannot take
+struct OutsideInt {          // a whole number for an integer parameter that the solver's int cannot hold
+    std::int64_t value;
+    std::string parameter;
+};
+// Reads and files.
+struct UnknownConstraint {  // an index past the model's last constraint
+    std::uint64_t index;
     std::uint64_t constraints;
 };
+struct UnknownAttribute {  // a name the solver has no attribute of
+    std::string name;
+};
+enum class AttributeOwner { Model, Variable, Constraint, Other };
+struct WrongOwner {  // an attribute of other things than the read asks for
+    std::string name;
+    AttributeOwner owner;
+};
+struct NotNumeric {  // a text attribute asked to fill an array of floats
+    std::string name;
+};
+struct WrongLength {  // an array that must hold exactly `needed` entries
+    std::size_t length;
+    std::uint64_t needed;
+};
+// Changes.
 struct RemovedVariable {  // an id whose variable was removed
     VarId id;
 };
@@ -69,6 +96,10 @@ struct LengthDiffers {  // a list that must hold one entry per entry of another
 struct NotANumber {  // a NaN where the solver refuses one
     std::size_t position;
 };
+struct NotFinite {  // an infinite value or NaN where only finite values are taken
+    std::size_t position;
+    double value;
+};
 struct InvalidCharacter {  // a type or sense letter the attribute does not take
     std::size_t position;
     char32_t character;
@@ -79,25 +110,17 @@ struct NameTooLong {  // a name longer than the solver takes
     std::size_t length;
     std::size_t limit;
 };
-struct NotFinite {  // an infinite value or NaN where only finite values are taken
-    std::size_t position;
-    double value;
-};
-enum class Element { Variable, Constraint };
+enum class IdKind { Variable, Constraint };
 struct UnsettableAttribute {  // no attribute of that name can be set on this kind of element
-    enum class Why { Unknown, ReadOnly, OtherElement };
+    enum class Why { Unknown, ReadOnly, OtherKind };
     std::string name;
-    Element element;  // the kind it was to be set on
+    IdKind kind;  // the kind it was to be set on
     Why why;
 };
-struct UnsupportedValue {};  // a value of a kind the setting cannot take
-struct OutsideInt {          // a whole number for an integer parameter that the solver's int cannot hold
-    std::int64_t value;
-    std::string parameter;
-};
 using Fault = std::variant<OverLimit, TooShort, InteriorNul, UnknownVariable, UnsupportedValue, OutsideInt,
-                           UnknownConstraint, RemovedVariable, RemovedConstraint, LengthDiffers, NotANumber,
-                           InvalidCharacter, NameTooLong, NotFinite, UnsettableAttribute>;
+                           UnknownConstraint, UnknownAttribute, WrongOwner, NotNumeric, WrongLength, RemovedVariable,
+                           RemovedConstraint, LengthDiffers, NotANumber, NotFinite, InvalidCharacter, NameTooLong,
+                           UnsettableAttribute>;
 
 // An input the wrapper refuses before anything reaches the solver, and why.
 struct Refusal {
@@ -105,14 +128,26 @@ struct Refusal {
     Fault fault;
 };
 
-// An optional entry point that the operation needs and the library lacks.
+// A solver call that returned an error code, with the library's own words
+// for it (empty when it offers none).
+struct SolverCode {
+    int code;
+    std::string words;
+};
+// An optional entry point that the loaded library does not export.
 struct MissingEntryPoint {
     const char* name;
 };
+// The file system refused a path: `error` is the errno value.
+struct FileError {
+    std::string path;
+    int error;
+};
 
 // Failure of a model operation: a refused input (the model is unchanged), a
-// solver call that returned an error code, or a call the library cannot make.
-using OperationError = std::variant<Refusal, SolverError, MissingEntryPoint>;
+// solver call that returned an error code, an entry point the library lacks,
+// or a file that cannot be opened.
+using OperationError = std::variant<Refusal, SolverError, SolverCode, MissingEntryPoint, FileError>;
 
 inline Failure<OperationError> refuse(Input input, Fault fault) {
     return fail(OperationError(Refusal{input, std::move(fault)}));

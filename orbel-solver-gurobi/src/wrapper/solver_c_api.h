@@ -68,11 +68,40 @@ typedef struct _GRBmodel GRBmodel;
 // reads the required names from the list above does not count these.
 //   GRBterminate asks a running GRBoptimize on `model` to stop soon; safe to
 //   call from a signal handler or from another thread.
-//   The changes to a built model: attribute lists (values for the elements
-//   `ind` names), coefficient changes (a zero removes one), deletions (at the
-//   next update, which then closes the gaps in the numbering).
-#define ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(OPTIONAL)                                               \
-    OPTIONAL(GRBterminate, void, (GRBmodel * model))                                               \
+#define ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(OPTIONAL)        \
+    OPTIONAL(GRBterminate, void, (GRBmodel * model))         \
+    ORBEL_SOLVER_READ_ENTRY_POINTS(OPTIONAL)                 \
+    ORBEL_SOLVER_CHANGE_ENTRY_POINTS(OPTIONAL)
+
+// Reading attributes in bulk, the infeasible subsystem, and model files.
+//   GRBgetattrinfo: datatype 0 char, 1 int, 2 double, 3 string; attrtype 0
+//   model, 1 variable, 2 linear constraint (others exist); settable 0 or 1.
+//   Strings handed out by the get*str* reads belong to the library and stay
+//   valid until the next call on that model.
+//   GRBgeterrormsg: the library's own words for the last error on `env`.
+#define ORBEL_SOLVER_READ_ENTRY_POINTS(OPTIONAL)                                                          \
+    OPTIONAL(GRBgetattrinfo, int,                                                                         \
+             (GRBmodel * model, const char* attrname, int* datatypeP, int* attrtypeP, int* settableP))    \
+    OPTIONAL(GRBgetintattrarray, int, (GRBmodel * model, const char* attrname, int first, int len, int* values)) \
+    OPTIONAL(GRBgetintattrlist, int, (GRBmodel * model, const char* attrname, int len, int* ind, int* values)) \
+    OPTIONAL(GRBgetdblattrlist, int,                                                                      \
+             (GRBmodel * model, const char* attrname, int len, int* ind, double* values))                 \
+    OPTIONAL(GRBgetcharattrarray, int,                                                                    \
+             (GRBmodel * model, const char* attrname, int first, int len, char* values))                  \
+    OPTIONAL(GRBgetcharattrlist, int, (GRBmodel * model, const char* attrname, int len, int* ind, char* values)) \
+    OPTIONAL(GRBgetstrattrarray, int,                                                                     \
+             (GRBmodel * model, const char* attrname, int first, int len, char** values))                 \
+    OPTIONAL(GRBgetstrattrlist, int,                                                                      \
+             (GRBmodel * model, const char* attrname, int len, int* ind, char** values))                  \
+    OPTIONAL(GRBcomputeIIS, int, (GRBmodel * model))                                                      \
+    OPTIONAL(GRBwrite, int, (GRBmodel * model, const char* filename))                                     \
+    OPTIONAL(GRBreadmodel, int, (GRBenv * env, const char* filename, GRBmodel** modelP))                  \
+    OPTIONAL(GRBgeterrormsg, const char*, (GRBenv * env))
+
+// Changes to a built model: attribute values for the elements `ind` names,
+// coefficient changes (a zero removes one), deletions (at the next update,
+// which then closes the gaps in the numbering).
+#define ORBEL_SOLVER_CHANGE_ENTRY_POINTS(OPTIONAL)                                                 \
     OPTIONAL(GRBsetdblattrlist, int,                                                               \
              (GRBmodel * model, const char* attrname, int len, int* ind, double* newvalues))      \
     OPTIONAL(GRBsetcharattrlist, int,                                                              \

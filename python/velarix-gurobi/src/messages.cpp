@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <variant>
 
 #include "binding/errors.h"
+#include "binding/py_ref.h"
 #include "model_changes.h"
 #include "overloaded.h"
 #include "quoted_text.h"
@@ -21,16 +23,57 @@ const char* name_of(Input input, InputNames names) {
     return nullptr;
 }
 
-const char* element_word(Element element) { return element == Element::Variable ? "variable" : "constraint"; }
-
-// "'Q' (U+0051)" for a character that may not print.
-std::string character_text(char32_t character) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-    if (character < 0x20 || character >= 0x7F) return code;
-    return "'" + std::string(1, static_cast<char>(character)) + "'";
+// What an attribute belongs to, and which method reads it.
+std::string owner_words(AttributeOwner owner) {
+    switch (owner) {
+        case AttributeOwner::Model: return "a model attribute: read it with get_attr()";
+        case AttributeOwner::Variable: return "a variable attribute: read it with get_var_attr()";
+        case AttributeOwner::Constraint: return "a linear constraint attribute: read it with get_constr_attr()";
+        case AttributeOwner::Other: break;
+    }
+    return "an attribute of elements that this module does not read";
 }
 
+// The solver's meaning of the codes the newer operations meet, for a library
+// that has no words of its own for them.
+const char* code_words(int code) {
+    switch (code) {
+        case 10001: return "out of memory";
+        case 10003: return "invalid argument";
+        case 10004: return "unknown attribute";
+        case 10005: return "the value is not available now";
+        case 10006: return "index out of range";
+        case 10012: return "the file cannot be read";
+        case 10013: return "the file cannot be written";
+        case 10015: return "an IIS cannot be computed for a feasible model";
+        case 10024: return "not supported by this solver library";
+        default: return "";
+    }
+}
+
+// An OSError of the errno's own subclass (FileNotFoundError, PermissionError, ...), naming the path.
+PyObject* raise_file_error(const FileError& failure) {
+    PyRef path = PyRef::steal(PyUnicode_DecodeFSDefaultAndSize(failure.path.data(),
+                                                               static_cast<Py_ssize_t>(failure.path.size())));
+    if (!path) return nullptr;
+    PyRef error = PyRef::steal(
+        PyObject_CallFunction(PyExc_OSError, "isO", failure.error, std::strerror(failure.error), path.get()));
+    if (!error) return nullptr;
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.get())), error.get());
+    return nullptr;
+}
+
+const char* kind_word(IdKind kind) { return kind == IdKind::Variable ? "variable" : "constraint"; }
+
+// 'Q', or U+0007 for a character that may not print.
+std::string character_text(char32_t character) {
+    if (character >= 0x20 && character < 0x7F) return "'" + std::string(1, static_cast<char>(character)) + "'";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+    return code;
+}
+
+// "C, B, I"
 std::string listed(std::string_view letters) {
     std::string out;
     for (char letter : letters) out += (out.empty() ? "" : ", ") + std::string(1, letter);
@@ -38,20 +81,19 @@ std::string listed(std::string_view letters) {
 }
 
 std::string unsettable(const UnsettableAttribute& f) {
-    const std::string quoted = "'" + f.name + "'";
+    const bool variable = f.kind == IdKind::Variable;
     switch (f.why) {
-        case UnsettableAttribute::Why::ReadOnly: return quoted + " is read-only: the solver computes it";
-        case UnsettableAttribute::Why::OtherElement:
-            return quoted + " is a " + element_word(f.element == Element::Variable ? Element::Constraint : Element::Variable) +
-                   " attribute: set it with " +
-                   (f.element == Element::Variable ? "set_constr_attr" : "set_var_attr");
+        case UnsettableAttribute::Why::ReadOnly: return quoted(f.name) + " is computed by the solver and cannot be set";
+        case UnsettableAttribute::Why::OtherKind:
+            return quoted(f.name) + " is a " + kind_word(variable ? IdKind::Constraint : IdKind::Variable) +
+                   " attribute: set it with " + (variable ? "set_constr_attr()" : "set_var_attr()");
         case UnsettableAttribute::Why::Unknown: break;
     }
     std::string names;
     for (const SettableAttribute& attribute : settable_attributes()) {
-        if (attribute.element == f.element) names += (names.empty() ? "" : ", ") + std::string(attribute.name);
+        if (attribute.owner == f.kind) names += (names.empty() ? "" : ", ") + std::string(attribute.name);
     }
-    return quoted + " is not a " + element_word(f.element) + " attribute that can be set; those are " + names;
+    return quoted(f.name) + " is not a " + kind_word(f.kind) + " attribute that can be set; these are: " + names;
 }
 
 // Which Python exception a fault becomes, and its message.
@@ -89,11 +131,27 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
                 return {PyExc_OverflowError, prefix + std::to_string(f.value) +
                                                  " does not fit the 32-bit integer parameter '" + f.parameter + "'"};
             },
+            // Reads and files.
             [&](const UnknownConstraint& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError, prefix + "constraint id " + std::to_string(f.id) +
+                return {PyExc_ValueError, prefix + "constraint id " + std::to_string(f.index) +
                                               " names no constraint of this model (it has " +
                                               std::to_string(f.constraints) + ")"};
             },
+            [&](const UnknownAttribute& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + "the solver has no attribute named " + quoted(f.name)};
+            },
+            [&](const WrongOwner& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + quoted(f.name) + " is " + owner_words(f.owner)};
+            },
+            [&](const NotNumeric& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_TypeError, prefix + quoted(f.name) +
+                                             " is not numeric and cannot fill a float64 array; read it without out"};
+            },
+            [&](const WrongLength& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError,
+                        length_mismatch(argument, f.length, "the read covers " + std::to_string(f.needed))};
+            },
+            // Changes.
             [&](const RemovedVariable& f) -> std::pair<PyObject*, std::string> {
                 return {PyExc_ValueError, prefix + "variable id " + std::to_string(f.id) + " was removed from this model"};
             },
@@ -103,25 +161,28 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
             },
             [&](const LengthDiffers& f) -> std::pair<PyObject*, std::string> {
                 const char* other = name_of(f.other, names);
-                return {PyExc_ValueError, length_mismatch(argument, f.length, std::string(other ? other : "the ids") +
-                                                                                  " holds " + std::to_string(f.expected))};
+                return {PyExc_ValueError,
+                        length_mismatch(argument, f.length,
+                                        std::string(other ? other : "the ids") + " holds " + std::to_string(f.expected))};
             },
             [&](const NotANumber& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is NaN, which the solver refuses"};
+                return {PyExc_ValueError,
+                        prefix + "entry " + std::to_string(f.position) + " is NaN, which the solver refuses"};
             },
             [&](const NotFinite& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is " +
-                                              (std::isnan(f.value) ? "NaN" : f.value > 0 ? "inf" : "-inf") +
-                                              ", and the solver takes finite values only"};
+                const char* value = std::isnan(f.value) ? "NaN" : f.value > 0 ? "inf" : "-inf";
+                return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is " + value +
+                                              "; the solver takes finite coefficients only"};
             },
             [&](const InvalidCharacter& f) -> std::pair<PyObject*, std::string> {
                 return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is " +
                                               character_text(f.character) + ", not one of " + listed(f.accepted) +
-                                              " (either case)"};
+                                              " (in either case)"};
             },
             [&](const NameTooLong& f) -> std::pair<PyObject*, std::string> {
                 return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is " +
-                                              std::to_string(f.length) + " bytes long; the solver takes names of at most " +
+                                              std::to_string(f.length) +
+                                              " bytes long; the solver takes names of at most " +
                                               std::to_string(f.limit)};
             },
             [&](const UnsettableAttribute& f) -> std::pair<PyObject*, std::string> {
@@ -134,6 +195,14 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
 }  // namespace
 
 std::string render(const SolverError& error) { return "Msg(" + quoted(error.message) + ")"; }
+
+std::string render(const SolverCode& failure) {
+    std::string words = failure.words.empty() ? code_words(failure.code) : failure.words;
+    std::string message = "solver error " + std::to_string(failure.code);
+    if (!words.empty()) message += ": " + words;
+    return message;
+}
+
 
 std::string render(const LoaderError& error) {
     switch (error.kind) {
@@ -167,6 +236,12 @@ bool same_length(const char* argument, std::size_t length, const char* other, st
     return false;
 }
 
+std::string reading(const std::string& attribute) { return "cannot read attribute " + quoted(attribute) + ": "; }
+
+std::string file_context(const char* verb, const std::string& path) {
+    return std::string("cannot ") + verb + " " + quoted(path) + ": ";
+}
+
 PyObject* raise_operation_error(const OperationError& error, InputNames names, std::string_view prefix) {
     if (const auto* refusal = std::get_if<Refusal>(&error)) {
         const char* argument = name_of(refusal->input, names);
@@ -177,12 +252,14 @@ PyObject* raise_operation_error(const OperationError& error, InputNames names, s
         return nullptr;
     }
     if (const auto* missing = std::get_if<MissingEntryPoint>(&error)) {
-        const std::string message = std::string("the solver library has no entry point ") + missing->name +
-                                    ", which this method needs; use a library that exports it";
+        const std::string message = std::string(prefix) + "the solver library does not export " + missing->name;
         PyErr_SetString(PyExc_NotImplementedError, message.c_str());
         return nullptr;
     }
-    const std::string message = std::string(prefix) + render(std::get<SolverError>(error));
+    if (const auto* file = std::get_if<FileError>(&error)) return raise_file_error(*file);
+    std::string message(prefix);
+    if (const auto* code = std::get_if<SolverCode>(&error)) message += render(*code);
+    else message += render(std::get<SolverError>(error));
     PyErr_SetString(PyExc_RuntimeError, message.c_str());
     return nullptr;
 }

@@ -17,6 +17,8 @@ namespace velarix {
 
 // `Msg("...")`: a solver failure as the RuntimeError shows it.
 std::string render(const orbel::gurobi::SolverError& error);
+// "solver error 10015: <the library's words, else ours for the code>"
+std::string render(const orbel::gurobi::SolverCode& failure);
 // `DlOpen { source: "..." }`, `DlSymUnknown`, `InteriorZeroElements`, ...
 std::string render(const orbel::gurobi::LoaderError& error);
 // "interior NUL character at position P in the text of bytes B0, B1, ..."
@@ -33,8 +35,15 @@ bool same_length(const char* argument, std::size_t length, const char* other, st
 // The Python argument that carries each wrapper input, for the method at hand.
 using InputNames = std::initializer_list<std::pair<orbel::gurobi::Input, const char*>>;
 
-// Sets the Python exception for a refused input (named through `names`) or a
-// failed solver call (`prefix` before its rendering). Returns null.
+// What a failed read or file operation was doing, before its message:
+// "cannot read attribute \"X\": ", "cannot write '<path>': ".
+std::string reading(const std::string& attribute);
+std::string file_context(const char* verb, const std::string& path);
+
+// Sets the Python exception for a refused input (named through `names`), a
+// failed solver call (`prefix` before its rendering), a missing entry point
+// (NotImplementedError) or a path the file system refused (OSError of the
+// errno's own kind). Returns null.
 PyObject* raise_operation_error(const orbel::gurobi::OperationError& error, InputNames names,
                                 std::string_view prefix = {});
 

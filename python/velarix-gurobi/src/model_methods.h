@@ -1,4 +1,4 @@
-// The Model class as Python sees it: its constructor and its ten methods,
+// The Model class as Python sees it: its constructor and its methods,
 // each declared once here. Parsing, access, the text signatures and the
 // docstrings are all derived from these declarations (model_type.cpp builds the
 // class from them); the bodies live in the methods_*.cpp files.
@@ -160,6 +160,177 @@ inline constexpr auto set_optimizer_attr_declaration = method(
     "NUL character, and RuntimeError when the solver refuses the parameter or\n"
     "value.");
 
+// Results, files and the end of a model's life.
+
+inline constexpr auto get_attr_declaration = method(
+    "get_attr", {"name"}, 1, Access::Shared,
+    "Return the value of a model attribute: an int, float or str by its type.\n"
+    "\n"
+    "name: a model attribute as the solver names it, matched as the solver\n"
+    "matches names (\"Status\", \"ObjVal\", \"MIPGap\", \"Runtime\", \"NumVars\",\n"
+    "\"ModelName\", ...). Status is the solver's own code (2 optimal, 3\n"
+    "infeasible, ...). None comes back when the solver has no value now, such\n"
+    "as ObjVal before a solve.\n"
+    "\n"
+    "Raises ValueError for a name the solver does not know or that names a\n"
+    "variable or constraint attribute, TypeError when name is not a str,\n"
+    "NotImplementedError when the solver library cannot report attributes,\n"
+    "and RuntimeError when the solver refuses the read.");
+
+inline constexpr auto get_var_attr_declaration = method(
+    "get_var_attr", {"name", "ids", "out"}, 1, Access::Shared,
+    "Return a variable attribute of many variables at once, as a list.\n"
+    "\n"
+    "name: a variable attribute (\"X\", \"RC\", \"LB\", \"UB\", \"Obj\", \"VType\",\n"
+    "\"VarName\", \"Start\", \"IISLB\", \"IISUB\", ...). Floats, ints or one-character\n"
+    "strs by its type.\n"
+    "ids: the variables, in the order wanted (a list, tuple, range or integer\n"
+    "array); every variable, in id order, when None.\n"
+    "out: for a numeric attribute, a writable one-dimensional float64 array of\n"
+    "exactly one entry per variable read, filled in place and returned instead\n"
+    "of a list.\n"
+    "\n"
+    "Raises ValueError for an unknown attribute or one of another kind, an id\n"
+    "that names no variable, or an out of the wrong length; TypeError for a\n"
+    "wrong argument type or a text attribute with out; NotImplementedError when\n"
+    "the solver library lacks the read; RuntimeError when the solver has no\n"
+    "value now (X before a solve) or refuses the read.");
+
+inline constexpr auto get_constr_attr_declaration = method(
+    "get_constr_attr", {"name", "ids", "out"}, 1, Access::Shared,
+    "Return a linear constraint attribute of many constraints at once, as a list.\n"
+    "\n"
+    "name: a constraint attribute (\"Pi\", \"Slack\", \"RHS\", \"Sense\",\n"
+    "\"ConstrName\", \"IISConstr\", ...). Floats, ints or one-character strs by\n"
+    "its type.\n"
+    "ids: the constraint indices, in the order wanted; every constraint when None.\n"
+    "out: as for get_var_attr.\n"
+    "\n"
+    "Raises as get_var_attr does.");
+
+inline constexpr auto compute_iis_declaration = method(
+    "compute_iis", Access::Exclusive,
+    "Compute an irreducible infeasible subsystem of an infeasible model and\n"
+    "return None. The IIS flags are then read with get_var_attr(\"IISLB\"),\n"
+    "get_var_attr(\"IISUB\") and get_constr_attr(\"IISConstr\").\n"
+    "\n"
+    "Raises RuntimeError when the solver refuses (a feasible model, for one)\n"
+    "and NotImplementedError when the solver library cannot compute one.");
+
+inline constexpr auto write_declaration = method(
+    "write", {"path"}, 1, Access::Exclusive,
+    "Write the model to a file and return None; its extension says what the\n"
+    "file holds, as the solver reads it: \".lp\", \".mps\" (also compressed, as\n"
+    "\".lp.gz\"), or after a solve \".sol\" for the solution.\n"
+    "\n"
+    "path: a str or os.PathLike. The file appears whole or not at all: on any\n"
+    "failure nothing is left behind and an existing file is unchanged.\n"
+    "\n"
+    "Raises OSError (FileNotFoundError, PermissionError, ...) naming the path\n"
+    "when its folder cannot take the file, RuntimeError when the solver\n"
+    "refuses (an unknown extension, say), TypeError when path is not a path,\n"
+    "and NotImplementedError when the solver library cannot write files.");
+
+inline constexpr auto read_declaration = method(
+    "read", {"path", "name", "dll_path"}, 1, Access::None,
+    "Make a Model from a model file (\".lp\", \".mps\", ...), a class method.\n"
+    "\n"
+    "path: a str or os.PathLike. Its variables get ids 0, 1, ... and its\n"
+    "constraints indices 0, 1, ... in the file's order.\n"
+    "name: the model's name (default: the one the file gives).\n"
+    "dll_path: the solver library, found as Model() finds it when None.\n"
+    "\n"
+    "Raises OSError naming the path when it cannot be opened, RuntimeError when\n"
+    "the solver cannot read the file, NotImplementedError when the library\n"
+    "cannot read files, and InternalFailure where Model() would.");
+
+inline constexpr auto terminate_declaration = method(
+    "terminate", Access::None,
+    "Ask a solve of this model that runs in another thread to stop soon and\n"
+    "return None at once; optimize() then returns with the solver's\n"
+    "interrupted status. The one method that works while optimize() runs;\n"
+    "without a running solve it does nothing.\n"
+    "\n"
+    "Raises NotImplementedError when the solver library cannot stop a solve.");
+
+inline constexpr auto close_declaration = method(
+    "close", Access::Exclusive,
+    "Free the solver model and this Model's share of the solver library now\n"
+    "(on Gurobi, its license token) and return None. Every later call but\n"
+    "close() raises RuntimeError; closing again does nothing. A with block\n"
+    "closes the model at its end.\n"
+    "\n"
+    "Raises RuntimeError when another thread's call on this model is running.");
+
+inline constexpr auto enter_declaration = method(
+    "__enter__", Access::Shared, "Return the model itself, which the with block closes at its end.");
+
+inline constexpr auto exit_declaration = method(
+    "__exit__", {"exc_type", "exc_value", "traceback"}, 3, Access::Exclusive,
+    "Close the model and return None, so that an exception goes on.");
+
+// Changes to a built model: lazy, as the solver's own changes are. The
+// solver applies them at the next update() or optimize(); until then reads
+// give the values from before.
+inline constexpr auto set_var_attr_declaration = method(
+    "set_var_attr", {"name", "ids", "values"}, 3, Access::Exclusive,
+    "Set a variable attribute of many variables in one solver call and return None.\n"
+    "\n"
+    "name: \"LB\", \"UB\", \"Obj\", \"Start\" (a MIP start; 1e101 leaves a variable\n"
+    "without one), \"VType\" or \"VarName\", in any case.\n"
+    "ids: the variables (a list, tuple, range or integer array).\n"
+    "values: one per id: floats (NaN refused; infinities taken), one-character\n"
+    "strs C, B, I, S or N for VType, strs of at most 255 bytes for VarName.\n"
+    "\n"
+    "Every value is checked before the solver sees any; a refused call changes\n"
+    "nothing. Raises ValueError for another attribute, an id that names no\n"
+    "variable or a removed one, values and ids of different lengths, or a bad\n"
+    "value; TypeError for a wrong argument type; NotImplementedError when the\n"
+    "solver library cannot set attributes; RuntimeError when the solver refuses.");
+
+inline constexpr auto set_constr_attr_declaration = method(
+    "set_constr_attr", {"name", "ids", "values"}, 3, Access::Exclusive,
+    "Set a linear constraint attribute of many constraints in one solver call\n"
+    "and return None.\n"
+    "\n"
+    "name: \"RHS\", \"Sense\" or \"ConstrName\", in any case.\n"
+    "ids: the constraints' indices.\n"
+    "values: one per id: floats for RHS (NaN refused), \"<\", \">\" or \"=\" for\n"
+    "Sense (also L, G, E), strs of at most 255 bytes for ConstrName.\n"
+    "\n"
+    "Raises as set_var_attr does.");
+
+inline constexpr auto set_coefficients_declaration = method(
+    "set_coefficients", {"constr_ids", "var_ids", "values"}, 3, Access::Exclusive,
+    "Set the coefficient of variable var_ids[k] in constraint constr_ids[k] to\n"
+    "values[k], for every k, in one solver call, and return None. A zero\n"
+    "removes the coefficient.\n"
+    "\n"
+    "The three take one entry per change; values must be finite. Raises\n"
+    "ValueError for lengths that differ, an unknown or removed id, or a value\n"
+    "that is not finite; TypeError for a wrong argument type;\n"
+    "NotImplementedError when the solver library cannot change coefficients;\n"
+    "RuntimeError when the solver refuses.");
+
+inline constexpr auto remove_variables_declaration = method(
+    "remove_variables", {"ids"}, 1, Access::Exclusive,
+    "Remove variables, with their coefficients, in one solver call and return\n"
+    "None. Their ids are refused from now on; every other id keeps naming its\n"
+    "variable. An id listed twice is removed once.\n"
+    "\n"
+    "Raises ValueError for an id that names no variable or one already\n"
+    "removed, TypeError for a wrong argument type, NotImplementedError when\n"
+    "the solver library cannot remove variables, and RuntimeError when the\n"
+    "solver refuses.");
+
+inline constexpr auto remove_constraints_declaration = method(
+    "remove_constraints", {"ids"}, 1, Access::Exclusive,
+    "Remove linear constraints in one solver call and return None. Their\n"
+    "indices are refused from now on; every other index keeps naming its\n"
+    "constraint.\n"
+    "\n"
+    "Raises as remove_variables does.");
+
 // The bodies: called with the arguments parsed and the access taken.
 PyObject* add_variable(orbel::gurobi::GurobiModel& model, const Arguments<4>& a);
 PyObject* add_variables(orbel::gurobi::GurobiModel& model, const Arguments<5>& a);
@@ -171,5 +342,26 @@ PyObject* optimize(orbel::gurobi::GurobiModel& model, const Arguments<0>& a);
 PyObject* get_var_value(orbel::gurobi::GurobiModel& model, const Arguments<1>& a);
 PyObject* get_objective_value(orbel::gurobi::GurobiModel& model, const Arguments<0>& a);
 PyObject* set_optimizer_attr(orbel::gurobi::GurobiModel& model, const Arguments<2>& a);
+
+// Results, files and the end of a model's life. The last three take the
+// object itself: they work on a closed model too.
+PyObject* get_attr(orbel::gurobi::GurobiModel& model, const Arguments<1>& a);
+PyObject* get_var_attr(orbel::gurobi::GurobiModel& model, const Arguments<3>& a);
+PyObject* get_constr_attr(orbel::gurobi::GurobiModel& model, const Arguments<3>& a);
+PyObject* compute_iis(orbel::gurobi::GurobiModel& model, const Arguments<0>& a);
+PyObject* write(orbel::gurobi::GurobiModel& model, const Arguments<1>& a);
+PyObject* terminate(orbel::gurobi::GurobiModel& model, const Arguments<0>& a);
+PyObject* close(PyObject* self, const Arguments<0>& a);
+PyObject* enter(PyObject* self, const Arguments<0>& a);
+PyObject* exit(PyObject* self, const Arguments<3>& a);
+// Model.read, a class method: `type` is the class it is called on.
+PyObject* read_model(PyObject* type, PyObject* args, PyObject* kwargs);
+
+// Changes.
+PyObject* set_var_attr(orbel::gurobi::GurobiModel& model, const Arguments<3>& a);
+PyObject* set_constr_attr(orbel::gurobi::GurobiModel& model, const Arguments<3>& a);
+PyObject* set_coefficients(orbel::gurobi::GurobiModel& model, const Arguments<3>& a);
+PyObject* remove_variables(orbel::gurobi::GurobiModel& model, const Arguments<1>& a);
+PyObject* remove_constraints(orbel::gurobi::GurobiModel& model, const Arguments<1>& a);
 
 }  // namespace velarix

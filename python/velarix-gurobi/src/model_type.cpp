@@ -7,6 +7,8 @@
 #include "model_object.h"
 #include "model_type.h"
 
+#include <type_traits>
+
 namespace velarix {
 namespace {
 
@@ -21,7 +23,13 @@ PyObject* call_method(PyObject* self, PyObject* args, PyObject* kwargs) noexcept
         ModelObject& object = model_object(self);
         ScopedAccess access(object.access, declaration.access);
         if (!access) return nullptr;
-        return body(*object.model, arguments);
+        // A body that takes the object itself deals with a closed model on its own.
+        if constexpr (std::is_invocable_v<decltype(body), PyObject*, decltype(arguments)>) {
+            return body(self, arguments);
+        } else {
+            if (!object.model) return raise_closed();
+            return body(*object.model, arguments);
+        }
     });
 }
 
@@ -56,6 +64,22 @@ PyMethodDef model_methods[] = {
     method_def<get_var_value_declaration, get_var_value>(),
     method_def<get_objective_value_declaration, get_objective_value>(),
     method_def<set_optimizer_attr_declaration, set_optimizer_attr>(),
+    method_def<get_attr_declaration, get_attr>(),
+    method_def<get_var_attr_declaration, get_var_attr>(),
+    method_def<get_constr_attr_declaration, get_constr_attr>(),
+    method_def<compute_iis_declaration, compute_iis>(),
+    method_def<write_declaration, write>(),
+    {read_declaration.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(read_model)),
+     METH_VARARGS | METH_KEYWORDS | METH_CLASS, method_doc<read_declaration, model_class_name>()},
+    method_def<terminate_declaration, terminate>(),
+    method_def<close_declaration, close>(),
+    method_def<enter_declaration, enter>(),
+    method_def<exit_declaration, exit>(),
+    method_def<set_var_attr_declaration, set_var_attr>(),
+    method_def<set_constr_attr_declaration, set_constr_attr>(),
+    method_def<set_coefficients_declaration, set_coefficients>(),
+    method_def<remove_variables_declaration, remove_variables>(),
+    method_def<remove_constraints_declaration, remove_constraints>(),
     {nullptr, nullptr, 0, nullptr},
 };
 

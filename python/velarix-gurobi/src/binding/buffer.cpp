@@ -20,7 +20,8 @@
 namespace velarix::buffer {
 namespace {
 
-// PyBUF_WRITE: a fixed value of the stable ABI that the 3.9 limited headers do not spell.
+// PyBUF_READ and PyBUF_WRITE: fixed values of the stable ABI that the 3.9 limited headers do not spell.
+constexpr int readable_memory = 0x100;
 constexpr int writable_memory = 0x200;
 
 // A format string without its byte-order mark, or "" when it is not the
@@ -91,16 +92,18 @@ Layout inspect(PyObject* object, int dimensions) {
     return layout;
 }
 
-// Copies the whole buffer into `destination`, which holds `bytes` bytes.
-bool copy_bytes(PyObject* view, void* destination, std::size_t bytes) {
+// Copies between the whole buffer of `view` and `bytes` bytes of our
+// `memory`: into the memory, or out of it into the buffer when `into_view`.
+bool copy_bytes(PyObject* view, void* memory, std::size_t bytes, bool into_view = false) {
     if (bytes == 0) return true;
     PyRef flat = PyRef::steal(PyObject_CallMethod(view, "cast", "s", "B"));
     if (!flat) return false;
-    PyRef target = PyRef::steal(
-        PyMemoryView_FromMemory(static_cast<char*>(destination), static_cast<Py_ssize_t>(bytes), writable_memory));
+    PyRef ours = PyRef::steal(PyMemoryView_FromMemory(static_cast<char*>(memory), static_cast<Py_ssize_t>(bytes),
+                                                      into_view ? readable_memory : writable_memory));
     PyRef everything = PyRef::steal(PySlice_New(nullptr, nullptr, nullptr));
-    if (!target || !everything) return false;
-    return PyObject_SetItem(target.get(), everything.get(), flat.get()) == 0;
+    if (!ours || !everything) return false;
+    if (into_view) return PyObject_SetItem(flat.get(), everything.get(), ours.get()) == 0;
+    return PyObject_SetItem(ours.get(), everything.get(), flat.get()) == 0;
 }
 
 bool integer_ids(const Layout& layout) {
@@ -222,6 +225,25 @@ Read append_code_points(PyObject* object, std::vector<char32_t>& out) {
         return Read::Failed;
     }
     return Read::Appended;
+}
+
+std::optional<RealsOut> RealsOut::open(PyObject* object) {
+    Layout layout = inspect(object, 1);
+    if (layout.view && layout.format == "d" && layout.itemsize == sizeof(double)) {
+        PyRef readonly = PyRef::steal(PyObject_GetAttrString(layout.view.get(), "readonly"));
+        if (!readonly) return std::nullopt;
+        const int refused = PyObject_IsTrue(readonly.get());
+        if (refused < 0) return std::nullopt;
+        if (refused == 0) return RealsOut(std::move(layout.view), layout.count);
+    }
+    if (PyErr_Occurred()) return std::nullopt;
+    PyErr_SetString(PyExc_TypeError, (cast_error_message(object, "writable one-dimensional float64 array")).c_str());
+    return std::nullopt;
+}
+
+bool RealsOut::fill(const std::vector<double>& values) const {
+    // Read only: the memoryview made over it for the copy is a read-only one.
+    return copy_bytes(view_.get(), const_cast<double*>(values.data()), values.size() * sizeof(double), true);
 }
 
 }  // namespace velarix::buffer

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "py_ref.h"
 #include "python.h"
 
 namespace velarix {
@@ -50,6 +51,22 @@ Read append_columns(const Converter& converter, PyObject* object, int dimensions
 // each. An empty string (code point 0) raises what reading it as a character
 // raises.
 Read append_code_points(PyObject* object, std::vector<char32_t>& out);
+
+// A caller's array that a read fills in place (an `out=` argument): a
+// writable, C-contiguous, one-dimensional buffer of native float64.
+class RealsOut {
+public:
+    // Nothing, with a TypeError set (unprefixed), for anything else.
+    static std::optional<RealsOut> open(PyObject* object);
+    std::size_t size() const noexcept { return size_; }
+    // Copies exactly size() values in, in one copy; false with an exception set.
+    bool fill(const std::vector<double>& values) const;
+
+private:
+    RealsOut(PyRef view, std::size_t size) noexcept : view_(std::move(view)), size_(size) {}
+    PyRef view_;
+    std::size_t size_;
+};
 
 }  // namespace buffer
 }  // namespace velarix

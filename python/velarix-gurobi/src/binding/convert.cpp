@@ -120,6 +120,19 @@ bool raw::i32(PyObject* object, std::int32_t& out) {
     return true;
 }
 
+bool raw::path(PyObject* object, std::string& out) {
+    PyRef path = PyRef::steal(PyOS_FSPath(object));
+    if (!path) return false;
+    // The file system's own encoding, with undecodable bytes kept as they came.
+    PyRef bytes = PyUnicode_Check(path.get()) ? PyRef::steal(PyUnicode_EncodeFSDefault(path.get()))
+                                              : std::move(path);
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (!bytes || PyBytes_AsStringAndSize(bytes.get(), &data, &size) != 0) return false;
+    out.assign(data, static_cast<std::size_t>(size));
+    return true;
+}
+
 bool Converter::id_list(PyObject* object, std::vector<std::uint64_t>& out) const {
     if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) return list(object, out, as_u64);
     buffer::Shape shape;
@@ -140,6 +153,16 @@ bool Converter::real_list(PyObject* object, std::vector<double>& out) const {
         case buffer::Read::NotApplicable: break;
     }
     return list(object, out, as_f64);
+}
+
+bool Converter::character_list(PyObject* object, std::vector<char32_t>& out) const {
+    switch (buffer::append_code_points(object, out)) {
+        case buffer::Read::Appended: return true;
+        case buffer::Read::Failed: return false;
+        case buffer::Read::NotApplicable: break;
+    }
+    CharacterMemo memo;
+    return list(object, out, [&](const Converter& c, PyObject* o, char32_t& v) { return memo.read(c, o, v); });
 }
 
 bool Converter::check_sequence(PyObject* object) const {

@@ -21,6 +21,8 @@ namespace raw {
 bool text(PyObject* object, std::string& out);
 bool character(PyObject* object, char32_t& out);
 bool i32(PyObject* object, std::int32_t& out);
+// A file system path: str, bytes or os.PathLike, as the file system's bytes.
+bool path(PyObject* object, std::string& out);
 // u64 for anything but an exact int: through the object's __index__.
 bool u64_of_index(PyObject* object, std::uint64_t& out);
 
@@ -60,6 +62,7 @@ public:
     bool u64(PyObject* object, std::uint64_t& out) const { return raw::u64(object, out) || fail(); }
     bool i32(PyObject* object, std::int32_t& out) const { return raw::i32(object, out) || fail(); }
     bool f64(PyObject* object, double& out) const { return raw::f64(object, out) || fail(); }
+    bool path(PyObject* object, std::string& out) const { return raw::path(object, out) || fail(); }
 
     // Absent (null or None) leaves `out` empty.
     template <class T, class Convert>
@@ -91,6 +94,8 @@ public:
     // ('d') is copied whole, with no Python object per element.
     bool id_list(PyObject* object, std::vector<std::uint64_t>& out) const;
     bool real_list(PyObject* object, std::vector<double>& out) const;
+    // One-character strs: a buffer of them (numpy 'U1') whole, else element by element.
+    bool character_list(PyObject* object, std::vector<char32_t>& out) const;
 
     template <class T, class Convert>
     bool optional_list(PyObject* object, std::optional<std::vector<T>>& out, Convert convert) const {
@@ -198,5 +203,6 @@ inline constexpr auto as_text = [](const Converter& c, PyObject* o, std::string&
 inline constexpr auto as_character = [](const Converter& c, PyObject* o, char32_t& v) { return c.character(o, v); };
 inline constexpr auto as_u64 = [](const Converter& c, PyObject* o, std::uint64_t& v) { return c.u64(o, v); };
 inline constexpr auto as_f64 = [](const Converter& c, PyObject* o, double& v) { return c.f64(o, v); };
+inline constexpr auto as_path = [](const Converter& c, PyObject* o, std::string& v) { return c.path(o, v); };
 
 }  // namespace velarix
