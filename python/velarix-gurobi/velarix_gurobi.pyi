@@ -23,8 +23,12 @@ Rules that hold for every method:
   ``except BaseException`` and check ``type(error).__name__``.
 """
 
+import os
 from collections.abc import Iterator
-from typing import Literal, Protocol, SupportsFloat, SupportsIndex, TypeVar, Union, final, overload
+from types import TracebackType
+from typing import Any, Literal, Protocol, SupportsFloat, SupportsIndex, TypeVar, Union, final, overload
+
+from typing_extensions import Buffer, Self
 
 __all__ = ["Model"]
 
@@ -52,6 +56,10 @@ _Real = Union[SupportsFloat, SupportsIndex]
 _Sense = Literal["<", "=", ">"]
 # What set_optimizer_attr accepts: bool, a whole number, a real number or text.
 _AttributeValue = Union[str, SupportsFloat, SupportsIndex]
+# A file's path, as open() takes it.
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+# The caller's float64 array that a bulk read fills (a NumPy array, say).
+_Out = TypeVar("_Out", bound=Buffer)
 
 @final
 class Model:
@@ -215,3 +223,107 @@ class Model:
         an integer parameter, ``ValueError`` for a NUL character, and
         ``RuntimeError`` when the solver refuses the parameter or value.
         """
+
+    # Results, files and the end of a model's life.
+
+    def get_attr(self, name: str) -> int | float | str | None:
+        """The value of a model attribute, as the solver names it: ``int``, ``float`` or ``str`` by its type.
+
+        Names match as the solver matches them (``"Status"``, ``"ObjVal"``,
+        ``"MIPGap"``, ``"Runtime"``, ``"NumVars"``, ``"ModelName"``, ...);
+        ``"Status"`` is the solver's own code (2 optimal, 3 infeasible, ...).
+        ``None`` when the solver has no value now, such as ``"ObjVal"`` before
+        a solve.
+
+        Raises ``ValueError`` for a name the solver does not know or that
+        names a variable or constraint attribute, ``NotImplementedError`` when
+        the solver library cannot report attributes, and ``RuntimeError`` when
+        the solver refuses the read.
+        """
+
+    @overload
+    def get_var_attr(self, name: str, ids: _List[SupportsIndex] | None = None, out: None = None) -> list[Any]: ...
+    @overload
+    def get_var_attr(self, name: str, ids: _List[SupportsIndex] | None, out: _Out) -> _Out: ...
+    @overload
+    def get_var_attr(self, name: str, ids: _List[SupportsIndex] | None = None, *, out: _Out) -> _Out:
+        """A variable attribute of many variables in one call: a list of floats, ints or one-character strs by its type.
+
+        ``name`` is a variable attribute (``"X"``, ``"RC"``, ``"LB"``, ``"UB"``,
+        ``"Obj"``, ``"VType"``, ``"VarName"``, ``"Start"``, ``"IISLB"``,
+        ``"IISUB"``, ...). ``ids`` lists the variables in the order wanted;
+        ``None`` reads every variable in id order. A numeric attribute can
+        fill ``out``, a writable one-dimensional float64 array with one entry
+        per variable read, in place; ``out`` is then returned.
+
+        Raises ``ValueError`` for an unknown attribute or one of another kind,
+        an id that names no variable, or an ``out`` of the wrong length;
+        ``TypeError`` for a wrong argument type or a text attribute with
+        ``out``; ``NotImplementedError`` when the solver library lacks the
+        read; ``RuntimeError`` when the solver has no value now (``"X"``
+        before a solve) or refuses the read.
+        """
+
+    @overload
+    def get_constr_attr(self, name: str, ids: _List[SupportsIndex] | None = None, out: None = None) -> list[Any]: ...
+    @overload
+    def get_constr_attr(self, name: str, ids: _List[SupportsIndex] | None, out: _Out) -> _Out: ...
+    @overload
+    def get_constr_attr(self, name: str, ids: _List[SupportsIndex] | None = None, *, out: _Out) -> _Out:
+        """A linear constraint attribute of many constraints in one call, as :meth:`get_var_attr` reads variables.
+
+        ``name`` is a constraint attribute (``"Pi"``, ``"Slack"``, ``"RHS"``,
+        ``"Sense"``, ``"ConstrName"``, ``"IISConstr"``, ...); ``ids`` lists
+        constraint indices.
+        """
+
+    def compute_iis(self) -> None:
+        """Compute an irreducible infeasible subsystem of an infeasible model.
+
+        The flags are then read with ``get_var_attr("IISLB")``,
+        ``get_var_attr("IISUB")`` and ``get_constr_attr("IISConstr")``. Raises
+        ``RuntimeError`` when the solver refuses (a feasible model, for one).
+        """
+
+    def write(self, path: _Path) -> None:
+        """Write the model to a file whose extension says what it holds: ``.lp``, ``.mps`` (also ``.lp.gz``, ...), or ``.sol`` after a solve.
+
+        The file appears whole or not at all. Raises ``OSError``
+        (``FileNotFoundError``, ``PermissionError``, ...) naming the path when
+        its folder cannot take the file, and ``RuntimeError`` when the solver
+        refuses (an unknown extension, say).
+        """
+
+    @classmethod
+    def read(cls, path: _Path, name: str | None = None, dll_path: str | None = None) -> Model:
+        """Make a Model from a model file (``.lp``, ``.mps``, ...), finding the library as ``Model()`` does.
+
+        Variables get ids and constraints indices 0, 1, ... in the file's
+        order. Raises ``OSError`` naming the path when it cannot be opened and
+        ``RuntimeError`` when the solver cannot read the file.
+        """
+
+    def terminate(self) -> None:
+        """Ask a solve of this model running in another thread to stop soon; the one method that works meanwhile.
+
+        ``optimize()`` then returns with the solver's interrupted status.
+        Raises ``NotImplementedError`` when the library cannot stop a solve.
+        """
+
+    def close(self) -> None:
+        """Free the solver model and this Model's share of the library now (on Gurobi, its license token).
+
+        Every later call but ``close()`` raises ``RuntimeError``; closing again
+        does nothing.
+        """
+
+    def __enter__(self) -> Self:
+        """The model itself; the ``with`` block closes it at its end."""
+
+    def __exit__(
+        self,
+        exc_type: type[BaseException] | None,
+        exc_value: BaseException | None,
+        traceback: TracebackType | None,
+    ) -> None:
+        """Close the model; an exception goes on."""

@@ -20,15 +20,16 @@ from typing import Any
 C_API_HEADER = Path(__file__).resolve().parents[3] / "orbel-solver-gurobi" / "src" / "wrapper" / "solver_c_api.h"
 
 
-def _declared_entry_points(header: Path) -> tuple[str, ...]:
+def _declared_entry_points(header: Path, macro: str = "ORBEL_SOLVER_ENTRY_POINTS(X)",
+                           entry: str = "X") -> tuple[str, ...]:
     lines = iter(header.read_text().splitlines())
     for line in lines:
-        if line.startswith("#define ORBEL_SOLVER_ENTRY_POINTS(X)"):
+        if line.startswith("#define " + macro):
             break
     table = [line]
     while table[-1].rstrip().endswith("\\"):
         table.append(next(lines))
-    names = tuple(re.findall(r"\bX\((\w+),", "\n".join(table)))
+    names = tuple(re.findall(r"\b" + entry + r"\((\w+),", "\n".join(table)))
     # An empty table would silently empty every test parametrized by it.
     if not names:
         raise RuntimeError(f"no entry points found in {header}")
@@ -36,6 +37,9 @@ def _declared_entry_points(header: Path) -> tuple[str, ...]:
 
 
 ENTRY_POINTS = _declared_entry_points(C_API_HEADER)
+# Those a library may lack and still load: attribute reads, files, the IIS, stopping a solve.
+OPTIONAL_ENTRY_POINTS = _declared_entry_points(C_API_HEADER, "ORBEL_SOLVER_READ_ENTRY_POINTS(OPTIONAL)",
+                                               "OPTIONAL") + ("GRBterminate",)
 
 _c = ctypes
 _SIGNATURES: dict[str, tuple[Any, tuple[Any, ...]]] = {
@@ -60,7 +64,7 @@ _SIGNATURES: dict[str, tuple[Any, tuple[Any, ...]]] = {
 
 
 def _check_entry(name: str) -> None:
-    if name not in ENTRY_POINTS:
+    if name not in ENTRY_POINTS + OPTIONAL_ENTRY_POINTS:
         raise ValueError(f"not a solver entry point: {name!r}")
 
 
