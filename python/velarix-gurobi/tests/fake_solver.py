@@ -37,9 +37,12 @@ def _declared_entry_points(header: Path, macro: str = "ORBEL_SOLVER_ENTRY_POINTS
 
 
 ENTRY_POINTS = _declared_entry_points(C_API_HEADER)
-# Those a library may lack and still load: attribute reads, files, the IIS, stopping a solve.
-OPTIONAL_ENTRY_POINTS = _declared_entry_points(C_API_HEADER, "ORBEL_SOLVER_READ_ENTRY_POINTS(OPTIONAL)",
-                                               "OPTIONAL") + ("GRBterminate",)
+# Those a library may lack and still load: attribute reads and changes, files, the IIS, stopping a solve.
+OPTIONAL_ENTRY_POINTS = (
+    _declared_entry_points(C_API_HEADER, "ORBEL_SOLVER_READ_ENTRY_POINTS(OPTIONAL)", "OPTIONAL")
+    + _declared_entry_points(C_API_HEADER, "ORBEL_SOLVER_CHANGE_ENTRY_POINTS(OPTIONAL)", "OPTIONAL")
+    + ("GRBterminate",)
+)
 
 _c = ctypes
 _SIGNATURES: dict[str, tuple[Any, tuple[Any, ...]]] = {
