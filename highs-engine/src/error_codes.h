@@ -18,7 +18,13 @@ inline constexpr int kValueOutOfRange = 10008;
 // What an environment gets when no usable HiGHS library can be loaded: the code
 // Gurobi gives for an environment that cannot start.
 inline constexpr int kNoSolverLibrary = 10009;
+inline constexpr int kFileRead = 10012;
 inline constexpr int kFileWrite = 10013;
+inline constexpr int kIisFeasible = 10015;
+inline constexpr int kNotSupported = 10024;
+// A call HiGHS refused although the engine had put the model in a form HiGHS
+// takes, or any other failure inside the engine that is not the caller's.
+inline constexpr int kInternal = 20003;
 
 // Gurobi's own infinity: values at or beyond it are infinite.
 inline constexpr double kGurobiInfinity = 1e100;

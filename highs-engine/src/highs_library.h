@@ -16,7 +16,9 @@ namespace velarix::highs {
     X(Highs_setDoubleOptionValue) X(Highs_setStringOptionValue) X(Highs_setCallback)                   \
     X(Highs_startCallback) X(Highs_getSizeofHighsInt) X(Highs_getInfinity) X(Highs_clearSolver)        \
     X(Highs_getNumCol) X(Highs_getNumRow) X(Highs_changeCoeff) X(Highs_getNumNz) X(Highs_passLp)       \
-    X(Highs_passMip)
+    X(Highs_passMip) X(Highs_setSparseSolution) X(Highs_deleteColsByMask) X(Highs_deleteRowsByMask)         \
+    X(Highs_changeRowsBoundsByRange) X(Highs_getRowsByRange) X(Highs_readModel) X(Highs_getLp)         \
+    X(Highs_getColName) X(Highs_getRowName) X(Highs_changeRowBounds) X(Highs_changeColBounds)
 
 struct HighsApi {
 #define VELARIX_HIGHS_POINTER(name) decltype(&::name) name = nullptr;

@@ -5,6 +5,7 @@ from __future__ import annotations
 import ctypes as C
 from collections.abc import Iterator, Sequence
 from contextlib import contextmanager
+from typing import Any
 
 import velarix_gurobi_highs
 
@@ -18,7 +19,7 @@ def load() -> C.CDLL:
 
 def declare(lib: C.CDLL) -> C.CDLL:
     P, I, D = C.c_void_p, C.c_int, C.c_double
-    S, PI, PD = C.c_char_p, C.POINTER(C.c_int), C.POINTER(C.c_double)
+    S, PI, PD, PC = C.c_char_p, C.POINTER(C.c_int), C.POINTER(C.c_double), C.POINTER(C.c_char)
     sig = {
         "GRBloadenv": (I, [C.POINTER(P), S]),
         "GRBemptyenv": (I, [C.POINTER(P)]),
@@ -41,7 +42,34 @@ def declare(lib: C.CDLL) -> C.CDLL:
         "GRBsetdblattrarray": (I, [P, S, I, I, PD]),
         "GRBgetdblattrelement": (I, [P, S, I, PD]),
         "GRBsetdblattrelement": (I, [P, S, I, D]),
-        "GRBgetcharattrelement": (I, [P, S, I, C.c_char_p]),
+        "GRBgetcharattrelement": (I, [P, S, I, PC]),
+        "GRBgetattrinfo": (I, [P, S, PI, PI, PI]),
+        "GRBgetintattrarray": (I, [P, S, I, I, PI]),
+        "GRBgetintattrlist": (I, [P, S, I, PI, PI]),
+        "GRBgetintattrelement": (I, [P, S, I, PI]),
+        "GRBsetintattrarray": (I, [P, S, I, I, PI]),
+        "GRBsetintattrlist": (I, [P, S, I, PI, PI]),
+        "GRBsetintattrelement": (I, [P, S, I, I]),
+        "GRBgetdblattrlist": (I, [P, S, I, PI, PD]),
+        "GRBsetdblattrlist": (I, [P, S, I, PI, PD]),
+        "GRBgetcharattrarray": (I, [P, S, I, I, PC]),
+        "GRBgetcharattrlist": (I, [P, S, I, PI, PC]),
+        "GRBsetcharattrarray": (I, [P, S, I, I, PC]),
+        "GRBsetcharattrlist": (I, [P, S, I, PI, PC]),
+        "GRBsetcharattrelement": (I, [P, S, I, C.c_char]),
+        "GRBgetstrattrarray": (I, [P, S, I, I, C.POINTER(S)]),
+        "GRBgetstrattrlist": (I, [P, S, I, PI, C.POINTER(S)]),
+        "GRBgetstrattrelement": (I, [P, S, I, C.POINTER(S)]),
+        "GRBsetstrattrarray": (I, [P, S, I, I, C.POINTER(S)]),
+        "GRBsetstrattrlist": (I, [P, S, I, PI, C.POINTER(S)]),
+        "GRBsetstrattrelement": (I, [P, S, I, S]),
+        "GRBchgcoeffs": (I, [P, I, PI, PI, PD]),
+        "GRBgetcoeff": (I, [P, I, I, PD]),
+        "GRBdelvars": (I, [P, I, PI]),
+        "GRBdelconstrs": (I, [P, I, PI]),
+        "GRBcomputeIIS": (I, [P]),
+        "GRBwrite": (I, [P, S]),
+        "GRBreadmodel": (I, [P, S, C.POINTER(P)]),
         "GRBoptimize": (I, [P]),
         "GRBupdatemodel": (I, [P]),
         "GRBterminate": (None, [P]),
@@ -173,6 +201,31 @@ class Model:
         ok(self.lib.GRBgetdblattrarray(self.handle, name.encode(), 0, n, values))
         return list(values)
 
+    def values(self, kind: str, name: str, ids: Sequence[int] | int | None = None) -> list[Any]:
+        """Attribute values of one kind ("int", "dbl", "char", "str"): every element
+        when ids is None (by array), a list of ids (by list), or one id (by element)."""
+        ctype = _CTYPES[kind]
+        if isinstance(ids, int):
+            one = ctype()
+            ok(getattr(self.lib, f"GRBget{kind}attrelement")(self.handle, name.encode(), ids, C.byref(one)))
+            return [_py(kind, one.value)]
+        if ids is None:
+            n = self.int_attr("NumVars" if _is_var_attr(self, name) else "NumConstrs")
+            out = (ctype * n)()
+            ok(getattr(self.lib, f"GRBget{kind}attrarray")(self.handle, name.encode(), 0, n, out))
+        else:
+            out = (ctype * len(ids))()
+            ok(getattr(self.lib, f"GRBget{kind}attrlist")(self.handle, name.encode(), len(ids), _ints(ids), out))
+        return [_py(kind, v) for v in out]
+
+    def set_values(self, kind: str, name: str, ids: Sequence[int] | None, values: Sequence[Any]) -> int:
+        """Sets by array from 0 when ids is None, else by list; the call's code."""
+        ctype = _CTYPES[kind]
+        arr = (ctype * len(values))(*[_c(kind, v) for v in values])
+        if ids is None:
+            return getattr(self.lib, f"GRBset{kind}attrarray")(self.handle, name.encode(), 0, len(values), arr)
+        return getattr(self.lib, f"GRBset{kind}attrlist")(self.handle, name.encode(), len(ids), _ints(ids), arr)
+
     def code(self, fn: str, *args: object) -> int:
         """The result code of an entry point called on this model."""
         return getattr(self.lib, fn)(self.handle, *args)
@@ -181,6 +234,33 @@ class Model:
         if self.handle:
             ok(self.lib.GRBfreemodel(self.handle))
             self.handle = C.c_void_p()
+
+
+_CTYPES: dict[str, Any] = {"int": C.c_int, "dbl": C.c_double, "char": C.c_char, "str": C.c_char_p}
+
+
+def _py(kind: str, v: Any) -> Any:
+    return v.decode() if kind in ("char", "str") and v is not None else v
+
+
+def _c(kind: str, v: Any) -> Any:
+    return v.encode() if kind in ("char", "str") and v is not None else v
+
+
+def _is_var_attr(m: Model, name: str) -> bool:
+    datatype, attrtype, settable = C.c_int(), C.c_int(), C.c_int()
+    ok(m.lib.GRBgetattrinfo(m.handle, name.encode(), C.byref(datatype), C.byref(attrtype), C.byref(settable)))
+    return attrtype.value == 1
+
+
+def read_model(lib: C.CDLL, env: Env, path: str) -> Model:
+    """A model read from a file, output off."""
+    m = Model.__new__(Model)
+    m.lib, m.handle = lib, C.c_void_p()
+    ok(lib.GRBreadmodel(env.handle, path.encode(), C.byref(m.handle)))
+    m.env = Env(lib, C.c_void_p(lib.GRBgetenv(m.handle)))
+    m.env.set("OutputFlag", 0)
+    return m
 
 
 @contextmanager

@@ -1,0 +1,45 @@
+// The entry points the engine exports beyond those the module requires, with
+// Gurobi's signatures, in the X(name, return type, parameter list) form of
+// solver_c_api.h so that the two lists can be joined.
+#ifndef VELARIX_HIGHS_ENGINE_ENTRY_POINTS_H
+#define VELARIX_HIGHS_ENGINE_ENTRY_POINTS_H
+
+#include "solver_c_api.h"
+
+#define VELARIX_ENGINE_EXTRA_ENTRY_POINTS(X)                                                                  \
+    X(GRBemptyenv, int, (GRBenv * *envP))                                                                    \
+    X(GRBterminate, void, (GRBmodel * model))                                                                \
+    X(GRBgetattrinfo, int, (GRBmodel * model, const char* attrname, int* datatypeP, int* attrtypeP,         \
+                            int* settableP))                                                                 \
+    X(GRBgetintattrarray, int, (GRBmodel * model, const char* attrname, int first, int len, int* values))   \
+    X(GRBgetintattrlist, int, (GRBmodel * model, const char* attrname, int len, int* ind, int* values))     \
+    X(GRBgetintattrelement, int, (GRBmodel * model, const char* attrname, int element, int* valueP))        \
+    X(GRBsetintattrarray, int, (GRBmodel * model, const char* attrname, int first, int len, int* newvalues)) \
+    X(GRBsetintattrlist, int, (GRBmodel * model, const char* attrname, int len, int* ind, int* newvalues))  \
+    X(GRBsetintattrelement, int, (GRBmodel * model, const char* attrname, int element, int newvalue))       \
+    X(GRBgetdblattrlist, int, (GRBmodel * model, const char* attrname, int len, int* ind, double* values))  \
+    X(GRBsetdblattrlist, int,                                                                                \
+      (GRBmodel * model, const char* attrname, int len, int* ind, double* newvalues))                       \
+    X(GRBgetcharattrarray, int, (GRBmodel * model, const char* attrname, int first, int len, char* values)) \
+    X(GRBgetcharattrlist, int, (GRBmodel * model, const char* attrname, int len, int* ind, char* values))   \
+    X(GRBgetcharattrelement, int, (GRBmodel * model, const char* attrname, int element, char* valueP))      \
+    X(GRBsetcharattrarray, int,                                                                              \
+      (GRBmodel * model, const char* attrname, int first, int len, char* newvalues))                        \
+    X(GRBsetcharattrlist, int, (GRBmodel * model, const char* attrname, int len, int* ind, char* newvalues)) \
+    X(GRBsetcharattrelement, int, (GRBmodel * model, const char* attrname, int element, char newvalue))     \
+    X(GRBgetstrattrarray, int, (GRBmodel * model, const char* attrname, int first, int len, char** values)) \
+    X(GRBgetstrattrlist, int, (GRBmodel * model, const char* attrname, int len, int* ind, char** values))   \
+    X(GRBgetstrattrelement, int, (GRBmodel * model, const char* attrname, int element, char** valueP))      \
+    X(GRBsetstrattrarray, int,                                                                               \
+      (GRBmodel * model, const char* attrname, int first, int len, char** newvalues))                       \
+    X(GRBsetstrattrlist, int, (GRBmodel * model, const char* attrname, int len, int* ind, char** newvalues)) \
+    X(GRBsetstrattrelement, int, (GRBmodel * model, const char* attrname, int element, const char* newvalue)) \
+    X(GRBchgcoeffs, int, (GRBmodel * model, int cnt, int* cind, int* vind, double* val))                    \
+    X(GRBgetcoeff, int, (GRBmodel * model, int constrind, int varind, double* valP))                        \
+    X(GRBdelvars, int, (GRBmodel * model, int numdel, int* ind))                                             \
+    X(GRBdelconstrs, int, (GRBmodel * model, int numdel, int* ind))                                          \
+    X(GRBcomputeIIS, int, (GRBmodel * model))                                                                \
+    X(GRBwrite, int, (GRBmodel * model, const char* filename))                                               \
+    X(GRBreadmodel, int, (GRBenv * env, const char* filename, GRBmodel** modelP))
+
+#endif
