@@ -133,7 +133,7 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
             },
             // Reads and files.
             [&](const UnknownConstraint& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError, prefix + "constraint id " + std::to_string(f.index) +
+                return {PyExc_ValueError, prefix + "constraint index " + std::to_string(f.index) +
                                               " names no constraint of this model (it has " +
                                               std::to_string(f.constraints) + ")"};
             },
@@ -157,7 +157,7 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
             },
             [&](const RemovedConstraint& f) -> std::pair<PyObject*, std::string> {
                 return {PyExc_ValueError,
-                        prefix + "constraint id " + std::to_string(f.id) + " was removed from this model"};
+                        prefix + "constraint index " + std::to_string(f.id) + " was removed from this model"};
             },
             [&](const LengthDiffers& f) -> std::pair<PyObject*, std::string> {
                 const char* other = name_of(f.other, names);
