@@ -29,15 +29,18 @@ class Reference:
         self.model = gp.Model(env=env)
         self.vars: dict[int, Any] = {}
         self.constrs: dict[int, Any] = {}
+        self.added = [0, 0]  # ids handed out: variables, constraints
 
     def add_variables(self, n: int, vtypes: list[str], lbs: list[float], ubs: list[float]) -> None:
         for k in range(n):
-            self.vars[len(self.vars)] = self.model.addVar(lb=lbs[k], ub=ubs[k], vtype=vtypes[k], name=f"x{k}")
+            self.vars[self.added[0]] = self.model.addVar(lb=lbs[k], ub=ubs[k], vtype=vtypes[k],
+                                                         name=f"x{self.added[0]}")
+            self.added[0] += 1
 
     def add_constraint(self, ids: list[int], coeffs: list[float], sense: str, rhs: float) -> None:
         expr = gp.LinExpr(coeffs, [self.vars[i] for i in ids])
-        index = len(self.constrs)
-        self.constrs[index] = self.model.addLConstr(expr, sense, rhs, name=f"c{index}")
+        self.constrs[self.added[1]] = self.model.addLConstr(expr, sense, rhs, name=f"c{self.added[1]}")
+        self.added[1] += 1
 
     def set_objective(self, ids: list[int], coeffs: list[float], maximise: bool) -> None:
         self.model.setObjective(gp.LinExpr(coeffs, [self.vars[i] for i in ids]),
@@ -84,15 +87,19 @@ class Ours:
         self.model.set_optimizer_attr("Silent", True)
         self.vars: list[int] = []
         self.constrs: list[int] = []
+        self.added = [0, 0]  # ids handed out: variables, constraints
 
     def __getattr__(self, name: str) -> Any:
         return getattr(self.model, name)
 
     def add_variables(self, n: int, vtypes: list[str], lbs: list[float], ubs: list[float]) -> None:
-        self.vars += self.model.add_variables(n, [f"x{k}" for k in range(n)], vtypes, lbs, ubs)
+        first = self.added[0]
+        self.vars += self.model.add_variables(n, [f"x{first + k}" for k in range(n)], vtypes, lbs, ubs)
+        self.added[0] += n
 
     def add_constraint(self, ids: list[int], coeffs: list[float], sense: str, rhs: float) -> None:
-        self.constrs.append(self.model.add_constraint(ids, coeffs, 0.0, sense, rhs, f"c{len(self.constrs)}"))
+        self.constrs.append(self.model.add_constraint(ids, coeffs, 0.0, sense, rhs, f"c{self.added[1]}"))
+        self.added[1] += 1
 
     def set_objective(self, ids: list[int], coeffs: list[float], maximise: bool) -> None:
         self.model.set_objective(ids, coeffs, 0.0, 1 if maximise else 0)
@@ -125,21 +132,29 @@ def live_ids(m: Any) -> tuple[list[int], list[int]]:
     return m.vars, m.constrs
 
 
+def by_id(read: Callable[[str, list[int]], list[Any]], name: str, ids: list[int]) -> dict[int, Any] | str:
+    """The values keyed by id, or "refused" when the solver has none to give
+    (a variable added since the last update, for one): both must refuse then."""
+    try:
+        return dict(zip(ids, read(name, ids)))
+    except (RuntimeError, AttributeError, gp.GurobiError):
+        return "refused"
+
+
 def snapshot(m: Any, solved: bool, lp: bool) -> dict[str, Any]:
     """Every attribute of every live variable and constraint, keyed by id."""
     var_ids, constr_ids = live_ids(m)
     seen: dict[str, Any] = {name: m.get_attr(name) for name in ("NumVars", "NumConstrs", "NumNZs")}
     for name in VAR_ATTRS + (SOLUTION_VAR_ATTRS if solved else ()):
-        seen[name] = dict(zip(var_ids, m.get_var_attr(name, var_ids)))
+        seen[name] = by_id(m.get_var_attr, name, var_ids)
     for name in CONSTR_ATTRS + (SOLUTION_CONSTR_ATTRS if solved else ()):
-        seen[name] = dict(zip(constr_ids, m.get_constr_attr(name, constr_ids)))
+        seen[name] = by_id(m.get_constr_attr, name, constr_ids)
     if solved:
         seen["Status"] = m.get_attr("Status")
         seen["ObjVal"] = m.get_attr("ObjVal")
         for name, kind in LP_DUALS if lp else ():
-            ids = var_ids if kind == "var" else constr_ids
-            read = m.get_var_attr if kind == "var" else m.get_constr_attr
-            seen[name] = dict(zip(ids, read(name, ids)))
+            seen[name] = by_id(m.get_var_attr, name, var_ids) if kind == "var" else by_id(
+                m.get_constr_attr, name, constr_ids)
     return seen
 
 
@@ -199,5 +214,7 @@ def test_a_mip_start_and_type_changes_match_gurobi(solver_path: str) -> None:
     for m in (ours, theirs):
         m.set_var_attr("Start", [0, 1, 2, 3], [1.0, 0.0, 1.0, 0.0])
         m.set_var_attr("VType", [1, 3], ["b", "C"])
+        # Costs without ties, so that the optimum is one point.
+        m.set_var_attr("Obj", [0, 1, 2, 3], [3.1, 2.3, 4.7, 1.3])
         assert m.optimize() == 2
     assert same(snapshot(ours, True, False), snapshot(theirs, True, False))

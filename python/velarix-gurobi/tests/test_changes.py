@@ -89,7 +89,8 @@ def test_removed_ids_keep_their_places_until_the_update_then_the_rest_move_down(
 
 def test_constraint_ids_stay_stable_across_removals_and_optimize(model4, fake):
     model4.remove_constraints([0])
-    model4.optimize()  # the solver updates before it solves
+    fake.set_int_attr("Status", 2)
+    assert model4.optimize() == 1  # the solver updates before it solves
     model4.set_constr_attr("RHS", [1, 2], [1.0, 2.0])
     model4.remove_constraints([2])
     model4.update()
