@@ -325,9 +325,10 @@ inline constexpr auto remove_variables_declaration = method(
 
 inline constexpr auto remove_constraints_declaration = method(
     "remove_constraints", {"ids"}, 1, Access::Exclusive,
-    "Remove linear constraints in one solver call and return None. Their\n"
-    "indices are refused from now on; every other index keeps naming its\n"
-    "constraint.\n"
+    "Remove linear constraints in one solver call and return None.\n"
+    "\n"
+    "ids: their indices, refused from now on; every other index keeps naming\n"
+    "its constraint. An index listed twice is removed once.\n"
     "\n"
     "Raises as remove_variables does.");
 
