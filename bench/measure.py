@@ -274,11 +274,23 @@ def pyoptinterface_matrix(data: ModelArrays, options: argparse.Namespace) -> Res
     return best_of(build, options.repeat, options.budget)
 
 
-def highspy_numpy(data: ModelArrays, options: argparse.Namespace) -> Result:
+def quiet_highs() -> Callable[[], Any]:
+    """What makes a silent highspy.Highs, or Unavailable without highspy."""
     try:
         import highspy
     except ImportError as error:
         raise Unavailable(f"highspy is not installed ({error})") from None
+
+    def make() -> Any:
+        h = highspy.Highs()
+        h.setOptionValue("output_flag", False)
+        return h
+
+    return make
+
+
+def highspy_numpy(data: ModelArrays, options: argparse.Namespace) -> Result:
+    new_highs = quiet_highs()
     lower, upper = data.row_bounds()
     integrality = np.where(np.array(data.vtype) == "I", 1, 0).astype(np.uint8)
     column_ids = np.arange(data.n, dtype=np.int32)
@@ -286,8 +298,7 @@ def highspy_numpy(data: ModelArrays, options: argparse.Namespace) -> Result:
     index, value = data.cols.ravel(), data.coeffs.ravel()
 
     def build() -> float:
-        h = highspy.Highs()
-        h.setOptionValue("output_flag", False)
+        h = new_highs()
         start = time.perf_counter()
         h.addVars(data.n, data.lb, data.ub)
         h.changeColsIntegrality(data.n, column_ids, integrality)
@@ -333,15 +344,11 @@ def velarix_set_bounds(data: ModelArrays, options: argparse.Namespace) -> Result
 
 
 def highspy_set_bounds(data: ModelArrays, options: argparse.Namespace) -> Result:
-    try:
-        import highspy
-    except ImportError as error:
-        raise Unavailable(f"highspy is not installed ({error})") from None
+    new_highs = quiet_highs()
     ids, lower, upper = new_bounds(data)
 
     def build() -> float:
-        h = highspy.Highs()
-        h.setOptionValue("output_flag", False)
+        h = new_highs()
         h.addVars(data.n, data.lb, data.ub)
         start = time.perf_counter()
         h.changeColsBounds(data.n, ids, lower, upper)
