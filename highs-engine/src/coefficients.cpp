@@ -3,24 +3,26 @@
 // before it, with indices as they were before that update; deletions come
 // last and shift the indices of what follows, as in Gurobi.
 #include <cmath>
-#include <limits>
 
+#include "buffers.h"
+#include "erase_marked.h"
 #include "error_codes.h"
 #include "input_rules.h"
 #include "model.h"
+#include "status.h"
 
 namespace velarix::highs {
 namespace {
 
 // Marks the listed indices in `marks` (sized to `count` on first use); 0 or Gurobi's code.
-int mark(int count_listed, const int* ind, std::size_t count, std::vector<char>& marks) {
-    if (count_listed < 0) return kInvalidArgument;
-    if (count_listed == 0) return kOk;
+int mark(int listed, const int* ind, std::size_t count, std::vector<char>& marks) {
+    if (listed < 0) return kInvalidArgument;
+    if (listed == 0) return kOk;
     if (ind == nullptr) return kNullArgument;
-    for (int k = 0; k < count_listed; ++k)
+    for (int k = 0; k < listed; ++k)
         if (ind[k] < 0 || static_cast<std::size_t>(ind[k]) >= count) return kIndexOutOfRange;
     marks.resize(count, 0);
-    for (int k = 0; k < count_listed; ++k) marks[static_cast<std::size_t>(ind[k])] = 1;
+    for (int k = 0; k < listed; ++k) marks[static_cast<std::size_t>(ind[k])] = 1;
     return kOk;
 }
 
@@ -35,11 +37,28 @@ int Model::change_coefficients(int count, const int* rows, const int* cols, cons
         if (cols[k] < 0 || static_cast<std::size_t>(cols[k]) >= obj_.size()) return kIndexOutOfRange;
         if (!std::isfinite(values[k])) return kInvalidArgument;
     }
+    reserve_more(coefficient_changes_, static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k)
-        pending_coefficients_.push_back(
+        coefficient_changes_.push_back(
             {static_cast<std::size_t>(rows[k]), static_cast<std::size_t>(cols[k]), values[k]});
     changed_ = true;
     return kOk;
+}
+
+double Model::coefficient(std::size_t row, std::size_t col) const {
+    void* h = highs_.get();
+    const auto r = static_cast<HighsInt>(row);
+    HighsInt rows = 0, nonzeros = 0, start = 0;
+    double lower = 0.0, upper = 0.0;
+    // First the row's length, then its entries.
+    api_.Highs_getRowsByRange(h, r, r, &rows, &lower, &upper, &nonzeros, &start, nullptr, nullptr);
+    std::vector<HighsInt> index(static_cast<std::size_t>(nonzeros));
+    std::vector<double> value(static_cast<std::size_t>(nonzeros));
+    if (nonzeros > 0)
+        api_.Highs_getRowsByRange(h, r, r, &rows, &lower, &upper, &nonzeros, &start, index.data(), value.data());
+    for (std::size_t k = 0; k < index.size(); ++k)
+        if (static_cast<std::size_t>(index[k]) == col) return value[k];
+    return 0.0;
 }
 
 int Model::get_coefficient(int row, int col, double* value) const {
@@ -47,48 +66,64 @@ int Model::get_coefficient(int row, int col, double* value) const {
     if (row < 0 || static_cast<std::size_t>(row) >= flushed_rows_ || col < 0 ||
         static_cast<std::size_t>(col) >= flushed_cols_)
         return kIndexOutOfRange;
-    void* h = highs_.get();
-    HighsInt rows = 0, nonzeros = 0, start = 0;
-    double lower = 0.0, upper = 0.0;
-    // First the row's length, then its entries.
-    api_.Highs_getRowsByRange(h, row, row, &rows, &lower, &upper, &nonzeros, &start, nullptr, nullptr);
-    std::vector<HighsInt> index(static_cast<std::size_t>(nonzeros));
-    std::vector<double> coefficient(static_cast<std::size_t>(nonzeros));
-    if (nonzeros > 0)
-        api_.Highs_getRowsByRange(h, row, row, &rows, &lower, &upper, &nonzeros, &start, index.data(),
-                                  coefficient.data());
-    *value = 0.0;
-    for (std::size_t k = 0; k < index.size(); ++k)
-        if (index[k] == col) *value = coefficient[k];
+    *value = coefficient(static_cast<std::size_t>(row), static_cast<std::size_t>(col));
     return kOk;
 }
 
 int Model::delete_vars(int count, const int* ind) {
-    int code = mark(count, ind, obj_.size(), doomed_cols_);
+    const int code = mark(count, ind, obj_.size(), doomed_cols_);
     if (code == kOk && count > 0) changed_ = true;
     return code;
 }
 
 int Model::delete_constrs(int count, const int* ind) {
-    int code = mark(count, ind, sense_.size(), doomed_rows_);
+    const int code = mark(count, ind, sense_.size(), doomed_rows_);
     if (code == kOk && count > 0) changed_ = true;
     return code;
 }
 
-void Model::apply_coefficients() {
-    // In call order: a later change of the same entry wins; 0 removes it.
-    for (const ColumnEntry& e : pending_coefficients_)
-        api_.Highs_changeCoeff(highs_.get(), static_cast<HighsInt>(e.row), static_cast<HighsInt>(e.col), e.value);
-    release(pending_coefficients_);
+// In call order: a later change of the same entry wins, and 0 removes it. The
+// values replaced are kept until the update ends, to take them back if it fails.
+int Model::apply_coefficients() {
+    replaced_coefficients_.assign(coefficient_changes_.size(), 0.0);
+    coefficients_applied_ = 0;
+    for (const ColumnEntry& e : coefficient_changes_) {
+        if (e.row < flushed_rows_ && e.col < flushed_cols_)
+            replaced_coefficients_[coefficients_applied_] = coefficient(e.row, e.col);
+        const int code = call_code(
+            api_.Highs_changeCoeff(highs_.get(), static_cast<HighsInt>(e.row), static_cast<HighsInt>(e.col), e.value));
+        if (code != kOk) return code;
+        ++coefficients_applied_;
+    }
+    return kOk;
 }
 
-void Model::push_row_bounds() {
-    const std::size_t rows = sense_.size();
-    if (rows == 0) return;
+// Entries of rows or columns that the update added go with them.
+int Model::undo_coefficients() {
+    for (std::size_t k = coefficients_applied_; k-- > 0;) {
+        const ColumnEntry& e = coefficient_changes_[k];
+        if (e.row >= flushed_rows_ || e.col >= flushed_cols_) continue;
+        if (int code = call_code(api_.Highs_changeCoeff(highs_.get(), static_cast<HighsInt>(e.row),
+                                                        static_cast<HighsInt>(e.col), replaced_coefficients_[k]));
+            code != kOk)
+            return code;
+    }
+    coefficients_applied_ = 0;
+    return kOk;
+}
+
+int Model::push_row_bounds(std::size_t rows) {
+    if (rows == 0) return kOk;
     std::vector<double> lower(rows), upper(rows);
     for (std::size_t i = 0; i < rows; ++i) highs_row_bounds(sense_[i], rhs_[i], lower[i], upper[i]);
-    api_.Highs_changeRowsBoundsByRange(highs_.get(), 0, static_cast<HighsInt>(rows - 1), lower.data(),
-                                       upper.data());
+    return call_code(api_.Highs_changeRowsBoundsByRange(highs_.get(), 0, static_cast<HighsInt>(rows - 1),
+                                                        lower.data(), upper.data()));
+}
+
+// Senses and right-hand sides set on flushed rows: the whole range in one call.
+int Model::change_flushed_rows() {
+    if (sense_changes_.empty() && rhs_changes_.empty()) return kOk;
+    return push_row_bounds(flushed_rows_);
 }
 
 std::size_t Model::count_impossible_rows() const {
@@ -98,25 +133,32 @@ std::size_t Model::count_impossible_rows() const {
     return n;
 }
 
-void Model::apply_deletions() {
+int Model::apply_deletions() {
     void* h = highs_.get();
     if (!doomed_cols_.empty()) {
-        doomed_cols_.resize(obj_.size(), 0);
         std::vector<HighsInt> mask(doomed_cols_.begin(), doomed_cols_.end());
-        api_.Highs_deleteColsByMask(h, mask.data());
-        obj_.erase(doomed_cols_);
-        lb_.erase(doomed_cols_);
-        ub_.erase(doomed_cols_);
-        vtype_.erase(doomed_cols_);
-        col_names_.erase(doomed_cols_);
-        if (!start_.empty()) erase_marked(start_, doomed_cols_);
+        mask.resize(obj_.size(), 0);
+        if (int code = call_code(api_.Highs_deleteColsByMask(h, mask.data())); code != kOk) return code;
     }
     if (!doomed_rows_.empty()) {
-        doomed_rows_.resize(sense_.size(), 0);
         std::vector<HighsInt> mask(doomed_rows_.begin(), doomed_rows_.end());
-        api_.Highs_deleteRowsByMask(h, mask.data());
-        sense_.erase(doomed_rows_);
-        rhs_.erase(doomed_rows_);
+        mask.resize(sense_.size(), 0);
+        return call_code(api_.Highs_deleteRowsByMask(h, mask.data()));
+    }
+    return kOk;
+}
+
+// The engine's own record follows HiGHS once the update has succeeded.
+void Model::erase_deleted() {
+    if (!doomed_cols_.empty()) {
+        for (auto* field : {&obj_, &lb_, &ub_}) erase_marked(*field, doomed_cols_);
+        erase_marked(vtype_, doomed_cols_);
+        erase_marked(start_, doomed_cols_);
+        col_names_.erase(doomed_cols_);
+    }
+    if (!doomed_rows_.empty()) {
+        erase_marked(sense_, doomed_rows_);
+        erase_marked(rhs_, doomed_rows_);
         row_names_.erase(doomed_rows_);
     }
 }

@@ -1,5 +1,10 @@
-// How a Gurobi column becomes a HiGHS column. HiGHS's own semi-continuous type
-// fails on a negative lower bound or an infinite upper bound, so:
+// How a Gurobi column becomes a HiGHS column.
+//  - a column with an infinite bound on the wrong side (lb = +inf or ub = -inf),
+//    which HiGHS refuses, is a model no point satisfies: the solve reports it
+//    without HiGHS, which gets the column fixed at 0;
+//  - a binary column is held to [0, 1] whatever bounds were set on it.
+// HiGHS's own semi-continuous type fails on a negative lower bound or an
+// infinite upper bound, so:
 //  - a semi range that holds 0 is an ordinary range;
 //  - an infinite upper (or lower) end is capped at kSemiCap times the other end;
 //  - a wholly negative range {0} u [l, u] becomes x on [l, 0] tied by x + y = 0
@@ -28,18 +33,12 @@ struct ColumnForm {
 
 inline bool is_integer_type(char vtype) { return vtype == 'B' || vtype == 'I' || vtype == 'N'; }
 
-// Whether a column of this type may need other bounds in HiGHS than its own.
-inline bool needs_form(char vtype) { return vtype == 'S' || vtype == 'N' || vtype == 'B'; }
-
 inline ColumnForm column_form(char vtype, double lb, double ub) {
-    if (vtype == 'B') {
-        // Bounds set after the column was added are kept as given; a binary
-        // column still takes only 0 and 1.
-        lb = std::max(lb, 0.0);
-        ub = std::min(ub, 1.0);
-    }
     const bool semi = vtype == 'S' || vtype == 'N';
     const HighsInt plain = is_integer_type(vtype) ? kHighsVarTypeInteger : kHighsVarTypeContinuous;
+    if (lb == std::numeric_limits<double>::infinity() || ub == -std::numeric_limits<double>::infinity())
+        return {0.0, 0.0, plain, false};
+    if (vtype == 'B') return {std::max(lb, 0.0), std::min(ub, 1.0), plain, false};
     if (!semi || (lb <= 0.0 && ub >= 0.0) || lb > ub) return {lb, ub, plain, false};
     const HighsInt semi_type = vtype == 'N' ? kHighsVarTypeSemiInteger : kHighsVarTypeSemiContinuous;
     if (lb > 0.0) {
@@ -50,12 +49,16 @@ inline ColumnForm column_form(char vtype, double lb, double ub) {
     return {lb, 0.0, plain, true, -ub, -lb};
 }
 
-// Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf; binary
-// bounds are clamped to [0, 1]; integer bounds are rounded inwards, up to a
-// small tolerance.
+// Gurobi's bound storage: ub >= 1e20 is +inf and lb <= -1e20 is -inf.
+inline double stored_lower_bound(double lb) { return lb <= -kBoundInfinity ? -std::numeric_limits<double>::infinity() : lb; }
+inline double stored_upper_bound(double ub) { return ub >= kBoundInfinity ? std::numeric_limits<double>::infinity() : ub; }
+
+// A new column's bounds as Gurobi stores them: binary bounds are clamped to
+// [0, 1]; integer bounds are rounded inwards, up to a small tolerance. Bounds
+// set later are stored as given.
 inline void store_bounds(char vtype, double& lb, double& ub) {
-    if (ub >= kBoundInfinity) ub = std::numeric_limits<double>::infinity();
-    if (lb <= -kBoundInfinity) lb = -std::numeric_limits<double>::infinity();
+    lb = stored_lower_bound(lb);
+    ub = stored_upper_bound(ub);
     if (vtype == 'B') {
         lb = std::max(lb, 0.0);
         ub = std::min(ub, 1.0);

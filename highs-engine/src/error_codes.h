@@ -22,6 +22,9 @@ inline constexpr int kFileRead = 10012;
 inline constexpr int kFileWrite = 10013;
 inline constexpr int kIisFeasible = 10015;
 inline constexpr int kNotSupported = 10024;
+// A call HiGHS refused although the engine had put the model in a form HiGHS
+// takes, or any other failure inside the engine that is not the caller's.
+inline constexpr int kInternal = 20003;
 
 // Gurobi's own infinity: values at or beyond it are infinite.
 inline constexpr double kGurobiInfinity = 1e100;

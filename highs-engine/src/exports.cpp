@@ -1,7 +1,9 @@
 // The exported C entry points. Every handle is checked against the registry of
 // live objects before use, so a NULL, freed or foreign handle gets 10002 rather
 // than a crash; the lock is held only for the lookup, so separate environments
-// and models work from separate threads at once.
+// and models work from separate threads at once. Every entry point that returns
+// a code runs its body through guarded (on_model and on_env do it for those
+// that take a handle), so that no C++ exception reaches a C caller.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <unordered_map>
 
 #include "error_codes.h"
+#include "guarded.h"
 #include "model.h"
 #include "engine_entry_points.h"
 
@@ -77,28 +80,34 @@ Model* live_model(const GRBmodel* model) {
 // Runs f on the live model (or environment) behind a handle; 10002 for any other handle.
 template <class F>
 int on_model(GRBmodel* model, F f) {
-    Model* m = live_model(model);
-    return m == nullptr ? kNullArgument : f(*m);
+    return guarded([&] {
+        Model* m = live_model(model);
+        return m == nullptr ? kNullArgument : f(*m);
+    });
 }
 
 template <class F>
 int on_env(GRBenv* env, F f) {
-    GRBenv* e = live_env(env);
-    return e == nullptr ? kNullArgument : f(e->params);
+    return guarded([&] {
+        GRBenv* e = live_env(env);
+        return e == nullptr ? kNullArgument : f(e->params);
+    });
 }
 
 int new_env(GRBenv** envP, bool started) {
     if (envP == nullptr) return kNullArgument;
     *envP = nullptr;
-    if (highs_api() == nullptr) return kNoSolverLibrary;
-    auto env = std::make_unique<GRBenv>();
-    env->started = started;
-    GRBenv* handle = env.get();
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.envs.emplace(handle, std::move(env));
-    *envP = handle;
-    return kOk;
+    return guarded([&] {
+        if (highs_api() == nullptr) return kNoSolverLibrary;
+        auto env = std::make_unique<GRBenv>();
+        env->started = started;
+        GRBenv* handle = env.get();
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        r.envs.emplace(handle, std::move(env));
+        *envP = handle;
+        return kOk;
+    });
 }
 
 }  // namespace
@@ -114,7 +123,7 @@ int GRBemptyenv(GRBenv** envP) { return new_env(envP, false); }
 int GRBloadenv(GRBenv** envP, const char* logfilename) {
     if (int code = new_env(envP, true); code != kOk) return code;
     if (logfilename != nullptr && *logfilename != '\0') {
-        if (int code = (*envP)->params.set_str("LogFile", logfilename); code != kOk) {
+        if (int code = guarded([&] { return (*envP)->params.set_str("LogFile", logfilename); }); code != kOk) {
             GRBfreeenv(*envP);
             *envP = nullptr;
             return code;
@@ -124,10 +133,12 @@ int GRBloadenv(GRBenv** envP, const char* logfilename) {
 }
 
 int GRBstartenv(GRBenv* env) {
-    GRBenv* e = live_env(env);
-    if (e == nullptr) return kNullArgument;
-    e->started = true;  // starting a started environment does nothing
-    return kOk;
+    return guarded([&] {
+        GRBenv* e = live_env(env);
+        if (e == nullptr) return kNullArgument;
+        e->started = true;  // starting a started environment does nothing
+        return kOk;
+    });
 }
 
 void GRBfreeenv(GRBenv* env) {
@@ -151,21 +162,29 @@ template <class Fill>
 int make_model(GRBenv* env, GRBmodel** modelP, const char* name, Fill fill) {
     if (modelP == nullptr) return kNullArgument;
     *modelP = nullptr;
-    GRBenv* e = live_env(env);
-    if (e == nullptr) return kNullArgument;
-    if (!e->started) return kInvalidArgument;
-    const HighsApi* api = highs_api();
-    if (api == nullptr) return kNoSolverLibrary;
-    auto model = std::make_unique<GRBmodel>(*e, *api, name != nullptr ? name : "");
-    if (!model->model.valid()) return kOutOfMemory;
-    if (int code = fill(model->model); code != kOk) return code;
-    GRBmodel* handle = model.get();
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.model_envs.emplace(&handle->env, handle);
-    r.models.emplace(handle, std::move(model));
-    *modelP = handle;
-    return kOk;
+    return guarded([&] {
+        GRBenv* e = live_env(env);
+        if (e == nullptr) return kNullArgument;
+        if (!e->started) return kInvalidArgument;
+        const HighsApi* api = highs_api();
+        if (api == nullptr) return kNoSolverLibrary;
+        auto model = std::make_unique<GRBmodel>(*e, *api, name != nullptr ? name : "");
+        if (int code = model->model.setup_code(); code != kOk) return code;
+        if (int code = fill(model->model); code != kOk) return code;
+        GRBmodel* handle = model.get();
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        // Either both entries or neither: a model that cannot be registered is freed.
+        const auto entry = r.models.emplace(handle, std::move(model)).first;
+        try {
+            r.model_envs.emplace(&handle->env, handle);
+        } catch (...) {
+            r.models.erase(entry);
+            throw;
+        }
+        *modelP = handle;
+        return kOk;
+    });
 }
 
 }  // namespace
@@ -174,29 +193,34 @@ int GRBnewmodel(GRBenv* env, GRBmodel** modelP, const char* name, int numvars, d
                 double* ub, char* vtype, char** varnames) {
     return make_model(env, modelP, name, [&](Model& m) {
         if (numvars == 0) return kOk;
-        int code = m.add_vars(numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype, varnames);
+        const int code = m.add_vars(numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype, varnames);
         return code == kOk ? m.update() : code;
     });
 }
 
 int GRBreadmodel(GRBenv* env, const char* filename, GRBmodel** modelP) {
-    if (filename == nullptr) return kNullArgument;
+    if (filename == nullptr) {
+        if (modelP != nullptr) *modelP = nullptr;
+        return kNullArgument;
+    }
     return make_model(env, modelP, "", [&](Model& m) { return m.read(filename); });
 }
 
 int GRBfreemodel(GRBmodel* model) {
     if (model == nullptr) return kOk;
-    std::unique_ptr<GRBmodel> doomed;
-    {
-        Registry& r = registry();
-        std::lock_guard lock(r.mutex);
-        auto node = r.models.extract(model);
-        if (node.empty()) return kNullArgument;
-        r.model_envs.erase(&model->env);
-        doomed = std::move(node.mapped());
-        models_freed.fetch_add(1, std::memory_order_acq_rel);
-    }
-    return kOk;  // freed here, outside the lock
+    return guarded([&] {
+        std::unique_ptr<GRBmodel> doomed;
+        {
+            Registry& r = registry();
+            std::lock_guard lock(r.mutex);
+            auto node = r.models.extract(model);
+            if (node.empty()) return kNullArgument;
+            r.model_envs.erase(&model->env);
+            doomed = std::move(node.mapped());
+            models_freed.fetch_add(1, std::memory_order_acq_rel);
+        }
+        return kOk;  // freed here, outside the lock
+    });
 }
 
 int GRBaddvar(GRBmodel* model, int numnz, int* vind, double* vval, double obj, double lb, double ub, char vtype,
@@ -258,57 +282,70 @@ int GRBsetstrattr(GRBmodel* model, const char* attrname, const char* newvalue) {
 }
 
 // Variable and constraint attributes: by range, by list and by element.
-namespace {
-Elements range(int first, int len) { return {first, len, nullptr, false}; }
-Elements list(int len, const int* ind) { return {0, len, ind, true}; }
-Elements element(int index) { return {index, 1, nullptr, false}; }
-}  // namespace
-
-#define ENGINE_ATTRIBUTE_ACCESS(kind, type)                                                                      \
-    int GRBget##kind##attrarray(GRBmodel* model, const char* attrname, int first, int len, type* values) {       \
-        return on_model(model, [&](Model& m) { return m.get_values(attrname, range(first, len), values); });       \
-    }                                                                                                            \
-    int GRBget##kind##attrlist(GRBmodel* model, const char* attrname, int len, int* ind, type* values) {         \
-        return on_model(model, [&](Model& m) { return m.get_values(attrname, list(len, ind), values); });         \
-    }                                                                                                            \
-    int GRBget##kind##attrelement(GRBmodel* model, const char* attrname, int index, type* valueP) {               \
-        return on_model(model, [&](Model& m) { return m.get_values(attrname, element(index), valueP); });         \
-    }                                                                                                            \
-    int GRBset##kind##attrarray(GRBmodel* model, const char* attrname, int first, int len, type* values) {       \
-        return on_model(model, [&](Model& m) { return m.set_values(attrname, range(first, len), values); });       \
-    }                                                                                                            \
-    int GRBset##kind##attrlist(GRBmodel* model, const char* attrname, int len, int* ind, type* values) {         \
-        return on_model(model, [&](Model& m) { return m.set_values(attrname, list(len, ind), values); });         \
+#define ENGINE_ATTRIBUTE_ACCESS(kind, type)                                                                        \
+    int GRBget##kind##attrarray(GRBmodel* model, const char* attrname, int first, int len, type* values) {         \
+        return on_model(model,                                                                                     \
+                        [&](Model& m) { return m.get_values(attrname, Selection::range(first, len), values); });   \
+    }                                                                                                              \
+    int GRBget##kind##attrlist(GRBmodel* model, const char* attrname, int len, int* ind, type* values) {           \
+        return on_model(model, [&](Model& m) { return m.get_values(attrname, Selection::list(len, ind), values); }); \
+    }                                                                                                              \
+    int GRBget##kind##attrelement(GRBmodel* model, const char* attrname, int index, type* valueP) {                 \
+        return on_model(model, [&](Model& m) { return m.get_values(attrname, Selection::range(index, 1), valueP); }); \
+    }                                                                                                              \
+    int GRBset##kind##attrarray(GRBmodel* model, const char* attrname, int first, int len, type* values) {         \
+        return on_model(model,                                                                                     \
+                        [&](Model& m) { return m.set_values(attrname, Selection::range(first, len), values); });   \
+    }                                                                                                              \
+    int GRBset##kind##attrlist(GRBmodel* model, const char* attrname, int len, int* ind, type* values) {           \
+        return on_model(model, [&](Model& m) { return m.set_values(attrname, Selection::list(len, ind), values); }); \
+    }                                                                                                              \
+    int GRBset##kind##attrelement(GRBmodel* model, const char* attrname, int index, element_type_##kind value) {  \
+        return on_model(model, [&](Model& m) { return m.set_values(attrname, Selection::range(index, 1), &value); }); \
     }
+namespace {
+using element_type_int = int;
+using element_type_dbl = double;
+using element_type_char = char;
+using element_type_str = const char*;
+}  // namespace
 ENGINE_ATTRIBUTE_ACCESS(int, int)
 ENGINE_ATTRIBUTE_ACCESS(dbl, double)
 ENGINE_ATTRIBUTE_ACCESS(char, char)
-ENGINE_ATTRIBUTE_ACCESS(str, char*)
 #undef ENGINE_ATTRIBUTE_ACCESS
 
-int GRBsetintattrelement(GRBmodel* model, const char* attrname, int index, int newvalue) {
-    return on_model(model, [&](Model& m) { return m.set_values(attrname, element(index), &newvalue); });
+// Strings: Gurobi's signatures hand out char*; the caller must not write through them.
+int GRBgetstrattrarray(GRBmodel* model, const char* attrname, int first, int len, char** values) {
+    return on_model(model, [&](Model& m) {
+        return m.get_values(attrname, Selection::range(first, len), const_cast<const char**>(values));
+    });
 }
-int GRBsetdblattrelement(GRBmodel* model, const char* attrname, int index, double newvalue) {
-    return on_model(model, [&](Model& m) { return m.set_values(attrname, element(index), &newvalue); });
+int GRBgetstrattrlist(GRBmodel* model, const char* attrname, int len, int* ind, char** values) {
+    return on_model(model, [&](Model& m) {
+        return m.get_values(attrname, Selection::list(len, ind), const_cast<const char**>(values));
+    });
 }
-int GRBsetcharattrelement(GRBmodel* model, const char* attrname, int index, char newvalue) {
-    return on_model(model, [&](Model& m) { return m.set_values(attrname, element(index), &newvalue); });
+int GRBgetstrattrelement(GRBmodel* model, const char* attrname, int index, char** valueP) {
+    return on_model(model, [&](Model& m) {
+        return m.get_values(attrname, Selection::range(index, 1), const_cast<const char**>(valueP));
+    });
 }
-int GRBsetstrattrelement(GRBmodel* model, const char* attrname, int index, const char* newvalue) {
-    return on_model(model, [&](Model& m) { return m.set_values(attrname, element(index), &newvalue); });
+int GRBsetstrattrarray(GRBmodel* model, const char* attrname, int first, int len, char** values) {
+    return on_model(model, [&](Model& m) {
+        return m.set_values(attrname, Selection::range(first, len), const_cast<const char* const*>(values));
+    });
+}
+int GRBsetstrattrlist(GRBmodel* model, const char* attrname, int len, int* ind, char** values) {
+    return on_model(model, [&](Model& m) {
+        return m.set_values(attrname, Selection::list(len, ind), const_cast<const char* const*>(values));
+    });
+}
+int GRBsetstrattrelement(GRBmodel* model, const char* attrname, int index, const char* value) {
+    return on_model(model, [&](Model& m) { return m.set_values(attrname, Selection::range(index, 1), &value); });
 }
 
 int GRBgetattrinfo(GRBmodel* model, const char* attrname, int* datatypeP, int* attrtypeP, int* settableP) {
-    return on_model(model, [&](Model&) {
-        if (attrname == nullptr) return kNullArgument;
-        const AttrDef* a = find_attribute(attrname);
-        if (a == nullptr) return kUnknownAttribute;
-        if (datatypeP != nullptr) *datatypeP = static_cast<int>(a->type);
-        if (attrtypeP != nullptr) *attrtypeP = static_cast<int>(a->scope);
-        if (settableP != nullptr) *settableP = a->settable ? 1 : 0;
-        return kOk;
-    });
+    return on_model(model, [&](Model&) { return attribute_info(attrname, datatypeP, attrtypeP, settableP); });
 }
 
 // Coefficients, deletions, files and the infeasible subsystem.

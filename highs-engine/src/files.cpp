@@ -12,6 +12,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unordered_set>
+#include <utility>
 #include <limits>
 #include <memory>
 #include <string>
@@ -293,12 +297,36 @@ int Model::write(const char* filename) {
     return out.commit();
 }
 
+namespace {
+
+// The columns an MPS file names between its INTORG and INTEND markers. HiGHS's
+// reader makes a semi-continuous column of such a column with an SC bound,
+// where Gurobi reads a semi-integer one.
+std::unordered_set<std::string> marked_integer_columns(const char* path) {
+    std::unordered_set<std::string> columns;
+    std::ifstream file(path);
+    std::string line, section;
+    bool integer = false;
+    while (std::getline(file, line)) {
+        std::istringstream words(line);
+        std::string first, second, third;
+        words >> first >> second >> third;
+        if (!line.empty() && line[0] != ' ' && line[0] != '\t') section = first;
+        else if (section == "COLUMNS" && second == "'MARKER'") integer = third == "'INTORG'";
+        else if (section == "COLUMNS" && integer && !first.empty()) columns.insert(first);
+    }
+    return columns;
+}
+
+}  // namespace
+
 // Takes over a model that HiGHS read: Gurobi's types, its objective constant
 // (LP files carry it as a column "Constant" fixed at 1), and ranged rows as
 // Gurobi makes them, an equality with a range column "Rg<row>" in [0, upper - lower].
 class ModelReader {
 public:
-    ModelReader(Model& m, void* h) : m_(m), h_(h), api_(m.api_) {}
+    ModelReader(Model& m, void* h, std::unordered_set<std::string> integer_columns)
+        : m_(m), h_(h), api_(m.api_), integer_columns_(std::move(integer_columns)) {}
 
     int take() {
         const HighsInt nc = api_.Highs_getNumCol(h_), nr = api_.Highs_getNumRow(h_);
@@ -331,7 +359,8 @@ public:
             obj.push_back(cost[j]);
             lb.push_back(lower[j]);
             ub.push_back(upper[j]);
-            types.push_back(vtype_of(integrality[j], lower[j], upper[j]));
+            const bool marked = integer_columns_.count(names[j]) > 0;
+            types.push_back(vtype_of(integrality[j], lower[j], upper[j], marked));
             kept_names.push_back(std::move(names[j]));
         }
         // The rows, with a range column for each ranged row.
@@ -388,7 +417,8 @@ private:
         return buf.data();
     }
 
-    static char vtype_of(HighsInt integrality, double lower, double upper) {
+    static char vtype_of(HighsInt integrality, double lower, double upper, bool marked_integer) {
+        if (integrality == kHighsVarTypeSemiContinuous && marked_integer) return 'N';
         switch (integrality) {
             // HiGHS keeps no binary type: an integer column within [0, 1] is taken as one.
             case kHighsVarTypeInteger: return lower >= 0.0 && upper <= 1.0 ? 'B' : 'I';
@@ -401,6 +431,7 @@ private:
     Model& m_;
     void* h_;
     const HighsApi& api_;
+    std::unordered_set<std::string> integer_columns_;
 };
 
 int Model::read(const char* filename) {
@@ -411,7 +442,8 @@ int Model::read(const char* filename) {
     if (reader.get() == nullptr) return kOutOfMemory;
     api_.Highs_setBoolOptionValue(reader.get(), "output_flag", false);
     if (api_.Highs_readModel(reader.get(), filename) == kHighsStatusError) return kFileRead;
-    return ModelReader(*this, reader.get()).take();
+    auto integer_columns = kind == FileKind::Mps ? marked_integer_columns(filename) : std::unordered_set<std::string>{};
+    return ModelReader(*this, reader.get(), std::move(integer_columns)).take();
 }
 
 }  // namespace velarix::highs

@@ -7,28 +7,41 @@
 #include <cstring>
 #include <limits>
 
+#include "buffers.h"
 #include "column_form.h"
 #include "error_codes.h"
+#include "guarded.h"
 #include "input_rules.h"
+#include "parameters.h"
+#include "status.h"
 
 namespace velarix::highs {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// The smallest coefficient magnitude HiGHS keeps; below it, HiGHS drops it.
+constexpr double kLeastMatrixValue = 1e-12;
 
 // Rows this short are searched for a repeated column pair by pair, which costs
 // less than marking columns; longer rows use the per-column marks.
 constexpr int kPairwiseDuplicateCheck = 16;
 
-
 }  // namespace
 
 Model::Model(const HighsApi& api, const Parameters& params, std::string name)
     : api_(api), highs_(api), params_(params), name_(std::move(name)) {
-    if (valid()) {
-        // Quiet until a solve applies the parameters.
-        api_.Highs_setBoolOptionValue(highs_.get(), "output_flag", false);
-    }
+    void* h = highs_.get();
+    if (h == nullptr) return;
+    // Quiet until a solve applies the parameters. HiGHS takes every finite bound,
+    // cost and coefficient as given, as Gurobi does: by default it reads bounds
+    // and costs from 1e20 up as infinite, refuses coefficients from 1e15 up and
+    // drops those up to 1e-9 (1e-12 is the least it allows).
+    const bool set_up = api_.Highs_setBoolOptionValue(h, "output_flag", false) != kHighsStatusError &&
+                        api_.Highs_setDoubleOptionValue(h, "infinite_bound", kInf) != kHighsStatusError &&
+                        api_.Highs_setDoubleOptionValue(h, "infinite_cost", kInf) != kHighsStatusError &&
+                        api_.Highs_setDoubleOptionValue(h, "large_matrix_value", kInf) != kHighsStatusError &&
+                        api_.Highs_setDoubleOptionValue(h, "small_matrix_value", kLeastMatrixValue) != kHighsStatusError;
+    setup_code_ = set_up ? kOk : kInternal;
 }
 
 bool Model::is_mip() const {
@@ -41,18 +54,35 @@ void Model::discard_result() {
     result_ = Result{};
 }
 
+int Model::status_without_solving() const {
+    int status = impossible_rows_ > 0 ? kInfeasible : 0;
+    for (std::size_t j = 0; j < flushed_cols_; ++j) {
+        if (lb_[j] != kInf && ub_[j] != -kInf) continue;
+        // A column fixed at an infinity its cost pulls towards leaves Gurobi's
+        // presolve unable to tell infeasible from unbounded, unless dual
+        // reductions are off.
+        const double pull = obj_[j] * model_sense_;
+        const bool pulled = (lb_[j] == ub_[j]) && (lb_[j] == kInf ? pull < 0 : pull > 0);
+        if (pulled && params_.number(Param::DualReductions) != 0.0) return kInfOrUnbd;
+        status = kInfeasible;
+    }
+    return status;
+}
+
 int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, const double* vval, const double* obj,
                     const double* lb, const double* ub, const char* vtype, char** names) {
     if (numvars < 0 || numnz < 0) return kInvalidArgument;
     if (numvars == 0) return kOk;
     if (numnz > 0 && (vbeg == nullptr || vind == nullptr || vval == nullptr)) return kNullArgument;
     const std::size_t rows = sense_.size();
+    std::size_t name_bytes = 0;
     // Everything is checked before anything is stored: a refused call adds nothing.
     for (int i = 0; i < numvars; ++i) {
         if (vtype && type_letter(vtype[i]) == '\0') return kInvalidArgument;
         if ((obj && std::isnan(obj[i])) || (lb && std::isnan(lb[i])) || (ub && std::isnan(ub[i])))
             return kInvalidArgument;
         if (names && name_too_long(names[i])) return kInvalidArgument;
+        if (names && names[i]) name_bytes += std::strlen(names[i]) + 1;
         if (numnz > 0) {
             int begin = vbeg[i], end = i + 1 < numvars ? vbeg[i + 1] : numnz;
             if (begin < 0 || end < begin || end > numnz) return kInvalidArgument;
@@ -62,6 +92,13 @@ int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, co
         if (vind[k] < 0 || static_cast<std::size_t>(vind[k]) >= rows) return kIndexOutOfRange;
         if (!std::isfinite(vval[k])) return kInvalidArgument;
     }
+    const auto n = static_cast<std::size_t>(numvars);
+    reserve_more(obj_, n);
+    reserve_more(lb_, n);
+    reserve_more(ub_, n);
+    reserve_more(vtype_, n);
+    col_names_.reserve_more(n, name_bytes);
+    reserve_more(pending_column_entries_, static_cast<std::size_t>(numnz));
     const std::size_t first = obj_.size();
     for (int i = 0; i < numvars; ++i) {
         const char t = vtype ? type_letter(vtype[i]) : 'C';
@@ -144,6 +181,12 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
         if (!std::isfinite(cval[k])) return kInvalidArgument;
         has_zero = has_zero || cval[k] == 0.0;
     }
+    reserve_more(pending_index_, static_cast<std::size_t>(numnz));
+    reserve_more(pending_value_, static_cast<std::size_t>(numnz));
+    for (auto* buffer : {&pending_lower_, &pending_upper_, &rhs_}) reserve_more(*buffer, 1);
+    reserve_more(pending_start_, 1);
+    reserve_more(sense_, 1);
+    row_names_.reserve_more(1, name != nullptr ? std::strlen(name) + 1 : 0);
     const std::size_t start = pending_index_.size();
     if (has_zero || repeats_a_column(numnz, cind)) {
         append_merged(numnz, cind, cval);
@@ -172,8 +215,19 @@ int Model::add_constrs(int numconstrs, int numnz, const int* cbeg, const int* ci
         int begin = cbeg ? cbeg[i] : 0, end = cbeg ? (i + 1 < numconstrs ? cbeg[i + 1] : numnz) : 0;
         if (begin < 0 || end < begin || end > numnz) return kInvalidArgument;
     }
-    // Rows are added one by one; a refused row leaves the rows before it, so
-    // undo them to keep the call all-or-nothing.
+    // Room for the whole batch first; then rows are added one by one, and a
+    // refused row leaves the rows before it, so undo them to keep the call
+    // all-or-nothing.
+    const auto n = static_cast<std::size_t>(numconstrs), nonzeros = static_cast<std::size_t>(numnz);
+    reserve_more(pending_index_, nonzeros);
+    reserve_more(pending_value_, nonzeros);
+    for (auto* buffer : {&pending_lower_, &pending_upper_, &rhs_}) reserve_more(*buffer, n);
+    reserve_more(pending_start_, n);
+    reserve_more(sense_, n);
+    std::size_t name_bytes = 0;
+    for (int i = 0; names != nullptr && i < numconstrs; ++i)
+        if (names[i] != nullptr) name_bytes += strnlen(names[i], kMaxNameLength + 1) + 1;
+    row_names_.reserve_more(n, name_bytes);
     const std::size_t rows_before = sense_.size(), entries_before = pending_index_.size(),
                       impossible_before = impossible_rows_;
     const bool changed_before = changed_;
@@ -199,127 +253,246 @@ int Model::add_constrs(int numconstrs, int numnz, const int* cbeg, const int* ci
     return kOk;
 }
 
-int Model::update() {
-    // Names change without touching the solution.
-    col_names_.commit();
-    row_names_.commit();
-    if (!changed_) return kOk;
-    void* h = highs_.get();
+bool Model::any_type(std::size_t from, bool (*pred)(char)) const {
+    return std::any_of(vtype_.begin() + static_cast<std::ptrdiff_t>(from), vtype_.end(), pred);
+}
+
+std::pair<const double*, const double*> Model::highs_bounds(std::size_t from, std::size_t to,
+                                                           std::vector<double>& lower,
+                                                           std::vector<double>& upper) const {
+    auto differs = [&](std::size_t j) {
+        return vtype_[j] == 'S' || vtype_[j] == 'N' || vtype_[j] == 'B' || lb_[j] == kInf || ub_[j] == -kInf;
+    };
+    bool any = false;
+    for (std::size_t j = from; j < to && !any; ++j) any = differs(j);
+    if (!any) return {lb_.data() + from, ub_.data() + from};
+    lower.clear();
+    upper.clear();
+    lower.reserve(to - from);
+    upper.reserve(to - from);
+    for (std::size_t j = from; j < to; ++j) {
+        ColumnForm f = column_form(vtype_[j], lb_[j], ub_[j]);
+        lower.push_back(f.lower);
+        upper.push_back(f.upper);
+    }
+    return {lower.data(), upper.data()};
+}
+
+std::vector<HighsInt> Model::highs_integrality(std::size_t from, std::size_t to) const {
+    std::vector<HighsInt> integrality;
+    integrality.reserve(to - from);
+    for (std::size_t j = from; j < to; ++j) integrality.push_back(column_form(vtype_[j], lb_[j], ub_[j]).integrality);
+    return integrality;
+}
+
+namespace {
+bool is_typed(char t) { return t != 'C'; }
+}  // namespace
+
+// HiGHS holds nothing yet: the whole model in one call, its rows as they are
+// (row-wise), which spares HiGHS the copy and transposition that adding the
+// columns and then the rows makes.
+int Model::load_whole_model() {
     const std::size_t cols = obj_.size();
-    // Not short-circuited: each staged vector is installed.
-    const bool flushed_cols_changed = obj_.commit() | lb_.commit() | ub_.commit() | vtype_.commit();
-    const bool flushed_rows_changed = sense_.commit() | rhs_.commit();
-    if (!start_.empty() || !pending_starts_.empty()) {
-        start_.resize(cols, kUndefined);
-        for (const auto& [j, value] : pending_starts_) start_[j] = value;
-        release(pending_starts_);
-    }
-
-    // Bounds in HiGHS's form: copies only where a semi column needs another form.
     std::vector<double> lower, upper;
-    auto forms = [&](std::size_t from) {
-        lower.clear();
-        upper.clear();
-        lower.reserve(cols - from);
-        upper.reserve(cols - from);
-        for (std::size_t j = from; j < cols; ++j) {
-            ColumnForm f = column_form(vtype_[j], lb_[j], ub_[j]);
-            lower.push_back(f.lower);
-            upper.push_back(f.upper);
-        }
-    };
-    auto has_type = [&](std::size_t from, auto pred) {
-        return std::any_of(vtype_.now().begin() + static_cast<std::ptrdiff_t>(from), vtype_.now().end(), pred);
-    };
-
-    auto is_typed = [](char t) { return t != 'C'; };
-    auto integrality_from = [&](std::size_t from) {
-        std::vector<HighsInt> integrality;
-        integrality.reserve(cols - from);
-        for (std::size_t j = from; j < cols; ++j)
-            integrality.push_back(column_form(vtype_[j], lb_[j], ub_[j]).integrality);
-        return integrality;
-    };
-    const double *new_lower = lb_.data() + flushed_cols_, *new_upper = ub_.data() + flushed_cols_;
-    if (cols > flushed_cols_ && has_type(flushed_cols_, needs_form)) {
-        forms(flushed_cols_);
-        new_lower = lower.data();
-        new_upper = upper.data();
-    }
+    const auto [col_lower, col_upper] = highs_bounds(0, cols, lower, upper);
+    const auto new_cols = static_cast<HighsInt>(cols);
     const auto new_rows = static_cast<HighsInt>(pending_lower_.size());
     const auto new_nonzeros = static_cast<HighsInt>(pending_index_.size());
+    if (!any_type(0, is_typed)) {
+        return call_code(api_.Highs_passLp(highs_.get(), new_cols, new_rows, new_nonzeros, kHighsMatrixFormatRowwise,
+                                           kHighsObjSenseMinimize, 0.0, obj_.data(), col_lower, col_upper,
+                                           pending_lower_.data(), pending_upper_.data(), pending_start_.data(),
+                                           pending_index_.data(), pending_value_.data()));
+    }
+    const std::vector<HighsInt> integrality = highs_integrality(0, cols);
+    return call_code(api_.Highs_passMip(highs_.get(), new_cols, new_rows, new_nonzeros, kHighsMatrixFormatRowwise,
+                                        kHighsObjSenseMinimize, 0.0, obj_.data(), col_lower, col_upper,
+                                        pending_lower_.data(), pending_upper_.data(), pending_start_.data(),
+                                        pending_index_.data(), pending_value_.data(), integrality.data()));
+}
 
-    if (flushed_cols_ == 0 && flushed_rows_ == 0 && (cols > 0 || new_rows > 0)) {
-        // HiGHS holds nothing yet: the whole model in one call, its rows as
-        // they are (row-wise), which spares HiGHS the copy and transposition
-        // that adding the columns and then the rows makes.
-        const auto new_cols = static_cast<HighsInt>(cols);
-        if (has_type(0, is_typed)) {
-            const std::vector<HighsInt> integrality = integrality_from(0);
-            api_.Highs_passMip(h, new_cols, new_rows, new_nonzeros, kHighsMatrixFormatRowwise, kHighsObjSenseMinimize,
-                               0.0, obj_.data(), new_lower, new_upper, pending_lower_.data(), pending_upper_.data(),
-                               pending_start_.data(), pending_index_.data(), pending_value_.data(),
-                               integrality.data());
-        } else {
-            api_.Highs_passLp(h, new_cols, new_rows, new_nonzeros, kHighsMatrixFormatRowwise, kHighsObjSenseMinimize,
-                              0.0, obj_.data(), new_lower, new_upper, pending_lower_.data(), pending_upper_.data(),
-                              pending_start_.data(), pending_index_.data(), pending_value_.data());
-        }
-    } else {
-        if (cols > flushed_cols_) {
-            api_.Highs_addCols(h, static_cast<HighsInt>(cols - flushed_cols_), obj_.data() + flushed_cols_, new_lower,
-                               new_upper, 0, nullptr, nullptr, nullptr);
-        }
-        if (flushed_cols_changed) {
-            // Attribute changes on flushed columns: the whole range in one call each.
-            forms(0);
-            const auto last = static_cast<HighsInt>(flushed_cols_ - 1);
-            api_.Highs_changeColsCostByRange(h, 0, last, obj_.data());
-            api_.Highs_changeColsBoundsByRange(h, 0, last, lower.data(), upper.data());
-        }
-        // HiGHS already holds the flushed columns' types unless they changed or a
-        // solve left them otherwise; new columns start continuous in HiGHS.
-        const bool retype_all = flushed_cols_changed || result_.was_mip;
-        const std::size_t typed_from = retype_all ? 0 : flushed_cols_;
-        if (cols > typed_from && (retype_all || has_type(typed_from, is_typed))) {
-            const std::vector<HighsInt> integrality = integrality_from(typed_from);
-            api_.Highs_changeColsIntegralityByRange(h, static_cast<HighsInt>(typed_from),
-                                                    static_cast<HighsInt>(cols - 1), integrality.data());
-        }
-        if (new_rows > 0) {
-            api_.Highs_addRows(h, new_rows, pending_lower_.data(), pending_upper_.data(), new_nonzeros,
-                               pending_start_.data(), pending_index_.data(), pending_value_.data());
-        }
+// New columns, with their costs and bounds; their coefficients come later.
+int Model::add_new_columns() {
+    const std::size_t cols = obj_.size();
+    if (cols == flushed_cols_) return kOk;
+    std::vector<double> lower, upper;
+    const auto [col_lower, col_upper] = highs_bounds(flushed_cols_, cols, lower, upper);
+    return call_code(api_.Highs_addCols(highs_.get(), static_cast<HighsInt>(cols - flushed_cols_),
+                                        obj_.data() + flushed_cols_, col_lower, col_upper, 0, nullptr, nullptr,
+                                        nullptr));
+}
+
+// Attribute changes on flushed columns: the whole range in one call each.
+int Model::change_flushed_columns() {
+    if ((column_changes_.empty() && type_changes_.empty()) || flushed_cols_ == 0) return kOk;
+    std::vector<double> lower, upper;
+    const auto [col_lower, col_upper] = highs_bounds(0, flushed_cols_, lower, upper);
+    const auto last = static_cast<HighsInt>(flushed_cols_ - 1);
+    if (int code = call_code(api_.Highs_changeColsCostByRange(highs_.get(), 0, last, obj_.data())); code != kOk)
+        return code;
+    return call_code(api_.Highs_changeColsBoundsByRange(highs_.get(), 0, last, col_lower, col_upper));
+}
+
+// HiGHS already holds the flushed columns' types unless their bounds changed
+// (a semi column's form depends on them) or a solve left them otherwise; new
+// columns start continuous in HiGHS.
+int Model::retype_columns() {
+    const std::size_t cols = obj_.size();
+    const bool retype_all = !column_changes_.empty() || !type_changes_.empty() || result_.was_mip;
+    const std::size_t from = retype_all ? 0 : flushed_cols_;
+    if (cols == from || !(retype_all || any_type(from, is_typed))) return kOk;
+    const std::vector<HighsInt> integrality = highs_integrality(from, cols);
+    return call_code(api_.Highs_changeColsIntegralityByRange(highs_.get(), static_cast<HighsInt>(from),
+                                                             static_cast<HighsInt>(cols - 1), integrality.data()));
+}
+
+int Model::add_new_rows() {
+    if (pending_lower_.empty()) return kOk;
+    return call_code(api_.Highs_addRows(highs_.get(), static_cast<HighsInt>(pending_lower_.size()),
+                                        pending_lower_.data(), pending_upper_.data(),
+                                        static_cast<HighsInt>(pending_index_.size()), pending_start_.data(),
+                                        pending_index_.data(), pending_value_.data()));
+}
+
+// Coefficients given with new columns (GRBaddvars' column form); a row named
+// twice by one column gets the sum.
+int Model::add_column_entries() {
+    if (pending_column_entries_.empty()) return kOk;
+    std::sort(pending_column_entries_.begin(), pending_column_entries_.end(),
+              [](const ColumnEntry& a, const ColumnEntry& b) { return a.col != b.col ? a.col < b.col : a.row < b.row; });
+    for (std::size_t k = 0; k < pending_column_entries_.size();) {
+        const ColumnEntry& e = pending_column_entries_[k];
+        double sum = 0.0;
+        for (; k < pending_column_entries_.size() && pending_column_entries_[k].col == e.col &&
+               pending_column_entries_[k].row == e.row;
+             ++k)
+            sum += pending_column_entries_[k].value;
+        const int code = call_code(
+            api_.Highs_changeCoeff(highs_.get(), static_cast<HighsInt>(e.row), static_cast<HighsInt>(e.col), sum));
+        if (code != kOk) return code;
     }
-    release(lower);
-    release(upper);
-    if (!pending_column_entries_.empty()) {
-        // Coefficients given with new columns; a row named twice by one column sums.
-        std::sort(pending_column_entries_.begin(), pending_column_entries_.end(),
-                  [](const ColumnEntry& a, const ColumnEntry& b) { return a.col != b.col ? a.col < b.col : a.row < b.row; });
-        for (std::size_t k = 0; k < pending_column_entries_.size();) {
-            const ColumnEntry& e = pending_column_entries_[k];
-            double sum = 0.0;
-            for (; k < pending_column_entries_.size() && pending_column_entries_[k].col == e.col &&
-                   pending_column_entries_[k].row == e.row;
-                 ++k)
-                sum += pending_column_entries_[k].value;
-            api_.Highs_changeCoeff(h, static_cast<HighsInt>(e.row), static_cast<HighsInt>(e.col), sum);
-        }
-    }
-    if (flushed_rows_changed || row_bounds_changed_) push_row_bounds();
-    apply_coefficients();
-    if (!doomed_cols_.empty() || !doomed_rows_.empty()) apply_deletions();
-    if (row_bounds_changed_ || !doomed_rows_.empty()) impossible_rows_ = count_impossible_rows();
-    row_bounds_changed_ = false;
-    release(doomed_rows_);
-    release(doomed_cols_);
-    api_.Highs_changeObjectiveSense(h, model_sense_ == -1 ? kHighsObjSenseMaximize : kHighsObjSenseMinimize);
+    return kOk;
+}
+
+int Model::change_objective_sense_and_offset(int sense, double constant) {
+    void* h = highs_.get();
+    const int code =
+        call_code(api_.Highs_changeObjectiveSense(h, sense == -1 ? kHighsObjSenseMaximize : kHighsObjSenseMinimize));
+    if (code != kOk) return code;
     // HiGHS takes finite offsets only; an infinite constant is added back to the results.
-    api_.Highs_changeObjectiveOffset(h, std::isfinite(obj_con_) ? obj_con_ : 0.0);
+    return call_code(api_.Highs_changeObjectiveOffset(h, std::isfinite(constant) ? constant : 0.0));
+}
 
+double& Model::column_value(const ColumnChange& c) {
+    std::vector<double>& field = c.field == ColumnField::Obj ? obj_ : c.field == ColumnField::Lb ? lb_ : ub_;
+    return field[c.col];
+}
+
+// Puts each logged value into its column and the value it replaces into the
+// log, in order; undo_column_changes swaps back in reverse order, so that a
+// column changed twice ends exactly as it began.
+namespace {
+
+template <class T>
+void apply_changes(std::vector<T>& field, std::vector<Change<T>>& log) {
+    for (Change<T>& c : log) std::swap(field[c.index], c.value);
+}
+
+template <class T>
+void undo_changes(std::vector<T>& field, std::vector<Change<T>>& log) {
+    for (auto c = log.rbegin(); c != log.rend(); ++c) std::swap(field[c->index], c->value);
+}
+
+}  // namespace
+
+void Model::apply_column_changes() {
+    for (ColumnChange& c : column_changes_) std::swap(column_value(c), c.value);
+    apply_changes(vtype_, type_changes_);
+    apply_changes(sense_, sense_changes_);
+    apply_changes(rhs_, rhs_changes_);
+}
+
+void Model::undo_column_changes() {
+    undo_changes(rhs_, rhs_changes_);
+    undo_changes(sense_, sense_changes_);
+    undo_changes(vtype_, type_changes_);
+    for (auto c = column_changes_.rbegin(); c != column_changes_.rend(); ++c) std::swap(column_value(*c), c->value);
+}
+
+int Model::flush() {
+    const bool first_load = flushed_cols_ == 0 && flushed_rows_ == 0 && (!obj_.empty() || !pending_lower_.empty());
+    int code = kOk;
+    if (first_load) {
+        code = load_whole_model();
+    } else {
+        for (auto part : {&Model::add_new_columns, &Model::change_flushed_columns, &Model::retype_columns,
+                          &Model::change_flushed_rows, &Model::add_new_rows}) {
+            if (code == kOk) code = (this->*part)();
+        }
+    }
+    // Deletions come last: every other change names indices as they were before.
+    for (auto part : {&Model::add_column_entries, &Model::apply_coefficients, &Model::apply_deletions})
+        if (code == kOk) code = (this->*part)();
+    if (code == kOk) code = change_objective_sense_and_offset(pending_model_sense_, pending_obj_con_);
+    return code;
+}
+
+int Model::drop_unflushed() {
+    void* h = highs_.get();
+    const auto rows = static_cast<HighsInt>(flushed_rows_), cols = static_cast<HighsInt>(flushed_cols_);
+    if (const HighsInt now = api_.Highs_getNumRow(h); now > rows) {
+        if (int code = call_code(api_.Highs_deleteRowsByRange(h, rows, now - 1)); code != kOk) return code;
+    }
+    if (const HighsInt now = api_.Highs_getNumCol(h); now > cols)
+        return call_code(api_.Highs_deleteColsByRange(h, cols, now - 1));
+    return kOk;
+}
+
+// Takes HiGHS back to the flushed model: drops what the failed update added and
+// hands back the flushed columns' costs, bounds and types, and the objective's
+// sense and constant.
+int Model::restore_flushed() {
+    if (int code = undo_coefficients(); code != kOk) return code;
+    if (int code = drop_unflushed(); code != kOk) return code;
+    void* h = highs_.get();
+    const auto cols = static_cast<HighsInt>(flushed_cols_);
+    if (cols > 0) {
+        std::vector<double> lower, upper;
+        const auto [col_lower, col_upper] = highs_bounds(0, flushed_cols_, lower, upper);
+        const std::vector<HighsInt> integrality = highs_integrality(0, flushed_cols_);
+        int code = call_code(api_.Highs_changeColsCostByRange(h, 0, cols - 1, obj_.data()));
+        if (code == kOk) code = call_code(api_.Highs_changeColsBoundsByRange(h, 0, cols - 1, col_lower, col_upper));
+        if (code == kOk) code = call_code(api_.Highs_changeColsIntegralityByRange(h, 0, cols - 1, integrality.data()));
+        if (code != kOk) return code;
+    }
+    if (int code = push_row_bounds(flushed_rows_); code != kOk) return code;
+    return change_objective_sense_and_offset(model_sense_, obj_con_);
+}
+
+// HiGHS holds everything pending now: the pending values become the ones reads
+// see, and the buffers are freed.
+void Model::finish_update() {
+    if (!start_changes_.empty() || !start_.empty()) {
+        start_.resize(obj_.size(), kUndefined);
+        for (const Change<double>& c : start_changes_) start_[c.index] = c.value;
+    }
+    const bool rows_changed = !sense_changes_.empty() || !rhs_changes_.empty() || !doomed_rows_.empty();
+    erase_deleted();
+    if (rows_changed) impossible_rows_ = count_impossible_rows();
     flushed_cols_ = obj_.size();
     flushed_rows_ = sense_.size();
+    flushed_nonzeros_ = api_.Highs_getNumNz(highs_.get());
+    model_sense_ = pending_model_sense_;
+    obj_con_ = pending_obj_con_;
+    release(column_changes_);
+    release(type_changes_);
+    release(sense_changes_);
+    release(rhs_changes_);
+    release(start_changes_);
+    release(coefficient_changes_);
+    release(doomed_cols_);
+    release(doomed_rows_);
     release(pending_start_);
     release(pending_index_);
     release(pending_value_);
@@ -329,6 +502,35 @@ int Model::update() {
     release(marks_);
     changed_ = false;
     discard_result();
+}
+
+int Model::update() {
+    // A failed update that could not be taken back at once is taken back first.
+    if (highs_out_of_step_) {
+        if (int code = guarded([&] { return restore_flushed(); }); code != kOk) return code;
+        highs_out_of_step_ = false;
+    }
+    if (name_pending_) {
+        name_.swap(pending_name_);
+        name_pending_ = false;
+    }
+    // Names change without touching the solution.
+    if (int code = guarded([&] {
+            col_names_.commit();
+            row_names_.commit();
+            return kOk;
+        });
+        code != kOk)
+        return code;
+    if (!changed_) return kOk;
+    apply_column_changes();
+    const int code = guarded([&] { return flush(); });
+    if (code != kOk) {
+        undo_column_changes();
+        highs_out_of_step_ = guarded([&] { return restore_flushed(); }) != kOk;
+        return code;
+    }
+    finish_update();
     return kOk;
 }
 

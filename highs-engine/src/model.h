@@ -7,16 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "attribute_table.h"
+#include "attributes.h"
 #include "environment.h"
+#include "error_codes.h"
 #include "highs_library.h"
 #include "names.h"
-#include "staged.h"
 
 namespace velarix::highs {
 
@@ -56,21 +56,22 @@ struct Result {
     std::vector<int> iis_constr, iis_lb, iis_ub;
 };
 
-// The elements one attribute request names: a range, or a list when `ind` is set.
-struct Elements {
-    int first;
-    int len;
-    const int* ind;
-    bool list;
-    std::size_t at(int k) const { return static_cast<std::size_t>(ind != nullptr ? ind[k] : first + k); }
+// A logged change to one element of a field: the new value; while an update
+// runs, the one it replaced.
+template <class T>
+struct Change {
+    std::size_t index;
+    T value;
 };
 
 class Model {
 public:
     Model(const HighsApi& api, const Parameters& params, std::string name);
 
-    bool valid() const { return highs_.get() != nullptr; }
+    // 0, or Gurobi's code for why HiGHS could not make or set up its instance.
+    int setup_code() const { return setup_code_; }
 
+    // Each returns 0 or a Gurobi error code; a call that fails changes nothing.
     int add_vars(int numvars, int numnz, const int* vbeg, const int* vind, const double* vval, const double* obj,
                  const double* lb, const double* ub, const char* vtype, char** names);
     int add_constr(int numnz, const int* cind, const double* cval, char sense, double rhs, const char* name);
@@ -81,25 +82,19 @@ public:
     // Async-signal-safe: one lock-free store.
     void terminate() { terminate_.store(true, std::memory_order_relaxed); }
 
-    // Model attributes (attributes.cpp). Each returns 0 or a Gurobi error code.
+    // Attributes (attributes.cpp). Each returns 0 or a Gurobi error code.
     int get_int(const char* name, int* value) const;
     int set_int(const char* name, int value);
     int get_dbl(const char* name, double* value) const;
     int set_dbl(const char* name, double value);
     int get_str(const char* name, char** value) const;
     int set_str(const char* name, const char* value);
-
-    // Variable and constraint attributes, by range, list or element
-    // (attribute_arrays.cpp). A refused request changes nothing. Strings read
+    // Variable and constraint attributes by range, list or element. Strings read
     // stay valid until the next call on the model.
-    int get_values(const char* name, Elements e, double* values) const;
-    int get_values(const char* name, Elements e, int* values) const;
-    int get_values(const char* name, Elements e, char* values) const;
-    int get_values(const char* name, Elements e, char** values) const;
-    int set_values(const char* name, Elements e, const double* values);
-    int set_values(const char* name, Elements e, const int* values);
-    int set_values(const char* name, Elements e, const char* values);
-    int set_values(const char* name, Elements e, const char* const* values);
+    template <class T>
+    int get_values(const char* name, const Selection& which, T* values) const;
+    template <class T>
+    int set_values(const char* name, const Selection& which, const T* values);
 
     // Coefficients and deletions (coefficients.cpp): checked at once, applied
     // at the next update, indices as they are before it.
@@ -113,11 +108,9 @@ public:
     int read(const char* filename);
     int compute_iis();
 
-    std::size_t num_vars() const { return flushed_cols_; }
-    std::size_t num_constrs() const { return flushed_rows_; }
-
 private:
     friend class Solve;
+    friend struct AttributeTable;
     friend class ModelWriter;
     friend class ModelReader;
 
@@ -125,61 +118,107 @@ private:
     void discard_result();
     bool repeats_a_column(int numnz, const int* cind);
     void append_merged(int numnz, const int* cind, const double* cval);
-    // The attribute of this name when it is of this type and not a model attribute.
-    int element_attribute(const char* name, AttrType type, const AttrDef** found) const;
-    int check_elements(Elements e, std::size_t count, const void* values) const;
-    std::size_t element_count(const AttrDef& a) const;
-    template <class T, class Check, class Store>
-    int set_each(const char* name, AttrType type, Elements e, const T* values, Check check, Store store);
-    void apply_deletions();
-    void apply_coefficients();
-    void push_row_bounds();
+    // Gurobi's status for a model that no point satisfies by its bounds or rows
+    // alone (3, or 4 where Gurobi's presolve cannot tell), or 0 when it must be solved.
+    int status_without_solving() const;
+
+    // The parts of an update (model.cpp). Each returns 0 or a Gurobi error code;
+    // restore_flushed takes HiGHS back to the model reads see.
+    int flush();
+    int load_whole_model();
+    int add_new_columns();
+    int change_flushed_columns();
+    int retype_columns();
+    int add_new_rows();
+    int add_column_entries();
+    int change_objective_sense_and_offset(int sense, double constant);
+    void apply_column_changes();
+    void undo_column_changes();
+    int change_flushed_rows();
+    int push_row_bounds(std::size_t rows);
+    int apply_coefficients();
+    int undo_coefficients();
+    double coefficient(std::size_t row, std::size_t col) const;
+    int apply_deletions();
+    void erase_deleted();
     std::size_t count_impossible_rows() const;
+    int restore_flushed();
+    // Deletes from HiGHS any rows and columns beyond the flushed ones.
+    int drop_unflushed();
+    void finish_update();
+    // HiGHS's form of the bounds of columns [from, to): the stored bounds where
+    // it is the same, else a copy made in lower and upper.
+    std::pair<const double*, const double*> highs_bounds(std::size_t from, std::size_t to, std::vector<double>& lower,
+                                                         std::vector<double>& upper) const;
+    std::vector<HighsInt> highs_integrality(std::size_t from, std::size_t to) const;
+    bool any_type(std::size_t from, bool (*pred)(char)) const;
 
     const HighsApi& api_;
     HighsInstance highs_;
     const Parameters& params_;
-    std::string name_;
+    int setup_code_ = kOutOfMemory;
 
-    // Every column, including those not yet flushed; bounds as Gurobi stores them.
-    Staged<double> obj_, lb_, ub_;
-    Staged<char> vtype_;
+    // Every column, including those not yet flushed. Flushed columns hold the
+    // values reads see; changes to them wait in column_changes_ for the update.
+    std::vector<double> obj_, lb_, ub_;
+    std::vector<char> vtype_;
+    std::size_t flushed_cols_ = 0;
+
+    enum class ColumnField : unsigned char { Obj, Lb, Ub };
+    struct ColumnChange {
+        std::size_t col;
+        ColumnField field;
+        double value;  // the new value; while an update runs, the one it replaced
+    };
+    std::vector<ColumnChange> column_changes_;
+    double& column_value(const ColumnChange& c);
+    std::vector<Change<char>> type_changes_;
     Names col_names_{'C'};
     // MIP start values, empty while none was ever set; changes wait for the update.
     std::vector<double> start_;
-    std::vector<std::pair<std::size_t, double>> pending_starts_;
-    std::size_t flushed_cols_ = 0;
+    std::vector<Change<double>> start_changes_;
 
     // Every row's sense and right-hand side; rows not yet flushed in CSR form.
-    Staged<char> sense_;
-    Staged<double> rhs_;
-    Names row_names_{'R'};
+    std::vector<char> sense_;
+    std::vector<double> rhs_;
     std::vector<HighsInt> pending_start_, pending_index_;
     std::vector<double> pending_value_, pending_lower_, pending_upper_;
     std::size_t flushed_rows_ = 0;
     std::size_t impossible_rows_ = 0;  // rows that no point satisfies (x >= inf)
-    bool row_bounds_changed_ = false;  // a sense or right-hand side was set
+    HighsInt flushed_nonzeros_ = 0;
+    // Changes to flushed rows, waiting for the update as column changes do.
+    std::vector<Change<char>> sense_changes_;
+    std::vector<Change<double>> rhs_changes_;
+    Names row_names_{'R'};
 
     struct ColumnEntry {
         std::size_t row, col;
         double value;
     };
     std::vector<ColumnEntry> pending_column_entries_;  // from GRBaddvars' column form
-    std::vector<ColumnEntry> pending_coefficients_;    // from GRBchgcoeffs, in call order
-    // Marks of the columns and rows that the next update deletes; empty while none is.
+    // From GRBchgcoeffs, in call order; while an update runs, the values replaced.
+    std::vector<ColumnEntry> coefficient_changes_;
+    // While an update runs: how many of them HiGHS took, and the values they replaced.
+    std::size_t coefficients_applied_ = 0;
+    std::vector<double> replaced_coefficients_;
+    // Marks of the columns and rows the next update deletes; empty while none is.
     std::vector<char> doomed_cols_, doomed_rows_;
 
     // Per column: 1 + position in the row being merged, or 0. Grown only when a
     // row repeats a column or carries a zero, or is too long to check pairwise.
     std::vector<std::size_t> marks_;
 
-    int model_sense_ = 1;
-    double obj_con_ = 0.0;
+    // Model attributes: the values reads see, and those the next update sets.
+    int model_sense_ = 1, pending_model_sense_ = 1;
+    double obj_con_ = 0.0, pending_obj_con_ = 0.0;
+    std::string name_, pending_name_;
+    bool name_pending_ = false;
     bool changed_ = false;
+    bool highs_out_of_step_ = false;  // a failed update could not be taken back yet
 
     Result result_;
     double runtime_ = 0.0;
-    // Strings handed out by the last read (default names).
+    // Strings handed out by the last read of default names.
     mutable std::deque<std::string> scratch_;
     std::atomic<bool> terminate_{false};
     static_assert(std::atomic<bool>::is_always_lock_free, "GRBterminate must stay async-signal-safe");

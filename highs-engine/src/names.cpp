@@ -1,46 +1,61 @@
 #include "names.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "staged.h"
+#include "buffers.h"
+#include "erase_marked.h"
 
 namespace velarix::highs {
 
-std::size_t Names::store(const char* name) {
-    if (name == nullptr || *name == '\0') return 0;
+std::uint64_t Names::store(const char* name, std::size_t number) {
+    if (name == nullptr || *name == '\0') return kDefault | number;
     const std::size_t at = chars_.size();
     chars_.append(name, std::strlen(name) + 1);
     return at;
 }
 
-void Names::push_back(const char* name) { start_.push_back(store(name)); }
+void Names::reserve_more(std::size_t n, std::size_t bytes) {
+    velarix::highs::reserve_more(entry_, n);
+    if (chars_.size() + bytes > chars_.capacity()) chars_.reserve(std::max(chars_.size() + bytes, 2 * chars_.capacity()));
+}
+
+void Names::push_back(const char* name) {
+    entry_.push_back(store(name, made_));
+    ++made_;
+}
+
+void Names::resize(std::size_t n) {
+    made_ -= entry_.size() - n;
+    entry_.resize(n);
+}
 
 void Names::rename(std::size_t i, const char* name, std::size_t flushed) {
-    if (i >= flushed) {
-        garbage_ += std::strlen(chars_.c_str() + start_[i]);
-        start_[i] = store(name);
-    } else {
+    if (i < flushed) {
         renames_.emplace_back(i, name != nullptr ? name : "");
+        return;
     }
+    if ((entry_[i] & kDefault) == 0) garbage_ += std::strlen(chars_.c_str() + entry_[i]) + 1;
+    entry_[i] = store(name, i);
 }
 
 void Names::commit() {
     for (const auto& [i, name] : renames_) {
-        garbage_ += std::strlen(chars_.c_str() + start_[i]);
-        start_[i] = store(name.c_str());
+        if ((entry_[i] & kDefault) == 0) garbage_ += std::strlen(chars_.c_str() + entry_[i]) + 1;
+        entry_[i] = store(name.c_str(), i);
     }
     release(renames_);
 }
 
 void Names::erase(const std::vector<char>& marks) {
-    erase_marked(start_, marks);
+    erase_marked(entry_, marks);
     // Rebuilt without the names of erased elements and those replaced.
-    std::string packed(1, '\0');
+    std::string packed;
     packed.reserve(chars_.size() - garbage_);
-    for (std::size_t& s : start_) {
-        if (s == 0) continue;
-        const char* name = chars_.c_str() + s;
-        s = packed.size();
+    for (std::uint64_t& e : entry_) {
+        if ((e & kDefault) != 0) continue;
+        const char* name = chars_.c_str() + e;
+        e = packed.size();
         packed.append(name, std::strlen(name) + 1);
     }
     chars_.swap(packed);
@@ -48,8 +63,8 @@ void Names::erase(const std::vector<char>& marks) {
 }
 
 const char* Names::get(std::size_t i, std::deque<std::string>& scratch) const {
-    if (named(i)) return chars_.c_str() + start_[i];
-    scratch.push_back(letter_ + std::to_string(i));
+    if ((entry_[i] & kDefault) == 0) return chars_.c_str() + entry_[i];
+    scratch.push_back(letter_ + std::to_string(entry_[i] & ~kDefault));
     return scratch.back().c_str();
 }
 

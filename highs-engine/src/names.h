@@ -1,10 +1,12 @@
 // Variable and constraint names, packed into one buffer of NUL-terminated
 // strings. An element without a name reads as Gurobi's default, a letter and
-// its current index (C0, R3).
+// a number: the count of elements made before it, or, for a name set empty
+// later, its index then (C0, R3).
 #ifndef VELARIX_HIGHS_ENGINE_NAMES_H
 #define VELARIX_HIGHS_ENGINE_NAMES_H
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <utility>
@@ -16,10 +18,13 @@ class Names {
 public:
     explicit Names(char default_letter) : letter_(default_letter) {}
 
-    std::size_t size() const { return start_.size(); }
+    std::size_t size() const { return entry_.size(); }
+    // Room for n more names of `bytes` characters in all, so that adding them cannot fail halfway.
+    void reserve_more(std::size_t n, std::size_t bytes);
     // Null or empty: the default name.
     void push_back(const char* name);
-    void resize(std::size_t n) { start_.resize(n); }
+    // Drops the last elements (a refused batch).
+    void resize(std::size_t n);
     // Renames element i now when it is not flushed yet, else at the next commit.
     void rename(std::size_t i, const char* name, std::size_t flushed);
     void commit();
@@ -28,15 +33,16 @@ public:
     // The name of element i. A default name is made in `scratch`, which keeps
     // it valid for as long as the scratch strings live.
     const char* get(std::size_t i, std::deque<std::string>& scratch) const;
-    // True when element i has a name of its own.
-    bool named(std::size_t i) const { return chars_[start_[i]] != '\0'; }
 
 private:
-    std::size_t store(const char* name);
+    // An entry is the position of a name in chars_, or kDefault with the default's number.
+    static constexpr std::uint64_t kDefault = std::uint64_t{1} << 63;
+    std::uint64_t store(const char* name, std::size_t number);
 
     char letter_;
-    std::string chars_{std::string(1, '\0')};  // position 0: the empty name
-    std::vector<std::size_t> start_;
+    std::string chars_;
+    std::vector<std::uint64_t> entry_;
+    std::size_t made_ = 0;     // elements made so far, the next default number
     std::size_t garbage_ = 0;  // bytes of names replaced since the last compaction
     std::vector<std::pair<std::size_t, std::string>> renames_;
 };

@@ -7,6 +7,7 @@
 
 #include "column_form.h"
 #include "error_codes.h"
+#include "guarded.h"
 #include "input_rules.h"
 #include "model.h"
 #include "status.h"
@@ -30,8 +31,15 @@ void interrupt_check(int, const char*, const HighsCallbackDataOut*, HighsCallbac
 class Solve {
 public:
     explicit Solve(Model& m) : m_(m), h_(m.highs_.get()), api_(m.api_) {}
+    // The mirror columns go however the solve ends; if HiGHS refuses, the next
+    // update or solve takes them out first.
+    ~Solve() {
+        if (mirrors_ > 0 && guarded([&] { return m_.drop_unflushed(); }) != kOk) m_.highs_out_of_step_ = true;
+    }
+    Solve(const Solve&) = delete;
+    Solve& operator=(const Solve&) = delete;
 
-    void add_mirrors() {
+    int add_mirrors() {
         std::vector<double> cost, lower, upper, row_bound;
         std::vector<HighsInt> starts, index, integrality;
         std::vector<double> value;
@@ -49,25 +57,22 @@ public:
             row_bound.push_back(0.0);
         }
         mirrors_ = cost.size();
-        if (mirrors_ == 0) return;
+        if (mirrors_ == 0) return kOk;
         const auto n = static_cast<HighsInt>(mirrors_);
         const auto first = static_cast<HighsInt>(m_.flushed_cols_);
-        api_.Highs_addCols(h_, n, cost.data(), lower.data(), upper.data(), 0, nullptr, nullptr, nullptr);
-        api_.Highs_changeColsIntegralityByRange(h_, first, first + n - 1, integrality.data());
-        api_.Highs_addRows(h_, n, row_bound.data(), row_bound.data(), static_cast<HighsInt>(index.size()),
-                           starts.data(), index.data(), value.data());
-    }
-
-    void remove_mirrors() {
-        if (mirrors_ == 0) return;
-        const auto n = static_cast<HighsInt>(mirrors_);
-        const auto cols = static_cast<HighsInt>(m_.flushed_cols_), rows = static_cast<HighsInt>(m_.flushed_rows_);
-        api_.Highs_deleteRowsByRange(h_, rows, rows + n - 1);
-        api_.Highs_deleteColsByRange(h_, cols, cols + n - 1);
+        int code = call_code(
+            api_.Highs_addCols(h_, n, cost.data(), lower.data(), upper.data(), 0, nullptr, nullptr, nullptr));
+        if (code == kOk)
+            code = call_code(api_.Highs_changeColsIntegralityByRange(h_, first, first + n - 1, integrality.data()));
+        if (code == kOk)
+            code = call_code(api_.Highs_addRows(h_, n, row_bound.data(), row_bound.data(),
+                                                static_cast<HighsInt>(index.size()), starts.data(), index.data(),
+                                                value.data()));
+        return code;
     }
 
     // A MIP start: the defined Start values, as a partial solution HiGHS completes.
-    void pass_start() {
+    int pass_start() {
         std::vector<HighsInt> index;
         std::vector<double> value;
         for (std::size_t j = 0; j < m_.start_.size() && j < m_.flushed_cols_; ++j) {
@@ -75,8 +80,9 @@ public:
             index.push_back(static_cast<HighsInt>(j));
             value.push_back(m_.start_[j]);
         }
-        if (!index.empty())
-            api_.Highs_setSparseSolution(h_, static_cast<HighsInt>(index.size()), index.data(), value.data());
+        if (index.empty()) return kOk;
+        return call_code(
+            api_.Highs_setSparseSolution(h_, static_cast<HighsInt>(index.size()), index.data(), value.data()));
     }
 
     int run(const Parameters& params, bool is_mip, bool presolve_off) {
@@ -123,8 +129,8 @@ public:
             if (duals) {
                 rc.resize(cols);
                 pi.resize(rows);
-                for (double& v : rc) v += 0.0;  // no negative zeros
-                for (double& v : pi) v += 0.0;
+                for (auto* values : {&rc, &pi})
+                    for (double& v : *values) v += 0.0;  // no negative zeros
                 r.rc = std::move(rc);
                 r.pi = std::move(pi);
             }
@@ -177,21 +183,23 @@ int Model::optimize() {
     changed_ = false;
     const auto started = std::chrono::steady_clock::now();
     const bool mip = is_mip();
-    if (impossible_rows_ > 0) {
+    if (const int status = status_without_solving(); status != 0) {
         result_ = Result{};
-        result_.status = kInfeasible;
+        result_.status = status;
         result_.was_mip = mip;
         runtime_ = 0.0;
         return kOk;
     }
     void* h = highs_.get();
-    api_.Highs_setCallback(h, &interrupt_check, &terminate_);
+    if (int code = call_code(api_.Highs_setCallback(h, &interrupt_check, &terminate_)); code != kOk) return code;
     for (int type : {kHighsCallbackSimplexInterrupt, kHighsCallbackIpmInterrupt, kHighsCallbackMipInterrupt})
-        api_.Highs_startCallback(h, type);
+        if (int code = call_code(api_.Highs_startCallback(h, type)); code != kOk) return code;
 
     Solve solve(*this);
-    solve.add_mirrors();
-    if (mip) solve.pass_start();
+    if (int code = solve.add_mirrors(); code != kOk) return code;
+    if (mip) {
+        if (int code = solve.pass_start(); code != kOk) return code;
+    }
     int highs_status = solve.run(params_, mip, false);
     // Gurobi settles "infeasible or unbounded" with DualReductions 0, and for a
     // MIP always; without presolve's dual reductions HiGHS can too.
@@ -199,7 +207,6 @@ int Model::optimize() {
         (mip || params_.number(Param::DualReductions) == 0.0))
         highs_status = solve.run(params_, mip, true);
     solve.read_result(params_, highs_status, mip);
-    solve.remove_mirrors();
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return kOk;
 }

@@ -1,5 +1,6 @@
 #include "status.h"
 
+#include "error_codes.h"
 #include "highs_library.h"
 
 namespace velarix::highs {
@@ -21,6 +22,10 @@ int gurobi_status(int highs_status, bool has_solution, bool node_limit_reached) 
         case kHighsModelStatusUnknown: return has_solution ? kSuboptimal : kNumeric;
         default: return kNumeric;  // load, model, presolve, solve and postsolve errors
     }
+}
+
+int call_code(int highs_call_status) {
+    return highs_call_status == kHighsStatusError ? kInternal : kOk;
 }
 
 bool is_limit_status(int status) {

@@ -15,6 +15,10 @@ enum GurobiStatus : int {
 // node limit as a solution limit, so node_limit_reached tells them apart.
 int gurobi_status(int highs_status, bool has_solution, bool node_limit_reached);
 
+// 0 for a HiGHS call that went through (with or without a warning); for one
+// HiGHS refused, Gurobi's code for it.
+int call_code(int highs_call_status);
+
 // True for the statuses that end a solve early (limits and interruption).
 bool is_limit_status(int gurobi_status);
 

@@ -365,3 +365,112 @@ def test_unreadable_files_are_refused(lib: C.CDLL, env: Env, tmp_path: Path, pat
     handle = C.c_void_p(1234)
     assert lib.GRBreadmodel(env.handle, path.format(tmp=tmp_path).encode(), C.byref(handle)) == code
     assert handle.value is None
+
+
+# Refused calls: Gurobi's code, and the model as it was.
+def _one(ctype: Any, *values: Any) -> Any:
+    return (ctype * len(values))(*values)
+
+
+REFUSALS: dict[str, tuple[Callable[[C.CDLL, Any], int], int]] = {
+    "unknown attribute": (lambda lib, h: lib.GRBgetdblattrarray(h, b"NoSuch", 0, 1, _one(C.c_double, 0)), 10004),
+    "model attribute by element": (lambda lib, h: lib.GRBgetdblattrelement(h, b"ObjVal", 0, C.byref(C.c_double())),
+                                   10003),
+    "wrong type": (lambda lib, h: lib.GRBgetintattrarray(h, b"LB", 0, 1, _one(C.c_int, 0)), 10003),
+    "read-only": (lambda lib, h: lib.GRBsetdblattrlist(h, b"X", 1, _one(C.c_int, 0), _one(C.c_double, 1)), 10003),
+    "read-only int": (lambda lib, h: lib.GRBsetintattrelement(h, b"IISConstr", 0, 1), 10003),
+    "NaN bound in a list": (lambda lib, h: lib.GRBsetdblattrlist(h, b"UB", 2, _one(C.c_int, 0, 1),
+                                                                 _one(C.c_double, 7.0, math.nan)), 10003),
+    "NaN right-hand side": (lambda lib, h: lib.GRBsetdblattrelement(h, b"RHS", 0, math.nan), 10003),
+    "NaN start": (lambda lib, h: lib.GRBsetdblattrarray(h, b"Start", 0, 2, _one(C.c_double, 1.0, math.nan)), 10003),
+    "bad type letter": (lambda lib, h: lib.GRBsetcharattrarray(h, b"VType", 0, 2, C.create_string_buffer(b"IQ", 2)),
+                        10003),
+    "bad sense": (lambda lib, h: lib.GRBsetcharattrelement(h, b"Sense", 0, b"L"), 10003),
+    "name too long": (lambda lib, h: lib.GRBsetstrattrlist(h, b"VarName", 2, _one(C.c_int, 0, 1),
+                                                           _one(C.c_char_p, b"ok", b"x" * 256)), 10003),
+    "index out of range": (lambda lib, h: lib.GRBsetdblattrlist(h, b"LB", 2, _one(C.c_int, 0, 2),
+                                                                _one(C.c_double, 1.0, 1.0)), 10006),
+    "negative index": (lambda lib, h: lib.GRBgetcharattrlist(h, b"VType", 1, _one(C.c_int, -1),
+                                                             C.create_string_buffer(1)), 10006),
+    "range past the end": (lambda lib, h: lib.GRBgetstrattrarray(h, b"VarName", 1, 2, _one(C.c_char_p, None, None)),
+                           10006),
+    "negative length": (lambda lib, h: lib.GRBgetdblattrarray(h, b"LB", 0, -1, _one(C.c_double, 0)), 10003),
+    "null index list": (lambda lib, h: lib.GRBgetdblattrlist(h, b"LB", 1, None, _one(C.c_double, 0)), 10002),
+    "null values": (lambda lib, h: lib.GRBgetdblattrarray(h, b"LB", 0, 1, None), 10002),
+    "null attribute name": (lambda lib, h: lib.GRBgetdblattrarray(h, None, 0, 1, _one(C.c_double, 0)), 10002),
+    "coefficient NaN": (lambda lib, h: lib.GRBchgcoeffs(h, 2, _one(C.c_int, 0, 0), _one(C.c_int, 0, 1),
+                                                        _one(C.c_double, 5.0, math.nan)), 10003),
+    "coefficient infinite": (lambda lib, h: lib.GRBchgcoeffs(h, 1, _one(C.c_int, 0), _one(C.c_int, 1),
+                                                             _one(C.c_double, INF)), 10003),
+    "coefficient row out of range": (lambda lib, h: lib.GRBchgcoeffs(h, 1, _one(C.c_int, 1), _one(C.c_int, 0),
+                                                                     _one(C.c_double, 1.0)), 10006),
+    "coefficient count negative": (lambda lib, h: lib.GRBchgcoeffs(h, -1, None, None, None), 10003),
+    "getcoeff out of range": (lambda lib, h: lib.GRBgetcoeff(h, 0, 2, C.byref(C.c_double())), 10006),
+    "getcoeff null": (lambda lib, h: lib.GRBgetcoeff(h, 0, 0, None), 10002),
+    "delete a column out of range": (lambda lib, h: lib.GRBdelvars(h, 2, _one(C.c_int, 0, 5)), 10006),
+    "delete a row out of range": (lambda lib, h: lib.GRBdelconstrs(h, 1, _one(C.c_int, -1)), 10006),
+    "delete with a null list": (lambda lib, h: lib.GRBdelvars(h, 1, None), 10002),
+    "info of an unknown attribute": (lambda lib, h: lib.GRBgetattrinfo(h, b"NoSuch", None, None, None), 10004),
+    "write to no file": (lambda lib, h: lib.GRBwrite(h, None), 10002),
+}
+
+
+@pytest.mark.parametrize("name", REFUSALS)
+def test_refused_calls_change_nothing(lib: C.CDLL, model: Model, name: str) -> None:
+    ok(model.add_vars(2, ub=[4.0, 5.0], obj=[1.0, 1.0], names=["a", "b"]))
+    ok(model.add_constr([0, 1], [1.0, 1.0], "<", 6.0, name="r"))
+    model.update()
+    before = snapshot_engine(model)
+    call, code = REFUSALS[name]
+    assert call(lib, model.handle) == code
+    model.update()
+    assert snapshot_engine(model) == before
+
+
+def test_attribute_info_and_names_match_gurobis(grb_model: Any, model: Model) -> None:
+    build_grb(grb_model, SMALL)
+    build_engine(model, SMALL)
+    grb_model.optimize()
+    model.optimize()
+    x, c = grb_model.getVars()[0], grb_model.getConstrs()[0]
+    kinds = {str: 3, float: 2, int: 1}
+    for name, holder in [("Status", grb_model), ("ObjVal", grb_model), ("ModelName", grb_model),
+                         ("BarIterCount", grb_model), ("X", x), ("VType", x), ("VarName", x), ("Start", x),
+                         ("LB", x), ("Sense", c), ("ConstrName", c), ("RHS", c), ("Slack", c)]:
+        datatype, attrtype, settable = C.c_int(), C.c_int(), C.c_int()
+        # Matched without regard to case, as Gurobi matches.
+        ok(model.lib.GRBgetattrinfo(model.handle, name.upper().encode(), C.byref(datatype), C.byref(attrtype),
+                                    C.byref(settable)))
+        value = holder.getAttr(name.lower())
+        expected_type = 0 if name in ("VType", "Sense") else kinds[type(value)]
+        expected_scope = 0 if holder is grb_model else 1 if holder is x else 2
+        assert (datatype.value, attrtype.value) == (expected_type, expected_scope), name
+        # Settable exactly when Gurobi lets it be set.
+        try:
+            holder.setAttr(name, value)
+            grb_settable = 1
+        except (gp.GurobiError, AttributeError):
+            grb_settable = 0
+        assert settable.value == grb_settable, name
+    assert model.values("str", "VarName") == grb_model.getAttr("VarName", grb_model.getVars())
+    assert model.values("str", "ConstrName", [2, 0]) == grb_model.getAttr("ConstrName", grb_model.getConstrs()[::-2])
+
+
+def test_deleting_everything_and_building_again(grb_model: Any, model: Model) -> None:
+    build_grb(grb_model, SMALL)
+    build_engine(model, SMALL)
+    grb_model.update()
+    model.update()
+    grb_model.remove(grb_model.getVars() + grb_model.getConstrs())
+    ok(model.lib.GRBdelvars(model.handle, 3, _one(C.c_int, 0, 1, 2)))
+    ok(model.lib.GRBdelconstrs(model.handle, 3, _one(C.c_int, 2, 1, 0)))
+    grb_model.update()
+    model.update()
+    assert snapshot_engine(model) == snapshot_grb(grb_model)
+    # The emptied model takes new columns and rows, named by their new indices.
+    build_grb(grb_model, SMALL)
+    build_engine(model, SMALL)
+    grb_model.optimize()
+    model.optimize()
+    assert snapshot_engine(model) == snapshot_grb(grb_model)
+    assert same(model.dbl_attr("ObjVal"), grb_model.ObjVal)

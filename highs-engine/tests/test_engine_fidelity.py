@@ -139,6 +139,26 @@ CASES = {
     "LP, iteration limit 0": knapsack("C", 2, {"IterationLimit": 0.0, "Presolve": 0}, unique_x=False),
     "MIP knapsack": knapsack("I", 3, {}, unique_x=False),
     "LP knapsack": knapsack("C", 4, {}),
+    # Bounds HiGHS refuses or reads as infinite, which Gurobi keeps.
+    "lb = +inf in a row": Case([(0, 10, "C", 1), (INF, INF, "C", 0)], [([0, 1], [1, 1], ">", 1), ([0], [1], ">", 3)]),
+    "lb = ub = +inf, cost pulls": Case([(INF, INF, "C", -1), (0, 1, "C", 1)]),
+    "lb = ub = +inf, cost pulls, DualReductions 0": Case([(INF, INF, "C", -1)], params={"DualReductions": 0}),
+    "lb = ub = -inf, cost pulls, maximising": Case([(-INF, -INF, "I", -1)], sense=-1),
+    "lb = ub = -inf, no cost": Case([(-INF, -INF, "C", 0), (0, 1, "C", 1)]),
+    "lb = +inf, ub finite": Case([(INF, 5, "C", 1)]),
+    "ub = -inf": Case([(0, -INF, "C", -1)]),
+    "lb 1e25 is finite": Case([(1e25, INF, "C", 0)]),
+    "ub -1e20 is finite": Case([(-INF, -1e20, "C", 0)]),
+    "right-hand side 1e25 is finite": Case([(0, INF, "C", 1)], [([0], [1], ">", 1e25)]),
+    # Coefficients HiGHS refuses (|a| >= 1e15) or drops (|a| <= 1e-9).
+    "coefficient 1e15": Case([(0, 10, "C", -1), (0, 10, "C", -1)], [([0, 1], [1e15, 1], "<", 5)]),
+    "coefficient 1e16": Case([(0, 10, "C", 1)], [([0], [1e16], ">", 5e16)]),
+    "coefficient 1e-10": Case([(0, 100, "C", 1)], [([0], [1e-10], "<", 1e-9)], -1),
+    "coefficient 2e-12": Case([(0, 100, "C", 1)], [([0], [2e-12], "<", 2e-11)], -1),
+    # Objective coefficients from 1e20 up to 1e100, which Gurobi keeps finite.
+    "objective coefficient 1e20, maximising": Case([(0, 1, "C", 1e20), (-1, 1, "C", 1)], sense=-1),
+    "objective coefficient -1e50": Case([(0, 1, "C", -1e50), (-1, 1, "C", 1)]),
+    "objective coefficient 1e50, free column": Case([(-INF, INF, "C", 1e50)], [([0], [1], ">", 1)]),
 }
 
 
@@ -276,3 +296,115 @@ def test_status_and_error_constants(lib: C.CDLL) -> None:
     assert (errors.NULL_ARGUMENT, errors.INVALID_ARGUMENT, errors.UNKNOWN_ATTRIBUTE) == (10002, 10003, 10004)
     assert (errors.DATA_NOT_AVAILABLE, errors.INDEX_OUT_OF_RANGE, errors.UNKNOWN_PARAMETER) == (10005, 10006, 10007)
     assert (errors.VALUE_OUT_OF_RANGE, errors.NO_LICENSE, errors.FILE_WRITE) == (10008, 10009, 10013)
+
+
+def engine_str(m: Model, name: str) -> str:
+    value = C.c_char_p()
+    ok(m.lib.GRBgetstrattr(m.handle, name.encode(), C.byref(value)))
+    return (value.value or b"").decode()
+
+
+def test_reads_before_an_update_see_the_old_values(grb_model: Any, model: Model) -> None:
+    # Gurobi's lazy update: a change shows only after the next update.
+    x = grb_model.addVar(lb=1, ub=5, obj=2)
+    grb_model.ModelName = "before"
+    ok(model.add_vars(1, lb=[1], ub=[5], obj=[2]))
+    ok(model.lib.GRBsetstrattr(model.handle, b"ModelName", b"before"))
+    grb_model.update()
+    model.update()
+
+    def both() -> list[tuple[object, object]]:
+        ours = [model.element(a, 0) for a in ("LB", "UB", "Obj")]
+        ours += [model.dbl_attr("ObjCon"), model.int_attr("ModelSense"), engine_str(model, "ModelName")]
+        theirs = [x.LB, x.UB, x.Obj, grb_model.ObjCon, grb_model.ModelSense, grb_model.ModelName]
+        return list(zip(ours, theirs))
+
+    for attr, value in (("LB", 2.0), ("UB", 4.0), ("Obj", 3.0)):
+        setattr(x, attr, value)
+        ok(model.lib.GRBsetdblattrelement(model.handle, attr.encode(), 0, value))
+    grb_model.ObjCon, grb_model.ModelSense, grb_model.ModelName = 7.0, -1, "after"
+    ok(model.lib.GRBsetdblattr(model.handle, b"ObjCon", 7.0))
+    ok(model.lib.GRBsetintattr(model.handle, b"ModelSense", -1))
+    ok(model.lib.GRBsetstrattr(model.handle, b"ModelName", b"after"))
+    before = both()
+    assert all(ours == theirs for ours, theirs in before), before
+    assert [ours for ours, _ in before] == [1.0, 5.0, 2.0, 0.0, 1, "before"]
+    grb_model.update()
+    model.update()
+    after = both()
+    assert all(ours == theirs for ours, theirs in after), after
+    assert [ours for ours, _ in after] == [2.0, 4.0, 3.0, 7.0, -1, "after"]
+
+
+@pytest.mark.parametrize("start", [1, -1])
+def test_model_sense_takes_any_integer(grb_model: Any, model: Model, start: int) -> None:
+    x = grb_model.addVar(ub=3, obj=1)
+    ok(model.add_vars(1, ub=[3], obj=[1]))
+    for value in (0, 2, -5):
+        grb_model.ModelSense = start
+        ok(model.lib.GRBsetintattr(model.handle, b"ModelSense", start))
+        grb_model.update()
+        model.update()
+        grb_model.setAttr("ModelSense", value)
+        ok(model.lib.GRBsetintattr(model.handle, b"ModelSense", value))
+        grb_model.update()
+        grb_model.optimize()
+        assert model.optimize() == grb_model.Status
+        assert (model.int_attr("ModelSense"), model.element("X", 0)) == (grb_model.ModelSense, x.X), value
+
+
+def test_bounds_set_after_creation_are_stored_as_given(grb_model: Any, model: Model) -> None:
+    # Rounding and clamping apply to a new column's bounds only; the solve
+    # still keeps integer columns whole and binary ones in {0, 1}.
+    grb_vars = [grb_model.addVar(vtype=t, obj=-1, ub=3) for t in "BII"]
+    ok(model.add_vars(3, vtype="BII", obj=[-1] * 3, ub=[3] * 3))
+    grb_model.update()
+    model.update()
+    new_bounds = [(-1.0, 2.5), (0.3, 7.6), (2.5, 2.9)]
+    for j, (lb, ub) in enumerate(new_bounds):
+        grb_vars[j].LB, grb_vars[j].UB = lb, ub
+        ok(model.lib.GRBsetdblattrelement(model.handle, b"LB", j, lb))
+        ok(model.lib.GRBsetdblattrelement(model.handle, b"UB", j, ub))
+    grb_model.update()
+    model.update()
+    assert [(model.element("LB", j), model.element("UB", j)) for j in range(3)] == new_bounds
+    grb_model.optimize()
+    assert model.optimize() == grb_model.Status == 3  # no whole number in [2.5, 2.9]
+    grb_vars[2].LB = grb_vars[2].UB = 2.0
+    ok(model.lib.GRBsetdblattrelement(model.handle, b"LB", 2, 2.0))
+    ok(model.lib.GRBsetdblattrelement(model.handle, b"UB", 2, 2.0))
+    grb_model.optimize()
+    assert model.optimize() == grb_model.Status == 2
+    assert model.array("X", 3) == [v.X for v in grb_vars] == [1.0, 7.0, 2.0]
+
+
+@pytest.mark.parametrize("solved", [False, True])
+def test_x_of_a_pending_column_is_out_of_range(grb_model: Any, model: Model, solved: bool) -> None:
+    grb_model.addVar(ub=1)
+    ok(model.add_vars(1, ub=[1]))
+    if solved:
+        grb_model.optimize()
+        model.optimize()
+    pending = grb_model.addVar()
+    ok(model.add_vars(1))
+    with pytest.raises(gp.GurobiError) as refused:
+        grb_model.getAttr("X", [pending])
+    value = C.c_double()
+    assert model.lib.GRBgetdblattrelement(model.handle, b"X", 1, C.byref(value)) == refused.value.errno == 10006
+
+
+def test_model_name_over_255_characters_is_refused(grb_model: Any, model: Model) -> None:
+    # gurobipy passes the library's refusal on as an AttributeError whose
+    # message is that of error 10003 for a long variable name.
+    with pytest.raises(AttributeError, match="Name too long"):
+        grb_model.ModelName = "m" * 256
+    with pytest.raises(gp.GurobiError, match="Name too long") as long_var_name:
+        grb_model.addVar(name="v" * 256)
+        grb_model.update()
+    assert long_var_name.value.errno == 10003
+    assert model.lib.GRBsetstrattr(model.handle, b"ModelName", b"m" * 256) == 10003
+    grb_model.ModelName = "m" * 255
+    ok(model.lib.GRBsetstrattr(model.handle, b"ModelName", b"m" * 255))
+    grb_model.update()
+    model.update()
+    assert engine_str(model, "ModelName") == grb_model.ModelName

@@ -120,11 +120,17 @@ def test_names_up_to_255_characters(model: Model) -> None:
     ok(model.add_vars(1, names=["x" * 255]))
     ok(model.add_constr([0], [1.0], "<", 1.0, name="c" * 255))
     assert model.add_constr([0], [1.0], "<", 1.0, name="c" * 256) == 10003
-    long_name = "m" * 1000  # a model's name has no such limit
-    ok(model.lib.GRBsetstrattr(model.handle, b"ModelName", long_name.encode()))
+    # The model's name too, when set as an attribute; GRBnewmodel takes any length.
+    assert model.lib.GRBsetstrattr(model.handle, b"ModelName", b"m" * 256) == 10003
+    ok(model.lib.GRBsetstrattr(model.handle, b"ModelName", b"m" * 255))
+    model.update()
     value = C.c_char_p()
     ok(model.lib.GRBgetstrattr(model.handle, b"ModelName", C.byref(value)))
-    assert value.value == long_name.encode()
+    assert value.value == b"m" * 255
+    long_named = Model(model.lib, model.env, name="n" * 1000)
+    ok(model.lib.GRBgetstrattr(long_named.handle, b"ModelName", C.byref(value)))
+    assert value.value == b"n" * 1000
+    long_named.free()
 
 
 def test_lb_above_ub_is_accepted_and_infeasible(model: Model) -> None:

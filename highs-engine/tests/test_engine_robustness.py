@@ -37,7 +37,33 @@ def model_calls(lib: C.CDLL, h: object) -> dict[str, object]:
         "GRBgetdblattrarray": lambda: lib.GRBgetdblattrarray(h, b"LB", 0, 1, (D * 1)()),
         "GRBsetdblattrarray": lambda: lib.GRBsetdblattrarray(h, b"Obj", 0, 1, (D * 1)(1.0)),
         "GRBgetcharattrelement": lambda: lib.GRBgetcharattrelement(h, b"VType", 0, C.create_string_buffer(1)),
+        **new_model_calls(lib, h),
     }
+
+
+def new_model_calls(lib: C.CDLL, h: object) -> dict[str, object]:
+    """The attribute, change, file and subsystem entry points, called with handle h."""
+    i, idx, val = C.c_int(), (C.c_int * 1)(0), (D * 1)(1.0)
+    ints, chars, strs = (C.c_int * 1)(0), C.create_string_buffer(b"C", 1), (C.c_char_p * 1)(b"x")
+    calls: dict[str, object] = {
+        "GRBgetattrinfo": lambda: lib.GRBgetattrinfo(h, b"X", C.byref(i), C.byref(i), C.byref(i)),
+        "GRBchgcoeffs": lambda: lib.GRBchgcoeffs(h, 1, idx, idx, val),
+        "GRBgetcoeff": lambda: lib.GRBgetcoeff(h, 0, 0, (D * 1)()),
+        "GRBdelvars": lambda: lib.GRBdelvars(h, 1, idx),
+        "GRBdelconstrs": lambda: lib.GRBdelconstrs(h, 1, idx),
+        "GRBcomputeIIS": lambda: lib.GRBcomputeIIS(h),
+        "GRBwrite": lambda: lib.GRBwrite(h, b"never-written.lp"),
+        "GRBsetintattrelement": lambda: lib.GRBsetintattrelement(h, b"IISLB", 0, 1),
+        "GRBsetdblattrlist": lambda: lib.GRBsetdblattrlist(h, b"LB", 1, idx, val),
+        "GRBsetcharattrelement": lambda: lib.GRBsetcharattrelement(h, b"VType", 0, b"I"),
+        "GRBsetstrattrelement": lambda: lib.GRBsetstrattrelement(h, b"VarName", 0, b"x"),
+    }
+    for kind, name, buf in (("int", b"IISLB", ints), ("dbl", b"X", val), ("char", b"VType", chars),
+                            ("str", b"VarName", strs)):
+        calls[f"GRBget{kind}attrarray"] = lambda kind=kind, name=name, buf=buf: getattr(lib, f"GRBget{kind}attrarray")(h, name, 0, 1, buf)
+        calls[f"GRBget{kind}attrlist"] = lambda kind=kind, name=name, buf=buf: getattr(lib, f"GRBget{kind}attrlist")(h, name, 1, idx, buf)
+        calls[f"GRBset{kind}attrarray"] = lambda kind=kind, name=name, buf=buf: getattr(lib, f"GRBset{kind}attrarray")(h, name, 0, 1, buf)
+    return calls
 
 
 def env_calls(lib: C.CDLL, h: object) -> dict[str, object]:
@@ -120,7 +146,6 @@ def test_negative_counts_and_bad_ranges(lib: C.CDLL, model: Model) -> None:
         (lambda lib, h: lib.GRBgetintattr(h, b"NoSuchAttr", C.byref(C.c_int())), 10004),
         (lambda lib, h: lib.GRBgetdblattr(h, b"Status", C.byref(C.c_double())), 10003),  # wrong kind
         (lambda lib, h: lib.GRBsetintattr(h, b"Status", 2), 10003),  # read-only
-        (lambda lib, h: lib.GRBsetintattr(h, b"ModelSense", 0), 10003),
         (lambda lib, h: lib.GRBgetdblattr(h, b"ObjVal", C.byref(C.c_double())), 10005),
         (lambda lib, h: lib.GRBgetdblattr(h, b"objval", C.byref(C.c_double())), 10005),  # case-insensitive
         (lambda lib, h: lib.GRBgetdblattr(h, b"MIPGap", C.byref(C.c_double())), 10005),

@@ -1,5 +1,4 @@
 // Model.add_variable and Model.add_variables.
-#include "binding/buffer.h"
 #include "binding/convert.h"
 #include "messages.h"
 #include "model_methods.h"
@@ -15,20 +14,10 @@ bool bound_list(const Converter& converter, PyObject* object, std::optional<Boun
     return converter.real_list(object, std::get<std::vector<double>>(out.emplace(std::vector<double>{})));
 }
 
-// An optional list of variable types, one character each: a buffer of
-// one-character strings (numpy 'U1') whole, else element by element.
+// An optional list of variable types, one character each.
 bool type_list(const Converter& converter, PyObject* object, std::optional<std::vector<char32_t>>& out) {
-    if (object != nullptr && object != Py_None) {
-        switch (buffer::append_code_points(object, out.emplace())) {
-            case buffer::Read::Appended: return true;
-            case buffer::Read::Failed: return false;
-            case buffer::Read::NotApplicable: out.reset(); break;
-        }
-    }
-    CharacterMemo memo;
-    return converter.optional_list(object, out, [&](const Converter& c, PyObject* o, char32_t& v) {
-        return memo.read(c, o, v);
-    });
+    if (object == nullptr || object == Py_None) return true;
+    return converter.character_list(object, out.emplace());
 }
 
 }  // namespace

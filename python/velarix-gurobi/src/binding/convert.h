@@ -94,6 +94,8 @@ public:
     // ('d') is copied whole, with no Python object per element.
     bool id_list(PyObject* object, std::vector<std::uint64_t>& out) const;
     bool real_list(PyObject* object, std::vector<double>& out) const;
+    // One-character strs: a buffer of them (numpy 'U1') whole, else element by element.
+    bool character_list(PyObject* object, std::vector<char32_t>& out) const;
 
     template <class T, class Convert>
     bool optional_list(PyObject* object, std::optional<std::vector<T>>& out, Convert convert) const {
