@@ -49,7 +49,9 @@ def declare(lib: C.CDLL) -> C.CDLL:
     The fake of the test-support build must exist (the conftest builds it).
     """
     declared = FakeSolver(fake_library(build=False)).entry_points
-    signatures = {entry.name: entry.ctypes_signature() for entry in declared} | _ENGINE_EXTRAS
+    # An optional entry point the engine does not export is one a library may lack.
+    signatures = {entry.name: entry.ctypes_signature() for entry in declared
+                  if entry.required or hasattr(lib, entry.name)} | _ENGINE_EXTRAS
     for name, (restype, argtypes) in signatures.items():
         fn = getattr(lib, name)
         fn.restype, fn.argtypes = restype, argtypes
