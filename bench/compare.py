@@ -111,13 +111,16 @@ def build_rows(options: argparse.Namespace, engine: str | None, highs: str | Non
                        [*measure, "read-floor", *common, *local]))
     rows.insert(5, Row("result-lists", "returned lists alone (list(range))", "floor", "noop",
                        [*measure, "result-lists", *common]))
+    # Changing every variable's bounds of a built model, beside highspy's changeColsBounds.
+    rows.append(Row("velarix-set-bounds-highs", "set_var_attr LB and UB + update, HiGHS engine", "velarix", "highs",
+                    [*measure, "velarix-set-bounds", "--engine", "highs", *common]))
     rows.append(Row("highs-floor", "HiGHS's own floor (C API)", "floor", "highs",
                     [str(options.build / "highs_floor"), "--repeat", str(options.repeat), "--dll-path", highs]
                     if highs else []))
     peers = {
         "pyoptinterface": (("pyoptinterface-term", "pyoptinterface term API"),
                            ("pyoptinterface-matrix", "pyoptinterface matrix API")),
-        "highspy": (("highspy-numpy", "highspy numpy batch"),),
+        "highspy": (("highspy-numpy", "highspy numpy batch"), ("highspy-set-bounds", "highspy changeColsBounds")),
         "gurobipy": (("gurobipy-term", "gurobipy term API, own library"),
                      ("gurobipy-matrix", "gurobipy matrix API, own library")),
     }
@@ -231,6 +234,8 @@ def targets(rows: list[Row], extra: dict[str, Any], options: argparse.Namespace)
         if "highspy-numpy" in by_key:
             check(f"{at}: numpy (HiGHS) / highspy numpy <= 1.5", ratio(seconds("velarix-numpy-highs", n),
                                                                       seconds("highspy-numpy", n)), 1.5)
+            check(f"{at}: set bounds (HiGHS) / highspy changeColsBounds <= 1.5",
+                  ratio(seconds("velarix-set-bounds-highs", n), seconds("highspy-set-bounds", n)), 1.5)
         check(f"{at}: read X in one call / n get_var_value calls <= 0.1",
               ratio(seconds("read-x-list", n), seconds("read-x-single", n)), 0.1)
         if "highspy-read-x" in by_key:
@@ -317,7 +322,7 @@ def draw_chart(rows: list[Row], options: argparse.Namespace, path: Path) -> None
     figure.legend(handles=handles, fontsize=8, loc="lower center", ncol=3, frameon=False)
     axes[0][0].set_yticks(range(len(shown)), [row.label for row in shown])
     figure.suptitle("Building n variables and n three-term rows, up to handing them to the solver;\n"
-                    "reading X of n solved variables", fontsize=10)
+                    "setting the bounds of n variables; reading X of n solved variables", fontsize=10)
     figure.tight_layout(rect=(0, 0.04, 1, 1))
     figure.savefig(path, dpi=90)
     print(f"\nchart: {path}")

@@ -307,6 +307,55 @@ def highspy_numpy(data: ModelArrays, options: argparse.Namespace) -> Result:
     return best_of(build, options.repeat, options.budget)
 
 
+# ---------------------------------------------------------------- changing bounds
+
+
+def new_bounds(data: ModelArrays) -> tuple[np.ndarray, np.ndarray, np.ndarray]:
+    """Every variable's id and new bounds, made before the clock: what both sides set."""
+    ids = np.arange(data.n, dtype=np.int32)
+    return ids, data.lb - 1.0, data.ub + 1.0
+
+
+def velarix_set_bounds(data: ModelArrays, options: argparse.Namespace) -> Result:
+    """set_var_attr for LB and for UB, one solver call each, and the update
+    that hands them to HiGHS, on a model of n variables already built."""
+    library = Library(options.engine, options.fake)
+    ids, lower, upper = new_bounds(data)
+
+    def build() -> float:
+        model = library.model()
+        model.add_variables(data.n, None, None, data.lb, data.ub)
+        model.update()
+        start = time.perf_counter()
+        model.set_var_attr("LB", ids, lower)
+        model.set_var_attr("UB", ids, upper)
+        model.update()
+        elapsed = time.perf_counter() - start
+        last = data.n - 1
+        if options.engine == "highs" and model.get_var_attr("UB", [last]) != [upper[last]]:
+            raise SystemExit("measure.py: the new bounds did not reach the model")
+        return elapsed
+
+    return best_of(build, options.repeat, options.budget)
+
+
+def highspy_set_bounds(data: ModelArrays, options: argparse.Namespace) -> Result:
+    quiet_highs()  # highspy is there
+    ids, lower, upper = new_bounds(data)
+
+    def build() -> float:
+        h = quiet_highs()
+        h.addVars(data.n, data.lb, data.ub)
+        start = time.perf_counter()
+        h.changeColsBounds(data.n, ids, lower, upper)
+        elapsed = time.perf_counter() - start
+        if h.getLp().col_upper_[data.n - 1] != upper[data.n - 1]:
+            raise SystemExit("measure.py: highspy did not take the new bounds")
+        return elapsed
+
+    return best_of(build, options.repeat, options.budget)
+
+
 # ---------------------------------------------------------------- gurobipy, on its own library
 
 
@@ -592,6 +641,8 @@ CASES: dict[str, Callable[[ModelArrays, argparse.Namespace], Result]] = {
     "pyoptinterface-term": pyoptinterface_term,
     "pyoptinterface-matrix": pyoptinterface_matrix,
     "highspy-numpy": highspy_numpy,
+    "velarix-set-bounds": velarix_set_bounds,
+    "highspy-set-bounds": highspy_set_bounds,
     "gurobipy-term": gurobipy_term,
     "gurobipy-matrix": gurobipy_matrix,
     "memory-lists": lambda data, options: batch_memory(data, options, as_numpy=False),

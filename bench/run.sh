@@ -8,7 +8,7 @@
 #   bench/run.sh [--install] [compare.py options...]
 #
 # --install first runs `pip install .` from the repository root (the module and
-# the HiGHS engine) into the python3 in use. Every other option goes to
+# the HiGHS engine) and installs highspy 1.16.1 into the python3 in use. Every other option goes to
 # compare.py, e.g. --sizes 200000 --peers highspy,pyoptinterface --repeat 1;
 # `bench/run.sh --help` lists them.
 set -euo pipefail
@@ -20,9 +20,8 @@ python=${PYTHON:-python3}
 
 if [[ ${1:-} == --install ]]; then
     shift
-    echo "== pip install . (the module and the HiGHS engine), and highspy, the peer of the solution read"
-    "$python" -m pip install --quiet "$root"
-    "$python" -m pip install --quiet "highspy==1.16.1"
+    echo "== pip install . (the module and the HiGHS engine) and highspy, the peer of the same HiGHS and of the solution read"
+    "$python" -m pip install --quiet "$root" "highspy==1.16.1"
 fi
 if ! "$python" -c "import velarix_gurobi" 2>/dev/null; then
     echo "run.sh: velarix_gurobi is not importable by $python; run bench/run.sh --install, or pip install . in $root" >&2

@@ -15,17 +15,13 @@
 #include <string>
 #include <type_traits>
 
+#include "attribute_table.h"
 #include "call.h"
 
 using namespace fake;
 
 namespace {
 
-struct AttrDef {
-    const char* name;
-    int datatype;  // 0 char, 1 int, 2 double, 3 string
-    int attrtype;  // 0 model, 1 variable, 2 linear constraint
-};
 constexpr AttrDef kAttrs[] = {
     {"Status", 1, 0},     {"ObjVal", 2, 0},       {"ObjBound", 2, 0},  {"MIPGap", 2, 0},    {"Runtime", 2, 0},
     {"SolCount", 1, 0},   {"NodeCount", 2, 0},    {"IterCount", 2, 0}, {"BarIterCount", 1, 0},
@@ -37,25 +33,28 @@ constexpr AttrDef kAttrs[] = {
     {"ConstrName", 3, 2}, {"IISConstr", 1, 2},    {"SOSType", 1, 3},
 };
 
-const AttrDef* find_attr(const char* name) {
+// What GRBgeterrormsg says: the last failure of the optional entry points.
+// Guarded, as all state is, by the lock a Call holds.
+std::string& last_error() {
+    static std::string words;
+    return words;
+}
+
+}  // namespace
+
+const AttrDef* fake::find_attr(const char* name) {
     if (!name) return nullptr;
     for (const AttrDef& a : kAttrs)
         if (strcasecmp(a.name, name) == 0) return &a;
     return nullptr;
 }
 
-// What GRBgeterrormsg says: the last failure of these entry points. Guarded,
-// as all state is, by the lock a Call holds.
-std::string& last_error() {
-    static std::string words;
-    return words;
-}
-
-// Records the failure's words and returns its code; `c` holds the lock.
-int failed(Call&, Entry e, int code) {
+int fake::failed(Entry e, int code) {
     if (code) last_error() = std::string(kEntryNames[e]) + " failed with code " + std::to_string(code);
     return code;
 }
+
+namespace {
 
 // The checks every bulk read makes, in the order the real library makes them;
 // `count` elements at `first` or at `ind`.
@@ -112,7 +111,7 @@ int read_elements(Entry e, GRBmodel* model, const char* attrname, int datatype, 
             values[i] = static_cast<T>(element_value(c.s(), attrname, index));
         }
     }
-    return c.done(failed(c, e, code));
+    return c.done(failed(e, code));
 }
 
 // Writes `text` to `path`; false when the file cannot be written.
@@ -137,7 +136,7 @@ int GRBgetattrinfo(GRBmodel* model, const char* attrname, int* datatypeP, int* a
         if (attrtypeP) *attrtypeP = a->attrtype;
         if (settableP) *settableP = 0;
     }
-    return c.done(failed(c, k_GRBgetattrinfo, code));
+    return c.done(failed(k_GRBgetattrinfo, code));
 }
 
 int GRBgetintattrarray(GRBmodel* model, const char* attrname, int first, int len, int* values) {
@@ -165,7 +164,7 @@ int GRBgetstrattrlist(GRBmodel* model, const char* attrname, int len, int* ind, 
 int GRBcomputeIIS(GRBmodel* model) {
     Call c(k_GRBcomputeIIS);
     c.model("model", model);
-    return c.done(failed(c, k_GRBcomputeIIS, c.check()));
+    return c.done(failed(k_GRBcomputeIIS, c.check()));
 }
 
 // Writes "fake model <cols> <rows>"; an injected code leaves a partial file
@@ -179,7 +178,7 @@ int GRBwrite(GRBmodel* model, const char* filename) {
     if (code && c.handles_ok() && filename) write_text(filename, "fake mo");
     if (!code && !write_text(filename, "fake model " + std::to_string(m->cols) + " " + std::to_string(m->rows) + "\n"))
         code = 10013;
-    return c.done(failed(c, k_GRBwrite, code));
+    return c.done(failed(k_GRBwrite, code));
 }
 
 // Reads what GRBwrite writes; any other content is refused with 10012.
@@ -198,7 +197,7 @@ int GRBreadmodel(GRBenv* env, const char* filename, GRBmodel** modelP) {
     GRBmodel* m = code ? nullptr : c.s().handles.new_model(*e, static_cast<int>(cols));
     if (m) m->rows = rows;
     if (modelP) *modelP = m;
-    return c.id("model", m).done(failed(c, k_GRBreadmodel, code));
+    return c.id("model", m).done(failed(k_GRBreadmodel, code));
 }
 
 const char* GRBgeterrormsg(GRBenv* env) {

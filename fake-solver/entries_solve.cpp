@@ -1,5 +1,6 @@
 // Update, optimisation and its interruption: recorded, nothing solved.
 #include <atomic>
+#include <utility>
 
 #include "call.h"
 
@@ -11,10 +12,16 @@ int GRBoptimize(GRBmodel* model) {
     return c.done(c.check());
 }
 
+// Deletions take effect here, as in the real library.
 int GRBupdatemodel(GRBmodel* model) {
     Call c(k_GRBupdatemodel);
-    c.model("model", model);
-    return c.done(c.check());
+    GRBmodel* m = c.model("model", model);
+    const int code = c.check();
+    if (!code) {
+        m->cols -= std::exchange(m->cols_deleted, 0);
+        m->rows -= std::exchange(m->rows_deleted, 0);
+    }
+    return c.done(code);
 }
 
 namespace fake {

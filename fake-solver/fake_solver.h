@@ -11,7 +11,8 @@
 // By concern: entry_table (the entry points' numbers and names), handles
 // (environments and models), call_log (one call being served and its JSON
 // record), faults (injected codes), attributes and parameters (the values
-// served), control (the fake_* API); the entry points themselves live in
+// served), attribute_table (the attributes the optional entry points know),
+// control (the fake_* API); the entry points themselves live in
 // entries_*.cpp, grouped as the header groups them. A new entry point goes into
 // an entries_*.cpp file of its concern, or a new one.
 //

@@ -21,6 +21,7 @@ struct _GRBmodel {
     long long id = 0;
     std::unique_ptr<GRBenv> env;  // the model's own environment, what GRBgetenv returns
     long long cols = 0, rows = 0;
+    long long cols_deleted = 0, rows_deleted = 0;  // by GRBdelvars / GRBdelconstrs, until the next update
 };
 
 namespace fake {

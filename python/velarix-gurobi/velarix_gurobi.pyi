@@ -336,3 +336,47 @@ class Model:
         traceback: TracebackType | None,
     ) -> None:
         """Close the model; an exception goes on."""
+
+    # Changes: lazy, as the solver's own changes; update() or optimize() applies them.
+
+    def set_var_attr(self, name: str, ids: _List[SupportsIndex], values: _List[Any]) -> None:
+        """Set a variable attribute of many variables in one solver call.
+
+        ``name`` is ``"LB"``, ``"UB"``, ``"Obj"``, ``"Start"`` (a MIP start;
+        1e101 leaves a variable without one), ``"VType"`` or ``"VarName"``, in
+        any case. ``values`` holds one entry per id: floats (NaN refused,
+        infinities taken), one-character strs ``C``, ``B``, ``I``, ``S``, ``N``
+        for ``"VType"``, strs of at most 255 bytes for ``"VarName"``.
+
+        Every value is checked before the solver sees any; a refused call
+        changes nothing. Raises ``ValueError`` for another attribute, an
+        unknown or removed id, lengths that differ or a bad value;
+        ``TypeError`` for a wrong argument type; ``NotImplementedError`` when
+        the solver library cannot set attributes; ``RuntimeError`` when the
+        solver refuses.
+        """
+
+    def set_constr_attr(self, name: str, ids: _List[SupportsIndex], values: _List[Any]) -> None:
+        """Set a linear constraint attribute of many constraints in one solver call, as :meth:`set_var_attr` does.
+
+        ``name`` is ``"RHS"`` (floats, NaN refused), ``"Sense"`` (``"<"``,
+        ``">"``, ``"="``, also ``L``, ``G``, ``E``) or ``"ConstrName"``.
+        """
+
+    def set_coefficients(
+        self, constr_ids: _List[SupportsIndex], var_ids: _List[SupportsIndex], values: _List[_Real]
+    ) -> None:
+        """Set the coefficient of ``var_ids[k]`` in ``constr_ids[k]`` to ``values[k]`` in one solver call; 0 removes it.
+
+        Raises ``ValueError`` for lengths that differ, an unknown or removed
+        id, or a value that is not finite.
+        """
+
+    def remove_variables(self, ids: _List[SupportsIndex]) -> None:
+        """Remove variables in one solver call. Their ids are refused from now on; the others keep naming theirs.
+
+        Raises ``ValueError`` for an id that names no variable or one already removed.
+        """
+
+    def remove_constraints(self, ids: _List[SupportsIndex]) -> None:
+        """Remove linear constraints in one solver call; their indices are refused from now on, the others stay."""

@@ -72,11 +72,6 @@ std::optional<Fault> check_names(const std::vector<std::string>& names) {
     return std::nullopt;
 }
 
-// `what` the solver refused, in words: "the values of attribute LB", ...
-Failure<OperationError> change_failed(std::string what, int code) {
-    return fail(OperationError(SolverRefusal::whole(std::move(what), code)));
-}
-
 }  // namespace
 
 Outcome<const SettableAttribute*, OperationError> settable_attribute(Element element, std::string_view name) {
@@ -129,7 +124,7 @@ Outcome<Done, OperationError> GurobiModel::set_attribute(const SettableAttribute
         for (std::size_t k = 0; k < names.size(); ++k) pointers[k] = names[k].data();
         code = api_->GRBsetstrattrlist(model_, attribute.name, len, ind, pointers.data());
     }
-    if (code != 0) return change_failed(std::string("the values of attribute ") + attribute.name, code);
+    if (code != 0) return fail(OperationError(solver_code(code)));
     return Done{};
 }
 
@@ -153,7 +148,7 @@ Outcome<Done, OperationError> GurobiModel::set_coefficients(std::span<const std:
     if (int code = api_->GRBchgcoeffs(model_, static_cast<int>(values.size()), rows.value().data(),
                                       columns.value().data(), values.data());
         code != 0)
-        return change_failed("the coefficients", code);
+        return fail(OperationError(solver_code(code)));
     return Done{};
 }
 
@@ -177,7 +172,7 @@ Outcome<Done, OperationError> GurobiModel::remove(Element element, std::span<con
     if (ids.empty()) return Done{};
     std::vector<int> places = distinct(std::move(indices).value());
     if (int code = entry(model_, static_cast<int>(places.size()), places.data()); code != 0)
-        return change_failed(variables ? "the removal of the variables" : "the removal of the constraints", code);
+        return fail(OperationError(solver_code(code)));
     (variables ? variables_ : constraints_).remove(ids, places);
     return Done{};
 }

@@ -24,39 +24,6 @@ const char* name_of(Input input, InputNames names) {
     return nullptr;
 }
 
-const char* element_word(Element element) { return element == Element::Variable ? "variable" : "constraint"; }
-
-// "'Q' (U+0051)" for a character that may not print.
-std::string character_text(char32_t character) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-    if (character < 0x20 || character >= 0x7F) return code;
-    return "'" + std::string(1, static_cast<char>(character)) + "'";
-}
-
-std::string listed(std::string_view letters) {
-    std::string out;
-    for (char letter : letters) out += (out.empty() ? "" : ", ") + std::string(1, letter);
-    return out;
-}
-
-std::string unsettable(const UnsettableAttribute& f) {
-    const std::string quoted = "'" + f.name + "'";
-    switch (f.why) {
-        case UnsettableAttribute::Why::ReadOnly: return quoted + " is read-only: the solver computes it";
-        case UnsettableAttribute::Why::OtherElement:
-            return quoted + " is a " + element_word(f.element == Element::Variable ? Element::Constraint : Element::Variable) +
-                   " attribute: set it with " +
-                   (f.element == Element::Variable ? "set_constr_attr" : "set_var_attr");
-        case UnsettableAttribute::Why::Unknown: break;
-    }
-    std::string names;
-    for (const SettableAttribute& attribute : settable_attributes()) {
-        if (attribute.element == f.element) names += (names.empty() ? "" : ", ") + std::string(attribute.name);
-    }
-    return quoted + " is not a " + element_word(f.element) + " attribute that can be set; those are " + names;
-}
-
 // What an attribute belongs to, and which method reads it.
 std::string owner_words(AttributeOwner owner) {
     switch (owner) {
@@ -95,6 +62,39 @@ PyObject* raise_file_error(const FileError& failure) {
     if (!error) return nullptr;
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.get())), error.get());
     return nullptr;
+}
+
+const char* element_word(Element element) { return element == Element::Variable ? "variable" : "constraint"; }
+
+// 'Q', or U+0007 for a character that may not print.
+std::string character_text(char32_t character) {
+    if (character >= 0x20 && character < 0x7F) return "'" + std::string(1, static_cast<char>(character)) + "'";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+    return code;
+}
+
+// "C, B, I"
+std::string listed(std::string_view letters) {
+    std::string out;
+    for (char letter : letters) out += (out.empty() ? "" : ", ") + std::string(1, letter);
+    return out;
+}
+
+std::string unsettable(const UnsettableAttribute& f) {
+    const bool variable = f.element == Element::Variable;
+    switch (f.why) {
+        case UnsettableAttribute::Why::ReadOnly: return quoted(f.name) + " is computed by the solver and cannot be set";
+        case UnsettableAttribute::Why::OtherElement:
+            return quoted(f.name) + " is a " + element_word(variable ? Element::Constraint : Element::Variable) +
+                   " attribute: set it with " + (variable ? "set_constr_attr()" : "set_var_attr()");
+        case UnsettableAttribute::Why::Unknown: break;
+    }
+    std::string names;
+    for (const SettableAttribute& attribute : settable_attributes()) {
+        if (attribute.element == f.element) names += (names.empty() ? "" : ", ") + std::string(attribute.name);
+    }
+    return quoted(f.name) + " is not a " + element_word(f.element) + " attribute that can be set; these are: " + names;
 }
 
 // Which Python exception a fault becomes, and its message.
@@ -137,45 +137,12 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
                 return {PyExc_RuntimeError, prefix + "wrong type for parameter '" + f.parameter + "' (" +
                                                 types[static_cast<int>(f.type)] + ")"};
             },
+            // Reads and files.
             [&](const UnknownConstraint& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError, prefix + "constraint id " + std::to_string(f.id) +
+                return {PyExc_ValueError, prefix + "constraint index " + std::to_string(f.id) +
                                               " names no constraint of this model (it has " +
                                               std::to_string(f.constraints) + ")"};
             },
-            [&](const RemovedVariable& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError, prefix + "variable id " + std::to_string(f.id) + " was removed from this model"};
-            },
-            [&](const RemovedConstraint& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError,
-                        prefix + "constraint id " + std::to_string(f.id) + " was removed from this model"};
-            },
-            [&](const LengthDiffers& f) -> std::pair<PyObject*, std::string> {
-                const char* other = name_of(f.other, names);
-                return {PyExc_ValueError, length_mismatch(argument, f.length, std::string(other ? other : "the ids") +
-                                                                                  " holds " + std::to_string(f.expected))};
-            },
-            [&](const NotANumber& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is NaN, which the solver refuses"};
-            },
-            [&](const NotFinite& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is " +
-                                              (std::isnan(f.value) ? "NaN" : f.value > 0 ? "inf" : "-inf") +
-                                              ", and the solver takes finite values only"};
-            },
-            [&](const InvalidCharacter& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is " +
-                                              character_text(f.character) + ", not one of " + listed(f.accepted) +
-                                              " (either case)"};
-            },
-            [&](const NameTooLong& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is " +
-                                              std::to_string(f.length) + " bytes long; the solver takes names of at most " +
-                                              std::to_string(f.limit)};
-            },
-            [&](const UnsettableAttribute& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError, prefix + unsettable(f)};
-            },
-            // Reads.
             [&](const UnknownAttribute& f) -> std::pair<PyObject*, std::string> {
                 return {PyExc_ValueError, prefix + "the solver has no attribute named " + quoted(f.name)};
             },
@@ -189,6 +156,43 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
             [&](const WrongLength& f) -> std::pair<PyObject*, std::string> {
                 return {PyExc_ValueError,
                         length_mismatch(argument, f.length, "the read covers " + std::to_string(f.needed))};
+            },
+            // Changes.
+            [&](const RemovedVariable& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + "variable id " + std::to_string(f.id) + " was removed from this model"};
+            },
+            [&](const RemovedConstraint& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError,
+                        prefix + "constraint index " + std::to_string(f.id) + " was removed from this model"};
+            },
+            [&](const LengthDiffers& f) -> std::pair<PyObject*, std::string> {
+                const char* other = name_of(f.other, names);
+                return {PyExc_ValueError,
+                        length_mismatch(argument, f.length,
+                                        std::string(other ? other : "the ids") + " holds " + std::to_string(f.expected))};
+            },
+            [&](const NotANumber& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError,
+                        prefix + "entry " + std::to_string(f.position) + " is NaN, which the solver refuses"};
+            },
+            [&](const NotFinite& f) -> std::pair<PyObject*, std::string> {
+                const char* value = std::isnan(f.value) ? "NaN" : f.value > 0 ? "inf" : "-inf";
+                return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is " + value +
+                                              "; the solver takes finite coefficients only"};
+            },
+            [&](const InvalidCharacter& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is " +
+                                              character_text(f.character) + ", not one of " + listed(f.accepted) +
+                                              " (in either case)"};
+            },
+            [&](const NameTooLong& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is " +
+                                              std::to_string(f.length) +
+                                              " bytes long; the solver takes names of at most " +
+                                              std::to_string(f.limit)};
+            },
+            [&](const UnsettableAttribute& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + unsettable(f)};
             },
         },
         refusal.fault);

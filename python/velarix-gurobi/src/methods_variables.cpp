@@ -1,5 +1,4 @@
 // Model.add_variable and Model.add_variables.
-#include "binding/buffer.h"
 #include "binding/convert.h"
 #include "messages.h"
 #include "model_methods.h"
@@ -34,8 +33,7 @@ bool bound_list(const Converter& converter, PyObject* object, std::optional<Boun
                                [&](std::size_t entry, double bound) { return check_bound(converter, {"entry", entry}, bound); });
 }
 
-// An optional list of variable types, one character each: a buffer of
-// one-character strings (numpy 'U1') whole, else element by element.
+// An optional list of variable types, one character each.
 bool type_list(const Converter& converter, PyObject* object, std::optional<std::vector<char32_t>>& out) {
     if (object != nullptr && object != Py_None) {
         switch (buffer::append_code_points(object, out.emplace())) {

@@ -276,6 +276,69 @@ inline constexpr auto exit_declaration = method(
     "__exit__", {"exc_type", "exc_value", "traceback"}, 3, Access::Exclusive,
     "Close the model and return None, so that an exception goes on.");
 
+// Changes to a built model: lazy, as the solver's own changes are. The
+// solver applies them at the next update() or optimize(); until then reads
+// give the values from before.
+inline constexpr auto set_var_attr_declaration = method(
+    "set_var_attr", {"name", "ids", "values"}, 3, Access::Exclusive,
+    "Set a variable attribute of many variables in one solver call and return None.\n"
+    "\n"
+    "name: \"LB\", \"UB\", \"Obj\", \"Start\" (a MIP start; 1e101 leaves a variable\n"
+    "without one), \"VType\" or \"VarName\", in any case.\n"
+    "ids: the variables (a list, tuple, range or integer array).\n"
+    "values: one per id: floats (NaN refused; infinities taken), one-character\n"
+    "strs C, B, I, S or N for VType, strs of at most 255 bytes for VarName.\n"
+    "\n"
+    "Every value is checked before the solver sees any; a refused call changes\n"
+    "nothing. Raises ValueError for another attribute, an id that names no\n"
+    "variable or a removed one, values and ids of different lengths, or a bad\n"
+    "value; TypeError for a wrong argument type; NotImplementedError when the\n"
+    "solver library cannot set attributes; RuntimeError when the solver refuses.");
+
+inline constexpr auto set_constr_attr_declaration = method(
+    "set_constr_attr", {"name", "ids", "values"}, 3, Access::Exclusive,
+    "Set a linear constraint attribute of many constraints in one solver call\n"
+    "and return None.\n"
+    "\n"
+    "name: \"RHS\", \"Sense\" or \"ConstrName\", in any case.\n"
+    "ids: the constraints' indices.\n"
+    "values: one per id: floats for RHS (NaN refused), \"<\", \">\" or \"=\" for\n"
+    "Sense (also L, G, E), strs of at most 255 bytes for ConstrName.\n"
+    "\n"
+    "Raises as set_var_attr does.");
+
+inline constexpr auto set_coefficients_declaration = method(
+    "set_coefficients", {"constr_ids", "var_ids", "values"}, 3, Access::Exclusive,
+    "Set the coefficient of variable var_ids[k] in constraint constr_ids[k] to\n"
+    "values[k], for every k, in one solver call, and return None. A zero\n"
+    "removes the coefficient.\n"
+    "\n"
+    "The three take one entry per change; values must be finite. Raises\n"
+    "ValueError for lengths that differ, an unknown or removed id, or a value\n"
+    "that is not finite; TypeError for a wrong argument type;\n"
+    "NotImplementedError when the solver library cannot change coefficients;\n"
+    "RuntimeError when the solver refuses.");
+
+inline constexpr auto remove_variables_declaration = method(
+    "remove_variables", {"ids"}, 1, Access::Exclusive,
+    "Remove variables, with their coefficients, in one solver call and return\n"
+    "None. Their ids are refused from now on; every other id keeps naming its\n"
+    "variable. An id listed twice is removed once.\n"
+    "\n"
+    "Raises ValueError for an id that names no variable or one already\n"
+    "removed, TypeError for a wrong argument type, NotImplementedError when\n"
+    "the solver library cannot remove variables, and RuntimeError when the\n"
+    "solver refuses.");
+
+inline constexpr auto remove_constraints_declaration = method(
+    "remove_constraints", {"ids"}, 1, Access::Exclusive,
+    "Remove linear constraints in one solver call and return None.\n"
+    "\n"
+    "ids: their indices, refused from now on; every other index keeps naming\n"
+    "its constraint. An index listed twice is removed once.\n"
+    "\n"
+    "Raises as remove_variables does.");
+
 // The bodies: called with the arguments parsed and the access taken. A body
 // reaches its arguments by the declared names, a["sense"] and
 // a.converter("sense"), checked against the declaration when it compiles. A new
@@ -305,5 +368,12 @@ PyObject* enter(PyObject* self, const Arguments<enter_declaration>& a);
 PyObject* exit(PyObject* self, const Arguments<exit_declaration>& a);
 // Model.read, a class method: `type` is the class it is called on.
 PyObject* read_model(PyObject* type, PyObject* args, PyObject* kwargs);
+
+// Changes.
+PyObject* set_var_attr(orbel::gurobi::GurobiModel& model, const Arguments<set_var_attr_declaration>& a);
+PyObject* set_constr_attr(orbel::gurobi::GurobiModel& model, const Arguments<set_constr_attr_declaration>& a);
+PyObject* set_coefficients(orbel::gurobi::GurobiModel& model, const Arguments<set_coefficients_declaration>& a);
+PyObject* remove_variables(orbel::gurobi::GurobiModel& model, const Arguments<remove_variables_declaration>& a);
+PyObject* remove_constraints(orbel::gurobi::GurobiModel& model, const Arguments<remove_constraints_declaration>& a);
 
 }  // namespace velarix

@@ -75,6 +75,11 @@ PyMethodDef model_methods[] = {
     method_def<close_declaration, close>(),
     method_def<enter_declaration, enter>(),
     method_def<exit_declaration, exit>(),
+    method_def<set_var_attr_declaration, set_var_attr>(),
+    method_def<set_constr_attr_declaration, set_constr_attr>(),
+    method_def<set_coefficients_declaration, set_coefficients>(),
+    method_def<remove_variables_declaration, remove_variables>(),
+    method_def<remove_constraints_declaration, remove_constraints>(),
     {nullptr, nullptr, 0, nullptr},
 };
 

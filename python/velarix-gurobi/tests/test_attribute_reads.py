@@ -143,7 +143,7 @@ def read_only_array():
     (lambda m: m.get_var_attr("X", [0, 3]), ValueError,
      "argument 'ids': variable id 3 names no variable of this model (it has 3)"),
     (lambda m: m.get_constr_attr("Pi", np.array([2])), ValueError,
-     "argument 'ids': constraint id 2 names no constraint of this model (it has 2)"),
+     "argument 'ids': constraint index 2 names no constraint of this model (it has 2)"),
     (lambda m: m.get_var_attr("X", [-1]), OverflowError, ""),
     (lambda m: m.get_var_attr("X", [0.5]), TypeError, "argument 'ids'"),
     (lambda m: m.get_var_attr("X", "01"), TypeError, "argument 'ids'"),

@@ -144,6 +144,16 @@ bool Converter::id_list(PyObject* object, std::vector<std::uint64_t>& out) const
     return list(object, out, as_u64);
 }
 
+bool Converter::character_list(PyObject* object, std::vector<char32_t>& out) const {
+    switch (buffer::append_code_points(object, out)) {
+        case buffer::Read::Appended: return true;
+        case buffer::Read::Failed: return false;
+        case buffer::Read::NotApplicable: break;
+    }
+    CharacterMemo memo;
+    return list(object, out, [&](const Converter& c, PyObject* o, char32_t& v) { return memo.read(c, o, v); });
+}
+
 bool Converter::check_sequence(PyObject* object) const {
     if (PyUnicode_Check(object)) {
         PyErr_SetString(PyExc_TypeError, "a str cannot be converted into a list");

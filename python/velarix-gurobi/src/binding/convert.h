@@ -101,6 +101,8 @@ public:
     // is read, which returns false with an exception set to stop there.
     template <class Check>
     bool real_list(PyObject* object, std::vector<double>& out, Check check) const;
+    // One-character strs: a buffer of them (numpy 'U1') whole, else element by element.
+    bool character_list(PyObject* object, std::vector<char32_t>& out) const;
 
     template <class T, class Convert>
     bool optional_list(PyObject* object, std::optional<std::vector<T>>& out, Convert convert) const {
