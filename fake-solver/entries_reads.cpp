@@ -200,13 +200,14 @@ int GRBreadmodel(GRBenv* env, const char* filename, GRBmodel** modelP) {
     return c.id("model", m).done(failed(k_GRBreadmodel, code));
 }
 
+// Not logged, as a caller reads it on the way out of a failure: why the
+// environment did not load or start, as the real library keeps it; else the
+// last failure of the entry points here; "" for an unknown handle.
 const char* GRBgeterrormsg(GRBenv* env) {
-    Call c(k_GRBgeterrormsg);
-    GRBenv* e = c.env("env", env);
-    // Why the environment did not load or start, as the real library keeps it;
-    // else the last failure of the entry points here.
-    const char* words = !c.handles_ok() ? "" : e != nullptr && !e->error.empty() ? e->error.c_str() : last_error().c_str();
-    c.f("result", words).finish();
-    return words;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    GRBenv* e = s.handles.live_env(env);
+    if (e == nullptr) return "";
+    return e->error.empty() ? last_error().c_str() : e->error.c_str();
 }
 

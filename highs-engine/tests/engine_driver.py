@@ -11,8 +11,27 @@ from typing import Any
 
 import velarix_gurobi_highs
 
+
+
+def _fake_solver_module() -> Any:
+    """The module tests' fake_solver.py, also in a child interpreter whose path lacks its folder."""
+    import importlib.util
+    import sys
+
+    if "fake_solver" in sys.modules:
+        return sys.modules["fake_solver"]
+    path = Path(__file__).resolve().parents[2] / "python" / "velarix-gurobi" / "tests" / "fake_solver.py"
+    spec = importlib.util.spec_from_file_location("fake_solver", path)
+    assert spec is not None and spec.loader is not None
+    module = importlib.util.module_from_spec(spec)
+    sys.modules["fake_solver"] = module
+    spec.loader.exec_module(module)
+    return module
+
+
 # The signatures come from the fake solver's list (fake_solver.py).
-from fake_solver import FakeSolver, fake_library
+FakeSolver = _fake_solver_module().FakeSolver
+fake_library = _fake_solver_module().fake_library
 
 INF = float("inf")
 

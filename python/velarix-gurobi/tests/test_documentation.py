@@ -75,15 +75,19 @@ def test_docstring_stub_and_reference_agree_on_parameters(name: str) -> None:
     parameters = runtime_parameters(name)
     stub = stub_methods().get(name)
     assert stub, f"the stub declares no Model.{name}"
+    # Overloads may make an optional parameter required in one form; the names and their order stay.
     for variant in stub:
-        assert stub_parameters(variant) == parameters, f"the stub's Model.{name} (line {variant.lineno})"
+        assert [p.split("=")[0] for p in stub_parameters(variant)] == [p.split("=")[0] for p in parameters], \
+            f"the stub's Model.{name} (line {variant.lineno})"
+    assert any(stub_parameters(variant) == parameters for variant in stub), f"no overload of the stub's Model.{name}"
     reference = reference_sections().get(name)
     assert reference is not None, f"docs/reference.md has no section '### Model.{name}(...)'"
     assert reference[0] == parameters, f"docs/reference.md's heading of Model.{name}"
 
 
 def test_the_stub_and_the_reference_describe_no_method_the_class_lacks() -> None:
-    assert set(stub_methods()) - set(METHODS) == set()
+    # The context-manager protocol is no method the reference documents on its own.
+    assert {name for name in stub_methods() if name not in ("__enter__", "__exit__")} - set(METHODS) == set()
     assert set(reference_sections()) - set(METHODS) == set()
 
 
