@@ -64,8 +64,10 @@ def stand_in_highs(lib: C.CDLL, tmp_path_factory: pytest.TempPathFactory) -> Cal
         folder = tmp_path_factory.mktemp("stand_in_highs")
         (folder / "stand_in.c").write_text("#include <dlfcn.h>\ntypedef int HighsInt;\n" + source)
         library = folder / "libhighs_stand_in.so"
+        # The real library is linked by its soname, which the file shipped beside the engine does not carry.
+        (folder / "libhighs.so.1").symlink_to(real)
         subprocess.run([compiler, "-shared", "-fPIC", f"-DREAL_HIGHS=\"{real}\"", str(folder / "stand_in.c"), "-o",
-                        str(library), "-Wl,--no-as-needed", real, f"-Wl,-rpath,{Path(real).parent}", "-ldl"],
+                        str(library), "-Wl,--no-as-needed", real, f"-Wl,-rpath,{folder}", "-ldl"],
                        check=True)
         return str(library)
 

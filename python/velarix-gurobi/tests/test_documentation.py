@@ -54,8 +54,9 @@ def stub_parameters(function: ast.FunctionDef) -> list[str]:
     arguments = function.args
     positional = arguments.posonlyargs + arguments.args
     defaults = [None] * (len(positional) - len(arguments.defaults)) + list(arguments.defaults)
+    keyword_only = list(zip(arguments.kwonlyargs, arguments.kw_defaults))
     return [argument.arg if default is None else f"{argument.arg}={ast.unparse(default)}"
-            for argument, default in zip(positional, defaults) if argument.arg not in ("self", "cls")]
+            for argument, default in [*zip(positional, defaults), *keyword_only] if argument.arg not in ("self", "cls")]
 
 
 def reference_sections() -> dict[str, tuple[list[str], str]]:
