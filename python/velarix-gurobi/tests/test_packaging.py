@@ -124,7 +124,10 @@ def test_the_wheel_is_one_abi3_module_for_cpython_3_9_and_later(built: Built, re
     assert metadata["Requires-Python"] == ">=3.9"
     assert metadata["License-Expression"] == "MIT"
     assert metadata.get_all("Provides-Extra") == ["solver", "test"]
-    assert metadata.get_all("Requires-Dist") == ['gurobipy; extra == "solver"']
+    # Nothing is required to run; the extras bring Gurobi's Python package and what the tests need.
+    requires = metadata.get_all("Requires-Dist")
+    assert requires[0] == 'gurobipy; extra == "solver"'
+    assert all(requirement.endswith(('extra == "solver"', 'extra == "test"')) for requirement in requires), requires
 
 
 def test_auditwheel_finds_the_repaired_wheel_consistent_with_its_tag(repaired: Path) -> None:
