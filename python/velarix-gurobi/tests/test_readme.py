@@ -80,7 +80,9 @@ def run_block(code: str, library: Path, tmp_path: Path, *, fake: bool,
         installed.symlink_to(library)
     block = tmp_path / "block.py"
     block.write_text(code, encoding="utf-8")
-    env = dict(os.environ, GUROBI_HOME=str(lib.parent), PYTHONPATH=str(TESTS))
+    # The tests' helpers first; whatever the run already puts on the path (a sanitized build) stays.
+    env = dict(os.environ, GUROBI_HOME=str(lib.parent),
+               PYTHONPATH=os.pathsep.join(filter(None, [str(TESTS), os.environ.get("PYTHONPATH")])))
     if by_variable:
         env["VELARIX_GUROBI_LIBRARY"] = str(library)
     return subprocess.run(
