@@ -42,4 +42,18 @@
     X(GRBwrite, int, (GRBmodel * model, const char* filename))                                               \
     X(GRBreadmodel, int, (GRBenv * env, const char* filename, GRBmodel** modelP))
 
+// Callbacks: set on a model, then called from inside its solve on the cbdata it passes.
+#define VELARIX_ENGINE_CALLBACK_ENTRY_POINTS(X)                                                              \
+    X(GRBsetcallbackfunc, int,                                                                               \
+      (GRBmodel * model, int (*cb)(GRBmodel * model, void* cbdata, int where, void* usrdata), void* usrdata)) \
+    X(GRBsetlogcallbackfunc, int, (GRBmodel * model, int (*cb)(char* msg, void* logdata), void* logdata))   \
+    X(GRBcbget, int, (void* cbdata, int where, int what, void* resultP))                                     \
+    X(GRBcbsolution, int, (void* cbdata, const double* solution, double* objvalP))                           \
+    X(GRBcbproceed, int, (void* cbdata))                                                                     \
+    X(GRBcbsetparam, int, (void* cbdata, const char* paramname, const char* newvalue))                      \
+    X(GRBcbcut, int,                                                                                         \
+      (void* cbdata, int cutlen, const int* cutind, const double* cutval, char cutsense, double cutrhs))    \
+    X(GRBcblazy, int,                                                                                        \
+      (void* cbdata, int lazylen, const int* lazyind, const double* lazyval, char lazysense, double lazyrhs))
+
 #endif

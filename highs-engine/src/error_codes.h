@@ -18,9 +18,14 @@ inline constexpr int kValueOutOfRange = 10008;
 // What an environment gets when no usable HiGHS library can be loaded: the code
 // Gurobi gives for an environment that cannot start.
 inline constexpr int kNoSolverLibrary = 10009;
+// A callback call out of place (the wrong `where`, a `what` of another
+// `where`) or a user callback that returned an error.
+inline constexpr int kCallbackError = 10011;
 inline constexpr int kFileRead = 10012;
 inline constexpr int kFileWrite = 10013;
 inline constexpr int kIisFeasible = 10015;
+// A change to a model, or its release, from inside its own solve's callback.
+inline constexpr int kOptimizationInProgress = 10017;
 inline constexpr int kNotSupported = 10024;
 // A call HiGHS refused although the engine had put the model in a form HiGHS
 // takes, or any other failure inside the engine that is not the caller's.

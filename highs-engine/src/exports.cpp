@@ -22,6 +22,7 @@
 #define ENGINE_DECLARE(name, ret, params) ENGINE_EXPORT ret name params;
 ORBEL_SOLVER_ENTRY_POINTS(ENGINE_DECLARE)
 VELARIX_ENGINE_EXTRA_ENTRY_POINTS(ENGINE_DECLARE)
+VELARIX_ENGINE_CALLBACK_ENTRY_POINTS(ENGINE_DECLARE)
 #undef ENGINE_DECLARE
 ENGINE_EXPORT const char* GRBgeterrormsg(GRBenv* env);
 
@@ -242,8 +243,11 @@ int GRBfreemodel(GRBmodel* model) {
         {
             Registry& r = registry();
             std::lock_guard lock(r.mutex);
-            auto node = r.models.extract(model);
-            if (node.empty()) return kNullArgument;
+            auto it = r.models.find(model);
+            if (it == r.models.end()) return kNullArgument;
+            // Not from inside its own solve's callback, while HiGHS runs on it.
+            if (it->second->model.optimizing()) return kOptimizationInProgress;
+            auto node = r.models.extract(it);
             r.model_envs.erase(&model->env);
             doomed = std::move(node.mapped());
             models_freed.fetch_add(1, std::memory_order_acq_rel);
@@ -288,6 +292,33 @@ void GRBterminate(GRBmodel* model) {
     // No registry lookup: this may run in a signal handler, where taking a lock
     // is not allowed. The caller passes a model it holds.
     if (model != nullptr && model->tag.load(std::memory_order_relaxed) == GRBmodel::kLive) model->model.terminate();
+}
+
+// Callbacks. The cb entry points take the cbdata of the callback call running
+// on the caller's thread and nothing else.
+int GRBsetcallbackfunc(GRBmodel* model, int (*cb)(GRBmodel*, void*, int, void*), void* usrdata) {
+    return on_model(model, [&](Model& m) { return m.set_callback(model, cb, usrdata); });
+}
+int GRBsetlogcallbackfunc(GRBmodel* model, int (*cb)(char*, void*), void* logdata) {
+    return on_model(model, [&](Model& m) { return m.set_log_callback(cb, logdata); });
+}
+int GRBcbget(void* cbdata, int where, int what, void* resultP) {
+    return guarded([&] { return CallbackSession::get(cbdata, where, what, resultP); });
+}
+int GRBcbsolution(void* cbdata, const double* solution, double* objvalP) {
+    return guarded([&] { return CallbackSession::use_solution(cbdata, solution, objvalP); });
+}
+int GRBcbproceed(void* cbdata) {
+    return guarded([&] { return CallbackSession::proceed(cbdata); });
+}
+int GRBcbsetparam(void* cbdata, const char* paramname, const char* newvalue) {
+    return guarded([&] { return CallbackSession::set_param(cbdata, paramname, newvalue); });
+}
+int GRBcbcut(void* cbdata, int, const int*, const double*, char, double) {
+    return guarded([&] { return CallbackSession::refuse_constraint(cbdata, "GRBcbcut", "user cuts"); });
+}
+int GRBcblazy(void* cbdata, int, const int*, const double*, char, double) {
+    return guarded([&] { return CallbackSession::refuse_constraint(cbdata, "GRBcblazy", "lazy constraints"); });
 }
 
 // Attributes.

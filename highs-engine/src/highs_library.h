@@ -8,7 +8,11 @@
 
 namespace velarix::highs {
 
+// Those that hand a user's solution to HiGHS from inside its callback.
+#define VELARIX_HIGHS_CALLBACK_FUNCTIONS(X) X(Highs_setCallbackSparseSolution) X(Highs_repairCallbackSolution)
+
 #define VELARIX_HIGHS_FUNCTIONS(X)                                                                    \
+    VELARIX_HIGHS_CALLBACK_FUNCTIONS(X)                                                               \
     X(Highs_create) X(Highs_destroy) X(Highs_run) X(Highs_getModelStatus) X(Highs_getSolution)         \
     X(Highs_getIntInfoValue) X(Highs_getDoubleInfoValue) X(Highs_getInt64InfoValue)                    \
     X(Highs_getObjectiveValue) X(Highs_getRunTime) X(Highs_addCols) X(Highs_addRows)                   \

@@ -563,6 +563,8 @@ void Model::finish_update() {
 }
 
 int Model::update() {
+    // From inside a callback: HiGHS is running on the model.
+    if (optimizing()) return kOptimizationInProgress;
     // A failed update that could not be taken back at once is taken back first.
     if (highs_out_of_step_) {
         if (int code = guarded([&] { return restore_flushed(); }); code != kOk) return code;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "attributes.h"
+#include "callbacks.h"
 #include "environment.h"
 #include "error_codes.h"
 #include "highs_library.h"
@@ -109,11 +110,18 @@ public:
     int read(const char* filename);
     int compute_iis();
 
+    // Callbacks (callbacks.cpp): 10017 while the model solves.
+    int set_callback(GRBmodel* handle, UserCallback callback, void* usrdata);
+    int set_log_callback(LogCallback callback, void* logdata);
+    // True from the start of a solve to its end, when its callbacks may run.
+    bool optimizing() const { return session_.load(std::memory_order_acquire) != nullptr; }
+
 private:
     friend class Solve;
     friend struct AttributeTable;
     friend class ModelWriter;
     friend class ModelReader;
+    friend class CallbackSession;
 
     bool is_mip() const;
     void discard_result();
@@ -126,6 +134,12 @@ private:
     // Whether x, reported with this objective value, fits the flushed model
     // (solution_check.cpp). Returns 0 or a Gurobi error code.
     int check_solution(const std::vector<double>& x, double objective, bool& fits) const;
+    // The parts of that check: the columns read from HiGHS, whether x fits the
+    // bounds, types and rows, and its objective value (with the largest term's
+    // magnitude, when asked).
+    int read_columns(ColumnMatrix& columns) const;
+    bool point_fits(const std::vector<double>& x, const ColumnMatrix& columns) const;
+    double objective_of(const std::vector<double>& x, double* magnitude) const;
     // After a solve: an optimum whose point does not fit the model is solved
     // again by solve_again (without presolve); if that point does not fit
     // either, the outcome is 12 (numeric trouble) with no solution.
@@ -247,6 +261,8 @@ private:
     // Strings handed out by the last read of default names.
     mutable std::deque<std::string> scratch_;
     std::atomic<bool> terminate_{false};
+    CallbackSettings callbacks_;
+    std::atomic<CallbackSession*> session_{nullptr};  // the solve's, while one runs
     static_assert(std::atomic<bool>::is_always_lock_free, "GRBterminate must stay async-signal-safe");
 };
 

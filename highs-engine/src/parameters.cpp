@@ -144,6 +144,8 @@ int Parameters::set_str(const char* name, const char* value) {
     return kOk;
 }
 
+bool Parameters::known(const char* name) { return lookup(name) != nullptr; }
+
 int Parameters::set_from_text(const char* name, const char* value) {
     const ParamDef* def = lookup(name);
     if (def == nullptr) return kUnknownParameter;

@@ -51,6 +51,8 @@ public:
     int set_dbl(const char* name, double value);
     int set_str(const char* name, const char* value);
     int set_from_text(const char* name, const char* value);
+    // Whether Gurobi has a parameter of this name, of any type.
+    static bool known(const char* name);
 
     // After this, parameters that only make sense before the environment
     // starts (ComputeServer, TokenServer, ...) refuse any change with 10003.

@@ -35,57 +35,77 @@ bool column_fits(char vtype, double lb, double ub, double x, double tol, double 
 
 }  // namespace
 
-int Model::check_solution(const std::vector<double>& x, double objective, bool& fits) const {
-    fits = false;
+int Model::read_columns(ColumnMatrix& columns) const {
+    const std::size_t cols = flushed_cols_;
+    if (cols == 0 || flushed_rows_ == 0) return kOk;
+    void* h = highs_.get();
+    const HighsInt nonzeros = api_.Highs_getNumNz(h);
+    std::vector<double> costs(cols), lower(cols), upper(cols);
+    columns.start.resize(cols);
+    columns.index.resize(static_cast<std::size_t>(nonzeros));
+    columns.value.resize(static_cast<std::size_t>(nonzeros));
+    HighsInt got_cols = 0;
+    return call_code(api_.Highs_getColsByRange(h, 0, static_cast<HighsInt>(cols - 1), &got_cols, costs.data(),
+                                               lower.data(), upper.data(), &columns.nonzeros, columns.start.data(),
+                                               columns.index.data(), columns.value.data()));
+}
+
+bool Model::point_fits(const std::vector<double>& x, const ColumnMatrix& columns) const {
     const double tol = params_.number(Param::FeasibilityTol), int_tol = params_.number(Param::IntFeasTol);
     const std::size_t cols = flushed_cols_, rows = flushed_rows_;
-    if (x.size() != cols) return kOk;
+    if (x.size() != cols) return false;
     for (std::size_t j = 0; j < cols; ++j) {
-        if (std::isnan(x[j]) || !column_fits(vtype_[j], lb_[j], ub_[j], x[j], tol, int_tol)) return kOk;
+        if (std::isnan(x[j]) || !column_fits(vtype_[j], lb_[j], ub_[j], x[j], tol, int_tol)) return false;
     }
+    if (columns.start.empty()) return true;
 
-    // Row activities from the matrix HiGHS holds, read column by column; rows
-    // past the flushed ones belong to the solve's mirror columns.
-    void* h = highs_.get();
-    if (cols > 0 && rows > 0) {
-        const HighsInt nonzeros = api_.Highs_getNumNz(h);
-        std::vector<double> costs(cols), lower(cols), upper(cols), value(static_cast<std::size_t>(nonzeros));
-        std::vector<HighsInt> start(cols), index(static_cast<std::size_t>(nonzeros));
-        HighsInt got_cols = 0, got_nonzeros = 0;
-        const int code = call_code(api_.Highs_getColsByRange(h, 0, static_cast<HighsInt>(cols - 1), &got_cols,
-                                                             costs.data(), lower.data(), upper.data(), &got_nonzeros,
-                                                             start.data(), index.data(), value.data()));
-        if (code != kOk) return code;
-        std::vector<double> activity(rows, 0.0), largest(rows, 0.0);
-        for (std::size_t j = 0; j < cols; ++j) {
-            const auto end = j + 1 < cols ? start[j + 1] : got_nonzeros;
-            for (HighsInt k = start[j]; k < end; ++k) {
-                const auto i = static_cast<std::size_t>(index[k]);
-                if (i >= rows) continue;
-                const double term = value[k] * x[j];
-                activity[i] += term;
-                largest[i] = std::max(largest[i], std::fabs(term));
-            }
-        }
-        for (std::size_t i = 0; i < rows; ++i) {
-            const double magnitude = std::max(largest[i], std::fabs(rhs_[i]));
-            const double below = rhs_[i] - activity[i], above = activity[i] - rhs_[i];
-            const bool ok = sense_[i] == '<'   ? within(above, tol, magnitude)
-                            : sense_[i] == '>' ? within(below, tol, magnitude)
-                                               : within(std::max(above, below), tol, magnitude);
-            if (!ok || std::isnan(activity[i])) return kOk;
+    // Row activities column by column; rows past the flushed ones belong to
+    // the solve's mirror columns.
+    std::vector<double> activity(rows, 0.0), largest(rows, 0.0);
+    for (std::size_t j = 0; j < cols; ++j) {
+        const auto end = j + 1 < cols ? columns.start[j + 1] : columns.nonzeros;
+        for (HighsInt k = columns.start[j]; k < end; ++k) {
+            const auto i = static_cast<std::size_t>(columns.index[k]);
+            if (i >= rows) continue;
+            const double term = columns.value[k] * x[j];
+            activity[i] += term;
+            largest[i] = std::max(largest[i], std::fabs(term));
         }
     }
+    for (std::size_t i = 0; i < rows; ++i) {
+        const double magnitude = std::max(largest[i], std::fabs(rhs_[i]));
+        const double below = rhs_[i] - activity[i], above = activity[i] - rhs_[i];
+        const bool ok = sense_[i] == '<'   ? within(above, tol, magnitude)
+                        : sense_[i] == '>' ? within(below, tol, magnitude)
+                                           : within(std::max(above, below), tol, magnitude);
+        if (!ok || std::isnan(activity[i])) return false;
+    }
+    return true;
+}
 
-    // The objective, where it is finite.
-    double sum = obj_con_, magnitude = std::fabs(obj_con_);
-    for (std::size_t j = 0; j < cols; ++j) {
+double Model::objective_of(const std::vector<double>& x, double* magnitude) const {
+    double sum = obj_con_, largest = std::fabs(obj_con_);
+    for (std::size_t j = 0; j < flushed_cols_ && j < x.size(); ++j) {
         if (obj_[j] == 0.0) continue;
         const double term = obj_[j] * x[j];
         sum += term;
-        magnitude = std::max(magnitude, std::fabs(term));
+        largest = std::max(largest, std::fabs(term));
     }
-    fits = !std::isfinite(sum) || !std::isfinite(objective) || within(std::fabs(sum - objective), tol, magnitude);
+    if (magnitude != nullptr) *magnitude = largest;
+    return sum;
+}
+
+int Model::check_solution(const std::vector<double>& x, double objective, bool& fits) const {
+    fits = false;
+    ColumnMatrix columns;
+    if (x.size() != flushed_cols_) return kOk;
+    if (int code = read_columns(columns); code != kOk) return code;
+    if (!point_fits(x, columns)) return kOk;
+    // The objective, where it is finite.
+    double magnitude = 0.0;
+    const double sum = objective_of(x, &magnitude);
+    fits = !std::isfinite(sum) || !std::isfinite(objective) ||
+           within(std::fabs(sum - objective), params_.number(Param::FeasibilityTol), magnitude);
     return kOk;
 }
 

@@ -167,7 +167,7 @@ public:
         if (cols == 0) return kHighsModelStatusNotset;
         const std::vector<double> zero(m_.flushed_cols_, 0.0);
         if (refused(api_.Highs_changeColsCostByRange(h_, 0, cols - 1, zero.data()))) return kHighsModelStatusNotset;
-        const int status = run(params, is_mip, false);
+        const int status = quiet_run(params, is_mip, false);
         if (refused(api_.Highs_changeColsCostByRange(h_, 0, cols - 1, m_.obj_.data()))) return kHighsModelStatusNotset;
         return status;
     }
@@ -182,7 +182,7 @@ public:
         if (highs_status != kHighsModelStatusInfeasible || !has_capped_column()) return highs_status;
         remove_switches();
         if (failed_) return highs_status;
-        const int hull = run(params, true, false);
+        const int hull = quiet_run(params, true, false);
         double largest = 0.0;
         for (const std::vector<double>* values : {&m_.lb_, &m_.ub_, &m_.rhs_})
             for (double v : *values)
@@ -207,7 +207,7 @@ public:
         remove_switches();
         if (failed_ || refused(api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data())))
             return false;
-        const int relaxation = run(params, false, true);
+        const int relaxation = quiet_run(params, false, true);
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
             integrality[j] = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]).integrality;
         if (refused(api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data()))) return false;
@@ -243,6 +243,12 @@ public:
         if (index.empty()) return kOk;
         return call_code(
             api_.Highs_setSparseSolution(h_, static_cast<HighsInt>(index.size()), index.data(), value.data()));
+    }
+
+    // A run of something other than the user's model, which its callback does not see.
+    int quiet_run(const Parameters& params, bool is_mip, bool presolve_off) {
+        CallbackSession::Quiet quiet(m_);
+        return run(params, is_mip, presolve_off);
     }
 
     int run(const Parameters& params, bool is_mip, bool presolve_off) {
@@ -371,13 +377,12 @@ int Model::optimize() {
         runtime_ = 0.0;
         return kOk;
     }
-    void* h = highs_.get();
     StopRule stop(terminate_, model_sense_, params_);
-    if (int code = call_code(api_.Highs_setCallback(h, &interrupt_check, &stop)); code != kOk) return code;
-    for (int type : {kHighsCallbackSimplexInterrupt, kHighsCallbackIpmInterrupt, kHighsCallbackMipInterrupt})
-        if (int code = call_code(api_.Highs_startCallback(h, type)); code != kOk) return code;
+    // Installed until the solve ends, with the user's callbacks on top of the stop rule.
+    CallbackSession callbacks(*this, &interrupt_check, &stop);
+    if (int code = callbacks.install(); code != kOk) return code;
 
-    const int code = guarded([&] {
+    int code = guarded([&] {
         Solve solve(*this);
         solve.add_switches();
         if (mip && !solve.failed()) {
@@ -412,11 +417,10 @@ int Model::optimize() {
         apply_objective_limits(result_, stop, params_.number(Param::Cutoff));
         return checked;
     });
-    // The stop rule lives no longer than this solve.
-    api_.Highs_setCallback(h, &interrupt_check, nullptr);
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (code != kOk) discard_result();
-    return code;
+    // A callback that failed ends the solve as interrupted, its result kept, and the call fails.
+    return code != kOk ? code : callbacks.callback_error();
 }
 
 }  // namespace velarix::highs

@@ -36,6 +36,22 @@ fake_library = _fake_solver_module().fake_library
 INF = float("inf")
 
 
+# Gurobi's callback signatures, and the entry points that take or serve them.
+CALLBACK = C.CFUNCTYPE(C.c_int, C.c_void_p, C.c_void_p, C.c_int, C.c_void_p)
+LOG_CALLBACK = C.CFUNCTYPE(C.c_int, C.c_char_p, C.c_void_p)
+_CONSTRAINT_FROM_CALLBACK = [C.c_void_p, C.c_int, C.POINTER(C.c_int), C.POINTER(C.c_double), C.c_char, C.c_double]
+CALLBACK_ENTRY_POINTS = {
+    "GRBsetcallbackfunc": (C.c_int, [C.c_void_p, CALLBACK, C.c_void_p]),
+    "GRBsetlogcallbackfunc": (C.c_int, [C.c_void_p, LOG_CALLBACK, C.c_void_p]),
+    "GRBcbget": (C.c_int, [C.c_void_p, C.c_int, C.c_int, C.c_void_p]),
+    "GRBcbsolution": (C.c_int, [C.c_void_p, C.POINTER(C.c_double), C.POINTER(C.c_double)]),
+    "GRBcbproceed": (C.c_int, [C.c_void_p]),
+    "GRBcbsetparam": (C.c_int, [C.c_void_p, C.c_char_p, C.c_char_p]),
+    "GRBcbcut": (C.c_int, _CONSTRAINT_FROM_CALLBACK),
+    "GRBcblazy": (C.c_int, _CONSTRAINT_FROM_CALLBACK),
+}
+
+
 def load() -> C.CDLL:
     """The installed engine, with every entry point's signature declared."""
     return declare(C.CDLL(velarix_gurobi_highs.library_path()))
@@ -114,7 +130,7 @@ def declare(lib: C.CDLL) -> C.CDLL:
     }
     # An optional entry point the engine does not export is one a library may lack.
     signatures = {entry.name: entry.ctypes_signature() for entry in declared
-                  if entry.required or hasattr(lib, entry.name)} | engine
+                  if entry.required or hasattr(lib, entry.name)} | engine | CALLBACK_ENTRY_POINTS
     for name, (restype, argtypes) in signatures.items():
         fn = getattr(lib, name)
         fn.restype, fn.argtypes = restype, argtypes

@@ -1,0 +1,120 @@
+// The user's callbacks on a model (GRBsetcallbackfunc, GRBsetlogcallbackfunc)
+// and what one solve shows them: HiGHS's callback events read as Gurobi's
+// `where` codes, with the values GRBcbget hands out. The user's code runs on one
+// thread at a time, as Gurobi's does, whichever HiGHS thread raised the event.
+#ifndef VELARIX_HIGHS_ENGINE_CALLBACKS_H
+#define VELARIX_HIGHS_ENGINE_CALLBACKS_H
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "highs_library.h"
+#include "solver_c_api.h"
+
+namespace velarix::highs {
+
+class Model;
+
+// Gurobi's callback signatures.
+using UserCallback = int (*)(GRBmodel* model, void* cbdata, int where, void* usrdata);
+using LogCallback = int (*)(char* msg, void* logdata);
+
+// What a model keeps between solves.
+struct CallbackSettings {
+    UserCallback user = nullptr;
+    void* usrdata = nullptr;
+    GRBmodel* handle = nullptr;  // the handle `user` receives
+    LogCallback log = nullptr;
+    void* logdata = nullptr;
+};
+
+// The flushed columns as HiGHS holds them, read before a solve: a user
+// solution is checked against them while HiGHS runs, when HiGHS's own model
+// must not be read.
+struct ColumnMatrix {
+    std::vector<HighsInt> start, index;
+    std::vector<double> value;
+    HighsInt nonzeros = 0;
+};
+
+// One solve's callbacks, installed as HiGHS's callback from construction to
+// destruction. `check` (the solve's interrupt rule) sees every event after the
+// user's code, so that a GRBterminate from inside the callback stops HiGHS at once.
+class CallbackSession {
+public:
+    CallbackSession(Model& model, HighsCCallbackType check, void* check_data);
+    ~CallbackSession();
+    CallbackSession(const CallbackSession&) = delete;
+    CallbackSession& operator=(const CallbackSession&) = delete;
+
+    // 0, or Gurobi's code when HiGHS refused the callback or the model's columns could not be read.
+    int install();
+    // 0, or kCallbackError once the user's callback returned anything but 0.
+    int callback_error() const { return callback_error_; }
+
+    // While one lives, HiGHS runs something other than the user's model (its
+    // objective removed, its relaxation): the user sees only its messages.
+    class Quiet {
+    public:
+        explicit Quiet(Model& model);
+        ~Quiet();
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+
+    private:
+        CallbackSession* session_;
+        bool was_forwarding_ = false;
+    };
+
+    // The entry points called from inside the user's callback, on its cbdata.
+    static int get(void* cbdata, int where, int what, void* result);
+    static int use_solution(void* cbdata, const double* solution, double* objective);
+    static int proceed(void* cbdata);
+    static int set_param(void* cbdata, const char* name, const char* value);
+    // GRBcbcut and GRBcblazy: HiGHS takes no constraints from a callback.
+    static int refuse_constraint(void* cbdata, const char* entry_point, const char* what);
+
+private:
+    struct Context;
+    // The context of the callback call running on this thread, or null for any other cbdata.
+    static Context* context_of(void* cbdata);
+
+    static void dispatch(int type, const char* message, const HighsCallbackDataOut* out, HighsCallbackDataIn* in,
+                         void* data) noexcept;
+    void forward(int type, const char* message, const HighsCallbackDataOut* out, HighsCallbackDataIn* in);
+    void call_user(Context& context);
+    void log_line(const char* message);
+    // Hands the solution in `values` (GRB_UNDEFINED where unknown) to HiGHS,
+    // completed by HiGHS where partial. Its objective, or GRB_UNDEFINED when
+    // HiGHS could not complete it or it does not fit the model.
+    double hand_over(HighsCallbackDataIn& in, const std::vector<double>& values);
+    // Keeps the message for GRBgeterrormsg on the model's environment; returns code.
+    int fail(int code, std::string message);
+
+    Model& model_;
+    const HighsApi& api_;
+    const CallbackSettings& settings_;
+    HighsCCallbackType check_;
+    void* check_data_;
+    std::chrono::steady_clock::time_point started_;
+    bool mip_ = false;
+    std::mutex mutex_;
+    bool forwarding_ = true;
+    int callback_error_ = 0;
+    ColumnMatrix columns_;  // read only when the user has a callback and the model is a MIP
+    // What the user has seen, kept across the solve's runs so that each value
+    // only improves: the incumbent's objective and count, the bound, the nodes.
+    double best_ = 0.0, bound_ = 0.0, nodes_ = 0.0;
+    double iterations_ = 0.0;  // of the LP algorithm, for SIMPLEX, BARRIER and PDHG
+    int sol_count_ = 0;
+    bool has_bound_ = false;
+    // A solution given through GRBcbsolution where HiGHS takes none, for the next event that does.
+    std::vector<double> pending_;
+    std::string message_;  // the log line the log callback may write into
+};
+
+}  // namespace velarix::highs
+
+#endif
