@@ -414,3 +414,72 @@ def test_an_lp_solve_calls_its_algorithm_s_where(engine_model: Model, method: in
     counts = [count for count, _ in seen]
     assert counts == sorted(counts) and counts[-1] > 0
     assert not rec.of(MIP) and not rec.of(MIPSOL)
+
+
+# pyoptinterface's Gurobi interface as a client: its callbacks run on the engine.
+
+
+@pytest.fixture(scope="module")
+def poi_gurobi() -> Any:
+    gurobi = pytest.importorskip("pyoptinterface.gurobi")
+    import velarix_gurobi_highs
+
+    if not gurobi.load_library(velarix_gurobi_highs.library_path()):
+        pytest.skip("pyoptinterface's Gurobi interface needs entry points the engine does not export")
+    return gurobi
+
+
+def poi_knapsack(gurobi: Any, n: int = 40) -> tuple[Any, list[Any], list[float]]:
+    import pyoptinterface as poi
+
+    r = random.Random(11)
+    weights, values = [r.randint(10, 60) for _ in range(n)], [float(r.randint(5, 80)) for _ in range(n)]
+    model = gurobi.Model()
+    model.set_raw_parameter("OutputFlag", 0)
+    x = [model.add_variable(domain=poi.VariableDomain.Binary) for _ in range(n)]
+    model.add_linear_constraint(poi.quicksum(w * v for w, v in zip(weights, x)), poi.Leq, sum(weights) / 3)
+    model.set_objective(poi.quicksum(c * v for c, v in zip(values, x)), poi.ObjectiveSense.Maximize)
+    return model, x, values
+
+
+def test_pyoptinterface_sees_each_incumbent_through_its_callback(poi_gurobi: Any) -> None:
+    import pyoptinterface as poi
+
+    GRB = poi_gurobi.GRB
+    model, x, values = poi_knapsack(poi_gurobi)
+    seen: list[tuple[float, list[float]]] = []
+
+    def callback(m: Any, where: int) -> None:
+        if where == GRB.Callback.MIPSOL:
+            seen.append((m.cb_get_info(GRB.Callback.MIPSOL_OBJ), [m.cb_get_solution(v) for v in x]))
+
+    model.set_callback(callback)
+    model.optimize()
+    assert model.get_model_attribute(poi.ModelAttribute.TerminationStatus) == \
+        poi.TerminationStatusCode.OPTIMAL
+    assert seen
+    for objective, point in seen:
+        assert objective == pytest.approx(sum(c * v for c, v in zip(values, point)))
+    assert [objective for objective, _ in seen] == sorted(objective for objective, _ in seen)
+    assert model.get_model_attribute(poi.ModelAttribute.ObjectiveValue) == pytest.approx(seen[-1][0])
+
+
+def test_pyoptinterface_interrupts_from_its_callback(poi_gurobi: Any) -> None:
+    import pyoptinterface as poi
+
+    GRB = poi_gurobi.GRB
+    model, _, _ = poi_knapsack(poi_gurobi, n=80)
+    model.set_raw_parameter("Heuristics", 0.0)
+    calls: list[int] = []
+
+    def callback(m: Any, where: int) -> None:
+        if where == GRB.Callback.MIPSOL:
+            calls.append(where)
+            m.cb_exit()
+
+    model.set_callback(callback)
+    model.optimize()
+    assert calls
+    assert model.get_model_attribute(poi.ModelAttribute.TerminationStatus) == \
+        poi.TerminationStatusCode.INTERRUPTED
+    assert model.get_model_raw_attribute("Status") == INTERRUPTED
