@@ -97,6 +97,9 @@ double gurobi_value(double v) {
 // The context of the callback call running on this thread, the only cbdata
 // the cb entry points accept; null outside a callback.
 thread_local void* current_context = nullptr;
+// Whether this thread is inside forward, where an event HiGHS raises (while
+// it completes a solution, or from the user's code) must not be forwarded again.
+thread_local bool forwarding_here = false;
 
 }  // namespace
 
@@ -159,13 +162,14 @@ void CallbackSession::dispatch(int type, const char* message, const HighsCallbac
                                HighsCallbackDataIn* in, void* data) noexcept {
     auto* session = static_cast<CallbackSession*>(data);
     if (session == nullptr) return;
-    // An event raised while this thread runs the user's code (HiGHS completing
-    // a solution for GRBcbsolution) reaches only the interrupt rule.
-    if (current_context == nullptr) {
+    const CallbackSettings& settings = session->settings_;
+    if ((settings.user != nullptr || settings.log != nullptr) && !forwarding_here) {
+        forwarding_here = true;
         guarded([&] {
             session->forward(type, message, out, in);
             return kOk;
         });
+        forwarding_here = false;
     }
     session->check_(type, message, out, in, session->check_data_);
 }
@@ -302,12 +306,11 @@ int CallbackSession::get(void* cbdata, int where, int what, void* result) {
     Context* c = context_of(cbdata);
     if (c == nullptr || result == nullptr) return kNullArgument;
     CallbackSession& s = *c->session;
-    const std::string call = "GRBcbget(where " + std::to_string(where) + ", what " + std::to_string(what) + ")";
+    auto call = [&] { return "GRBcbget(where " + std::to_string(where) + ", what " + std::to_string(what) + ")"; };
     if (where != c->where)
-        return s.fail(kCallbackError,
-                      call + ": the callback was called with where " + std::to_string(c->where));
+        return s.fail(kCallbackError, call() + ": the callback was called with where " + std::to_string(c->where));
     if (!belongs(what, where))
-        return s.fail(kCallbackError, call + ": what " + std::to_string(what) + " is no value of this where");
+        return s.fail(kCallbackError, call() + ": what " + std::to_string(what) + " is no value of this where");
     auto dbl = [&](double v) {
         *static_cast<double*>(result) = v;
         return kOk;
@@ -349,9 +352,9 @@ int CallbackSession::get(void* cbdata, int where, int what, void* result) {
     for (const Unsupplied& u : kUnsupplied)
         if (u.what == what)
             return s.fail(kNotSupported,
-                          call + ": the HiGHS engine cannot supply " + u.name + ": HiGHS does not report " +
+                          call() + ": the HiGHS engine cannot supply " + u.name + ": HiGHS does not report " +
                               u.missing + " to callbacks");
-    return s.fail(kCallbackError, call + ": unknown what");
+    return s.fail(kCallbackError, call() + ": unknown what");
 }
 
 int CallbackSession::use_solution(void* cbdata, const double* solution, double* objective) {

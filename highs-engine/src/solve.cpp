@@ -382,7 +382,7 @@ int Model::optimize() {
     CallbackSession callbacks(*this, &interrupt_check, &stop);
     if (int code = callbacks.install(); code != kOk) return code;
 
-    int code = guarded([&] {
+    const int code = guarded([&] {
         Solve solve(*this);
         solve.add_switches();
         if (mip && !solve.failed()) {

@@ -217,16 +217,22 @@ def test_messages_reach_the_callback_and_the_log_callback_as_output_allows(engin
             return text.value
         return None
 
-    rec = Recorder(m.lib, body)
-    rec.install(m)
-    assert m.optimize() == 2  # OutputFlag 0: nothing
-    assert not lines and not rec.of(MESSAGE)
-
     m.env.set("OutputFlag", 1)
     m.env.set("LogToConsole", 0)
-    assert m.optimize() == 2
-    assert rec.of(MESSAGE) == lines
+    assert m.optimize() == 2  # the log callback alone
     assert any(b"HiGHS" in line for line in lines) and all(line.endswith(b"\n") for line in lines)
+
+    rec = Recorder(m.lib, body)
+    rec.install(m)
+    lines.clear()
+    assert m.optimize() == 2
+    assert lines and rec.of(MESSAGE) == lines
+
+    m.env.set("OutputFlag", 0)
+    lines.clear()
+    rec.events.clear()
+    assert m.optimize() == 2
+    assert not lines and not rec.of(MESSAGE)
 
 
 def test_cbget_answers_out_of_place_and_unsupplied_values_with_codes(engine_model: Model) -> None:
@@ -313,7 +319,7 @@ def test_a_user_solution_is_checked_at_once_where_mipnode_and_kept_where_mip(eng
         if where == MIPNODE and not rec.of(MIPNODE):
             return {name: use(cbdata, values) for name, values in tries.items()}
         if where == MIP and not rec.of(MIP):
-            return use(cbdata, light)
+            return use(cbdata, tries["partial"])  # kept, and completed when HiGHS next asks
         if where == MESSAGE:
             return use(cbdata, light)[0]
         return None
