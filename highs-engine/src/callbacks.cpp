@@ -3,14 +3,14 @@
 //   logging (a log line)         MESSAGE    MSG_STRING
 //   simplex interrupt (LP)       SIMPLEX    SPX_ITRCNT, SPX_OBJVAL
 //   interior point interrupt     BARRIER    BARRIER_ITRCNT
-//   PDLP interrupt               PDHG       PDHG_ITRCNT
 //   MIP interrupt                MIP        MIP_OBJBST, MIP_OBJBND, MIP_NODCNT, MIP_SOLCNT, MIP_ITRCNT
 //   improving MIP solution       MIPSOL     MIPSOL_SOL, MIPSOL_OBJ, MIPSOL_OBJBST, MIPSOL_OBJBND,
 //                                           MIPSOL_NODCNT, MIPSOL_SOLCNT
 //   MIP user solution query      MIPNODE    MIPNODE_OBJBST, MIPNODE_OBJBND, MIPNODE_NODCNT, MIPNODE_SOLCNT
 // and RUNTIME everywhere. HiGHS raises no event for POLLING, PRESOLVE, MULTIOBJ,
-// IIS or NLBAR, so those are never called. Every other value of a served
-// `where` is one HiGHS does not report: 10024, with a message saying so.
+// IIS or NLBAR, nor (in 1.16.1) from its PDLP solver for PDHG, so those are
+// never called. Every other value of a served `where` is one HiGHS does not
+// report: 10024, with a message saying so.
 //
 // Nothing here may throw into HiGHS: dispatch is noexcept and every step that
 // allocates runs through guarded.
@@ -35,7 +35,7 @@ namespace velarix::highs {
 namespace {
 
 // Gurobi's `where` codes.
-enum Where : int { kSimplex = 2, kMip = 3, kMipSol = 4, kMipNode = 5, kMessage = 6, kBarrier = 7, kPdhg = 10 };
+enum Where : int { kSimplex = 2, kMip = 3, kMipSol = 4, kMipNode = 5, kMessage = 6, kBarrier = 7 };
 
 // Gurobi's `what` codes for the values the engine supplies.
 enum What : int {
@@ -46,7 +46,6 @@ enum What : int {
     kMipNodeObjBst = 5003, kMipNodeObjBnd = 5004, kMipNodeNodCnt = 5005, kMipNodeSolCnt = 5006,
     kMsgString = 6001, kRuntime = 6002,
     kBarrierItrCnt = 7001,
-    kPdhgItrCnt = 10001,
 };
 
 // Gurobi's values of each served `where` that HiGHS does not report, and what is missing.
@@ -78,11 +77,6 @@ constexpr Unsupplied kUnsupplied[] = {
     {7004, "BARRIER_PRIMINF", "the barrier's primal infeasibility"},
     {7005, "BARRIER_DUALINF", "the barrier's dual infeasibility"},
     {7006, "BARRIER_COMPL", "the barrier's complementarity"},
-    {10002, "PDHG_PRIMOBJ", "PDLP's primal objective"},
-    {10003, "PDHG_DUALOBJ", "PDLP's dual objective"},
-    {10004, "PDHG_PRIMINF", "PDLP's primal infeasibility"},
-    {10005, "PDHG_DUALINF", "PDLP's dual infeasibility"},
-    {10006, "PDHG_COMPL", "PDLP's complementarity"},
 };
 
 // A `what` belongs to the `where` of its thousands (6000s: any `where`).
@@ -139,8 +133,7 @@ int CallbackSession::install() {
     std::vector<int> types = {kHighsCallbackSimplexInterrupt, kHighsCallbackIpmInterrupt, kHighsCallbackMipInterrupt};
     if (settings_.log != nullptr || settings_.user != nullptr) types.push_back(kHighsCallbackLogging);
     if (settings_.user != nullptr)
-        types.insert(types.end(), {kHighsCallbackPdlpInterrupt, kHighsCallbackMipImprovingSolution,
-                                   kHighsCallbackCallbackMipUserSolution});
+        types.insert(types.end(), {kHighsCallbackMipImprovingSolution, kHighsCallbackCallbackMipUserSolution});
     for (int type : types)
         if (int code = call_code(api_.Highs_startCallback(h, type)); code != kOk) return code;
     return kOk;
@@ -188,18 +181,14 @@ void CallbackSession::forward(int type, const char* message, const HighsCallback
         context.where = kMessage;
     } else if (!forwarding_ || out == nullptr) {
         return;
-    } else if (type == kHighsCallbackSimplexInterrupt || type == kHighsCallbackIpmInterrupt ||
-               type == kHighsCallbackPdlpInterrupt) {
+    } else if (type == kHighsCallbackSimplexInterrupt || type == kHighsCallbackIpmInterrupt) {
         // A MIP's node LPs are its own: Gurobi shows them to no callback.
         if (mip_) return;
-        context.where = type == kHighsCallbackSimplexInterrupt ? kSimplex
-                        : type == kHighsCallbackIpmInterrupt   ? kBarrier
-                                                               : kPdhg;
+        const bool simplex = type == kHighsCallbackSimplexInterrupt;
+        context.where = simplex ? kSimplex : kBarrier;
         // HiGHS reports -1 before its interior point method starts, and each run counts from 0.
-        const HighsInt count = type == kHighsCallbackSimplexInterrupt ? out->simplex_iteration_count
-                               : type == kHighsCallbackIpmInterrupt   ? out->ipm_iteration_count
-                                                                      : out->pdlp_iteration_count;
-        iterations_ = std::max(iterations_, static_cast<double>(count));
+        iterations_ = std::max(iterations_, static_cast<double>(simplex ? out->simplex_iteration_count
+                                                                         : out->ipm_iteration_count));
     } else if (type == kHighsCallbackMipInterrupt) {
         context.where = kMip;
     } else if (type == kHighsCallbackMipImprovingSolution) {
@@ -326,8 +315,7 @@ int CallbackSession::get(void* cbdata, int where, int what, void* result) {
         case kMsgString:
             *static_cast<const char**>(result) = c->message;
             return kOk;
-        case kSpxItrCnt:
-        case kPdhgItrCnt: return dbl(s.iterations_);
+        case kSpxItrCnt: return dbl(s.iterations_);
         case kSpxObjVal: return dbl(gurobi_value(out->objective_function_value));
         case kBarrierItrCnt: return integer(static_cast<int>(s.iterations_));
         case kMipObjBst:

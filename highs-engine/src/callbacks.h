@@ -107,7 +107,7 @@ private:
     // What the user has seen, kept across the solve's runs so that each value
     // only improves: the incumbent's objective and count, the bound, the nodes.
     double best_ = 0.0, bound_ = 0.0, nodes_ = 0.0;
-    double iterations_ = 0.0;  // of the LP algorithm, for SIMPLEX, BARRIER and PDHG
+    double iterations_ = 0.0;  // of the LP algorithm, for SIMPLEX and BARRIER
     int sol_count_ = 0;
     bool has_bound_ = false;
     // A solution given through GRBcbsolution where HiGHS takes none, for the next event that does.

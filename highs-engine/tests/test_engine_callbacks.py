@@ -395,9 +395,8 @@ def random_lp(m: Model, n: int = 120, rows: int = 90, seed: int = 3) -> None:
     m.set_objective([-float(r.randint(1, 20)) for _ in range(n)])
 
 
-@pytest.mark.parametrize(("method", "where", "what"), [(1, SIMPLEX, SPX_ITRCNT), (2, BARRIER, BARRIER_ITRCNT)],
-                         ids=["simplex", "barrier"])
-def test_an_lp_solve_calls_its_algorithm_s_where(engine_model: Model, method: int, where: int, what: int) -> None:
+@pytest.mark.parametrize(("method", "where"), [(1, SIMPLEX), (2, BARRIER)], ids=["simplex", "barrier"])
+def test_an_lp_solve_calls_its_algorithm_s_where(engine_model: Model, method: int, where: int) -> None:
     m = engine_model
     random_lp(m)
     m.env.set("Method", method)
