@@ -7,6 +7,7 @@
 //   improving MIP solution       MIPSOL     MIPSOL_SOL, MIPSOL_OBJ, MIPSOL_OBJBST, MIPSOL_OBJBND,
 //                                           MIPSOL_NODCNT, MIPSOL_SOLCNT
 //   MIP user solution query      MIPNODE    MIPNODE_OBJBST, MIPNODE_OBJBND, MIPNODE_NODCNT, MIPNODE_SOLCNT
+//   a user solution HiGHS took   MIPSOL     as above, raised by the engine at the next event
 // and RUNTIME everywhere. HiGHS raises no event for POLLING, PRESOLVE, MULTIOBJ,
 // IIS or NLBAR, nor (in 1.16.1) from its PDLP solver for PDHG, so those are
 // never called. Every other value of a served `where` is one HiGHS does not
@@ -103,7 +104,8 @@ struct CallbackSession::Context {
     const char* message = nullptr;
     const HighsCallbackDataOut* out = nullptr;
     HighsCallbackDataIn* in = nullptr;
-    double objective = 0.0;  // MIPSOL: the new incumbent's
+    double objective = 0.0;  // MIPSOL: the new incumbent's objective and point
+    const double* point = nullptr;
     // MIPNODE: the best solution given in this call, its objective, and
     // whether HiGHS holds it (a later, worse one replaces it there).
     std::vector<double> given;
@@ -202,6 +204,7 @@ void CallbackSession::forward(int type, const char* message, const HighsCallback
             return;
         context.where = kMipSol;
         context.objective = objective;
+        context.point = out->mip_solution;
     } else if (type == kHighsCallbackCallbackMipUserSolution) {
         if (in == nullptr) return;
         context.where = kMipNode;
@@ -209,6 +212,7 @@ void CallbackSession::forward(int type, const char* message, const HighsCallback
         return;
     }
     if (out != nullptr && mip_ && type != kHighsCallbackLogging) {
+        show_taken_solution(*out);
         // HiGHS's own view of the search, kept so that each value only improves.
         const double sense = model_.model_sense_;
         if (std::isfinite(out->mip_primal_bound) && (sol_count_ == 0 || sense * out->mip_primal_bound < sense * best_) &&
@@ -234,6 +238,28 @@ void CallbackSession::forward(int type, const char* message, const HighsCallback
             pending_.clear();
         }
     }
+}
+
+void CallbackSession::show_taken_solution(const HighsCallbackDataOut& out) {
+    if (taken_.empty()) return;
+    const double sense = model_.model_sense_, incumbent = out.mip_primal_bound;
+    // HiGHS reports no event for a solution it takes from the user: it has
+    // taken it once its incumbent is at least as good.
+    constexpr double kTolerance = 1e-9;
+    if (!std::isfinite(incumbent) ||
+        sense * (incumbent - taken_objective_) > kTolerance * std::max(1.0, std::fabs(taken_objective_)))
+        return;
+    if (sol_count_ == 0 || sense * taken_objective_ < sense * best_) {
+        Context context;
+        context.session = this;
+        context.where = kMipSol;
+        context.objective = taken_objective_;
+        context.point = taken_.data();
+        call_user(context);
+        best_ = taken_objective_;
+        ++sol_count_;
+    }
+    taken_.clear();
 }
 
 void CallbackSession::call_user(Context& context) {
@@ -266,6 +292,7 @@ double CallbackSession::hand_over(HighsCallbackDataIn& in, const std::vector<dou
     }
     // Columns the solve added of its own, or values left undefined: HiGHS completes the point.
     const bool partial = index.size() < static_cast<std::size_t>(api_.Highs_getNumCol(h));
+    taken_.clear();
     if (call_code(api_.Highs_setCallbackSparseSolution(&in, static_cast<HighsInt>(index.size()), index.data(),
                                                        defined.data())) != kOk ||
         (partial && call_code(api_.Highs_repairCallbackSolution(&in)) != kOk) || in.user_has_solution == 0 ||
@@ -273,12 +300,14 @@ double CallbackSession::hand_over(HighsCallbackDataIn& in, const std::vector<dou
         in.user_has_solution = 0;
         return kUndefined;
     }
-    const std::vector<double> point(in.user_solution, in.user_solution + cols);
-    if (!model_.point_fits(point, columns_)) {
+    taken_.assign(in.user_solution, in.user_solution + cols);
+    if (!model_.point_fits(taken_, columns_)) {
         in.user_has_solution = 0;
+        taken_.clear();
         return kUndefined;
     }
-    return model_.objective_of(point, nullptr);
+    taken_objective_ = model_.objective_of(taken_, nullptr);
+    return taken_objective_;
 }
 
 int CallbackSession::fail(int code, std::string message) {
@@ -333,7 +362,7 @@ int CallbackSession::get(void* cbdata, int where, int what, void* result) {
         case kMipItrCnt: return dbl(static_cast<double>(out->mip_total_lp_iterations));
         case kMipSolObj: return dbl(c->objective);
         case kMipSolSol:
-            std::memcpy(result, out->mip_solution, s.model_.flushed_cols_ * sizeof(double));
+            std::memcpy(result, c->point, s.model_.flushed_cols_ * sizeof(double));
             return kOk;
         default: break;
     }

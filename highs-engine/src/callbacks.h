@@ -85,6 +85,8 @@ private:
                          void* data) noexcept;
     void forward(int type, const char* message, const HighsCallbackDataOut* out, HighsCallbackDataIn* in);
     void call_user(Context& context);
+    // Shows the user, as MIPSOL, a solution HiGHS took from GRBcbsolution, once `out` tells that it did.
+    void show_taken_solution(const HighsCallbackDataOut& out);
     void log_line(const char* message);
     // Hands the solution in `values` (GRB_UNDEFINED where unknown) to HiGHS,
     // completed by HiGHS where partial. Its objective, or GRB_UNDEFINED when
@@ -112,6 +114,9 @@ private:
     bool has_bound_ = false;
     // A solution given through GRBcbsolution where HiGHS takes none, for the next event that does.
     std::vector<double> pending_;
+    // The last solution handed to HiGHS that fits, and its objective, until HiGHS shows it took it.
+    std::vector<double> taken_;
+    double taken_objective_ = 0.0;
     std::string message_;  // the log line the log callback may write into
 };
 

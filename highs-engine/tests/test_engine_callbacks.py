@@ -322,6 +322,8 @@ def test_a_user_solution_is_checked_at_once_where_mipnode_and_kept_where_mip(eng
             return use(cbdata, tries["partial"])  # kept, and completed when HiGHS next asks
         if where == MESSAGE:
             return use(cbdata, light)[0]
+        if where == MIPSOL:
+            return cbget_dbl(m.lib, cbdata, where, MIPSOL_OBJ)
         return None
 
     rec = Recorder(m.lib, body)
@@ -336,8 +338,12 @@ def test_a_user_solution_is_checked_at_once_where_mipnode_and_kept_where_mip(eng
     assert code == 0 and completed < GRB_UNDEFINED
     assert rec.of(MIP)[0] == (0, GRB_UNDEFINED)
     assert set(rec.of(MESSAGE)) == {ERROR_CALLBACK}
-    # HiGHS's log marks a solution it took from the user with "X".
+    # HiGHS's log marks a solution it took from the user with "X"; the best one
+    # given is then an incumbent, and shown as MIPSOL as Gurobi does.
     assert any(re.match(rb"\s*X\s", line) for line in lines)
+    incumbents = rec.of(MIPSOL)
+    assert max(at_node["feasible"][1], completed) in incumbents
+    assert incumbents == sorted(set(incumbents))
 
 
 def test_cbsetparam_changes_the_time_limit_alone(engine_model: Model) -> None:
