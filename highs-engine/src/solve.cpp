@@ -12,6 +12,7 @@
 #include "guarded.h"
 #include "input_rules.h"
 #include "model.h"
+#include "quadratic.h"
 #include "status.h"
 
 namespace velarix::highs {
@@ -90,7 +91,7 @@ public:
     // a settling run come back; if HiGHS refuses, the next update or solve
     // takes HiGHS back to the flushed model first.
     ~Solve() {
-        if (failed_ || (switches_ > 0 && guarded([&] { return m_.drop_unflushed(); }) != kOk))
+        if (failed_ || (added_ && guarded([&] { return m_.drop_unflushed(); }) != kOk))
             m_.highs_out_of_step_ = true;
     }
     Solve(const Solve&) = delete;
@@ -121,7 +122,15 @@ public:
             row_upper.insert(row_upper.end(), {kInf, 0.0});
         }
         switches_ = static_cast<std::size_t>(n);
-        if (n == 0) return;
+        added_ = true;
+        if (n > 0) add_switch_columns(first, n, row_lower, row_upper, starts, index, value);
+        // The SOS binaries and rows come after the switches.
+        if (!failed_) failed_ = m_.add_sos_rows() != kOk;
+    }
+
+    void add_switch_columns(HighsInt first, HighsInt n, const std::vector<double>& row_lower,
+                            const std::vector<double>& row_upper, const std::vector<HighsInt>& starts,
+                            const std::vector<HighsInt>& index, const std::vector<double>& value) {
         const std::vector<double> zero(switches_, 0.0), one(switches_, 1.0);
         const std::vector<HighsInt> integer(switches_, kHighsVarTypeInteger);
         if (refused(api_.Highs_addCols(h_, n, zero.data(), zero.data(), one.data(), 0, nullptr, nullptr, nullptr)) ||
@@ -132,8 +141,9 @@ public:
     }
 
     void remove_switches() {
-        if (switches_ == 0 || failed_) return;
+        if (!added_ || failed_) return;
         switches_ = 0;
+        added_ = false;
         failed_ = m_.drop_unflushed() != kOk;
     }
 
@@ -220,7 +230,7 @@ public:
     // column stop between 0 and its semi range.
     bool switch_leaked(const Parameters& params) {
         if (switches_ == 0) return false;
-        std::vector<double> x(m_.flushed_cols_ + switches_);
+        std::vector<double> x(highs_cols());
         if (refused(api_.Highs_getSolution(h_, x.data(), nullptr, nullptr, nullptr))) return false;
         const double tol = params.number(Param::FeasibilityTol);
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
@@ -278,7 +288,7 @@ public:
         if (r.x_available) {
             const std::size_t rows = m_.flushed_rows_;
             // Each semi column's switch adds a column and two rows of the solve's own.
-            std::vector<double> all(cols + switches_), activity(rows + 2 * switches_);
+            std::vector<double> all(highs_cols()), activity(static_cast<std::size_t>(api_.Highs_getNumRow(h_)));
             // Duals at an LP's optimum only; HiGHS's signs are Gurobi's for
             // both senses and every row sense.
             const bool duals = !is_mip && r.status == kOptimal;
@@ -308,7 +318,7 @@ public:
                    primal_status != kHighsSolutionStatusNone) {
             // Without presolve Gurobi leaves the simplex's last point readable
             // in an infeasible LP, though it has no solution.
-            std::vector<double> all(cols + switches_);
+            std::vector<double> all(highs_cols());
             if (!all.empty()) api_.Highs_getSolution(h_, all.data(), nullptr, nullptr, nullptr);
             all.resize(cols);
             r.x = std::move(all);
@@ -340,6 +350,9 @@ public:
     }
 
 private:
+    // The solve's columns: the model's, its switches and its SOS binaries.
+    std::size_t highs_cols() const { return static_cast<std::size_t>(api_.Highs_getNumCol(h_)); }
+
     // Records a refusal; true when HiGHS refused.
     bool refused(HighsInt highs_call_status) {
         failed_ = failed_ || call_code(highs_call_status) != kOk;
@@ -350,6 +363,7 @@ private:
     void* h_;
     const HighsApi& api_;
     std::size_t switches_ = 0;
+    bool added_ = false;  // switches or SOS rows are in HiGHS
     bool failed_ = false;
     double raised_cap_ = 0.0;  // a cap for every capped semi column, where larger than its own
 
@@ -364,6 +378,9 @@ int Model::optimize() {
     changed_ = false;
     const auto started = std::chrono::steady_clock::now();
     const bool mip = is_mip();
+    if (mip && !q_.empty())
+        return not_supported("Quadratic objectives with integer variables are not supported by the HiGHS engine");
+    if (int code = check_sos_bounds(); code != kOk) return code;
     if (const int status = status_without_solving(); status != 0) {
         result_ = Result{};
         result_.status = status;
@@ -378,6 +395,8 @@ int Model::optimize() {
         if (int code = call_code(api_.Highs_startCallback(h, type)); code != kOk) return code;
 
     const int code = guarded([&] {
+        const HessianForSolve hessian(*this);
+        if (hessian.code() != kOk) return hessian.code();
         Solve solve(*this);
         solve.add_switches();
         if (mip && !solve.failed()) {

@@ -37,6 +37,30 @@ def model_calls(lib: C.CDLL, h: object) -> dict[str, object]:
         "GRBsetdblattrarray": lambda: lib.GRBsetdblattrarray(h, b"Obj", 0, 1, (D * 1)(1.0)),
         "GRBgetcharattrelement": lambda: lib.GRBgetcharattrelement(h, b"VType", 0, C.create_string_buffer(1)),
         **new_model_calls(lib, h),
+        **drop_in_model_calls(lib, h),
+    }
+
+
+def drop_in_model_calls(lib: C.CDLL, h: object) -> dict[str, object]:
+    """The entry points programs written for Gurobi resolve beyond the module's, called with handle h."""
+    i, idx, val, ints = C.c_int(), (C.c_int * 1)(0), (D * 1)(1.0), (C.c_int * 2)(0, 0)
+    return {
+        "GRBaddqpterms": lambda: lib.GRBaddqpterms(h, 1, idx, idx, val),
+        "GRBdelq": lambda: lib.GRBdelq(h),
+        "GRBaddsos": lambda: lib.GRBaddsos(h, 1, 1, idx, idx, idx, val),
+        "GRBdelsos": lambda: lib.GRBdelsos(h, 1, idx),
+        "GRBaddqconstr": lambda: lib.GRBaddqconstr(h, 1, idx, val, 1, idx, idx, val, b"<", 1.0, NULL),
+        "GRBdelqconstrs": lambda: lib.GRBdelqconstrs(h, 1, idx),
+        "GRBaddgenconstrNL": lambda: lib.GRBaddgenconstrNL(h, NULL, 0, 1, idx, val, idx),
+        "GRBdelgenconstrs": lambda: lib.GRBdelgenconstrs(h, 1, idx),
+        "GRBconverttofixed": lambda: lib.GRBconverttofixed(h),
+        "GRBgetvarbyname": lambda: lib.GRBgetvarbyname(h, b"x", C.byref(i)),
+        "GRBgetconstrbyname": lambda: lib.GRBgetconstrbyname(h, b"c", C.byref(i)),
+        "GRBgetvars": lambda: lib.GRBgetvars(h, C.byref(i), ints, idx, val, 0, 1),
+        "GRBgetconstrs": lambda: lib.GRBgetconstrs(h, C.byref(i), ints, idx, val, 0, 1),
+        "GRBread": lambda: lib.GRBread(h, b"never-read.prm"),
+        "GRBreset": lambda: lib.GRBreset(h, 1),
+        "GRBsetobjectiven": lambda: lib.GRBsetobjectiven(h, 0, 0, 1.0, 0.0, 0.0, NULL, 0.0, 1, idx, val),
     }
 
 
@@ -101,6 +125,7 @@ def test_bad_handles_give_10002(lib: C.CDLL, env: Env, kind: str) -> None:
     for name, call in env_calls(lib, env_h).items():
         assert call() == 10002, name
     assert lib.GRBgetenv(model_h) is None
+    assert lib.GRBgetparamtype(env_h, b"TimeLimit") == -1
     lib.GRBfreeenv(env_h)  # ignored
     lib.GRBterminate(None)
 
