@@ -26,8 +26,8 @@ int Model::add_qp_terms(int count, const int* rows, const int* cols, const doubl
     }
     reserve_more(q_pending_, static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
-        const auto [low, high] = std::minmax(static_cast<std::size_t>(rows[k]), static_cast<std::size_t>(cols[k]));
-        q_pending_.push_back({low, high, values[k]});
+        const auto i = static_cast<std::size_t>(rows[k]), j = static_cast<std::size_t>(cols[k]);
+        q_pending_.push_back({std::min(i, j), std::max(i, j), values[k]});
     }
     changed_ = true;
     return kOk;

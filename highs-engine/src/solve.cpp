@@ -435,6 +435,12 @@ int Model::optimize() {
     api_.Highs_setCallback(h, &interrupt_check, nullptr);
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (code != kOk) discard_result();
+    // HiGHS solves convex quadratic objectives only, and fails on any other.
+    if (code == kOk && !q_.empty() && result_.status == kNumeric) {
+        discard_result();
+        return not_supported("HiGHS could not solve the quadratic objective: non-convex quadratic objectives are "
+                             "not supported by the HiGHS engine");
+    }
     return code;
 }
 

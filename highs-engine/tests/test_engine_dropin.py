@@ -231,3 +231,157 @@ def test_unsupported_additions_give_10024_and_say_what_is_missing(named: Model, 
 def test_deleting_constraints_the_engine_never_holds(named: Model, fn: str, count: int, ind: object,
                                                      code: int) -> None:
     assert getattr(named.lib, fn)(named.handle, count, ind) == code
+
+
+def add_q(m: Model, terms: list[tuple[int, int, float]]) -> int:
+    rows, cols, vals = zip(*terms)
+    n = len(terms)
+    return m.lib.GRBaddqpterms(m.handle, n, (C.c_int * n)(*rows), (C.c_int * n)(*cols), (C.c_double * n)(*vals))
+
+
+@pytest.fixture
+def qp(engine_model: Model) -> Model:
+    """min u^2 + u w + w^2 + u, u + w >= 1, u and w >= -5; Gurobi: u = 0, w = 1, value 1, Pi 2."""
+    m = engine_model
+    ok(m.add_vars(2, lb=[-5.0, -5.0], obj=[1.0, 0.0]))
+    ok(m.add_constr([0, 1], [1.0, 1.0], ">", 1.0))
+    ok(add_q(m, [(0, 0, 1.0), (1, 0, 0.5), (0, 1, 0.5), (1, 1, 1.0)]))  # u w given in halves, in both orders
+    return m
+
+
+def test_a_convex_quadratic_objective_agrees_with_gurobi(qp: Model) -> None:
+    assert qp.optimize() == 2
+    assert qp.dbl_attr("ObjVal") == pytest.approx(1.0, abs=1e-6)
+    assert qp.values("dbl", "X") == [pytest.approx(0.0, abs=1e-6), pytest.approx(1.0, abs=1e-6)]
+    assert qp.values("dbl", "Pi") == [pytest.approx(2.0, abs=1e-6)]
+    # Maximising the negated objective reaches the same point.
+    ok(add_q(qp, [(0, 0, -2.0), (0, 1, -2.0), (1, 1, -2.0)]))
+    qp.set_objective([-1.0, 0.0], sense=-1)
+    assert qp.optimize() == 2
+    assert qp.dbl_attr("ObjVal") == pytest.approx(-1.0, abs=1e-6)
+
+
+def test_quadratic_terms_wait_for_the_update_and_follow_deletions(qp: Model) -> None:
+    # Before the update the terms are not there: the LP alone is unbounded below.
+    qp.update()
+    ok(qp.lib.GRBdelq(qp.handle))
+    qp.set_objective([1.0, 1.0])
+    assert qp.optimize() == 2 and qp.dbl_attr("ObjVal") == pytest.approx(1.0)  # linear: any point on the row
+    ok(add_q(qp, [(1, 1, 1.0)]))
+    ok(qp.lib.GRBdelvars(qp.handle, 1, (C.c_int * 1)(0)))
+    qp.set_objective([0.0, 0.0])
+    # w alone now, as column 0: min w + w^2 with w free of the deleted row's partner.
+    ok(qp.lib.GRBsetdblattrelement(qp.handle, b"Obj", 1, 1.0))
+    assert qp.optimize() == 2
+    assert qp.int_attr("NumVars") == 1
+    assert qp.dbl_attr("ObjVal") == pytest.approx(2.0, abs=1e-6)  # the row w >= 1 binds
+
+
+def test_a_quadratic_objective_with_integer_columns_is_refused_at_optimize(qp: Model) -> None:
+    ok(qp.lib.GRBsetcharattrelement(qp.handle, b"VType", 0, b"I"))
+    assert qp.lib.GRBoptimize(qp.handle) == 10024
+    assert "integer" in error_message(qp)
+
+
+@pytest.mark.parametrize("terms, code", [
+    ([(0, 2, 1.0)], 10006), ([(-1, 0, 1.0)], 10006), ([(0, 0, float("nan"))], 10003), ([(0, 0, float("inf"))], 10003),
+])
+def test_bad_quadratic_terms_are_refused(qp: Model, terms: list[tuple[int, int, float]], code: int) -> None:
+    assert add_q(qp, terms) == code
+    assert qp.lib.GRBaddqpterms(qp.handle, -1, NULL, NULL, NULL) == 10003
+    assert qp.lib.GRBaddqpterms(qp.handle, 1, NULL, NULL, NULL) == 10002
+    assert qp.optimize() == 2 and qp.dbl_attr("ObjVal") == pytest.approx(1.0, abs=1e-6)
+
+
+def add_sos(m: Model, sets: list[tuple[int, list[int], list[float]]]) -> int:
+    types = [t for t, _, _ in sets]
+    beg, ind, weight = [], [], []
+    for _, members, weights in sets:
+        beg.append(len(ind))
+        ind += members
+        weight += weights
+    n, k = len(sets), len(ind)
+    return m.lib.GRBaddsos(m.handle, n, k, (C.c_int * n)(*types), (C.c_int * n)(*beg), (C.c_int * k)(*ind),
+                           (C.c_double * k)(*weight))
+
+
+# Maximise the sum of the variables under one set; Gurobi's optimum and point.
+SOS_CASES = {
+    "type 1": ([1.0, 2.0, 3.0], [(1, [0, 1, 2], [1.0, 2.0, 3.0])], 3.0, [0.0, 0.0, 3.0]),
+    "type 2": ([1.0, 2.0, 3.0, 1.0], [(2, [0, 1, 2, 3], [1.0, 2.0, 3.0, 4.0])], 5.0, [0.0, 2.0, 3.0, 0.0]),
+    # The order is the weights', not the indices'.
+    "type 2 by weight": ([3.0, 1.0, 3.0], [(2, [0, 1, 2], [1.0, 3.0, 2.0])], 6.0, [3.0, 0.0, 3.0]),
+    "two sets": ([1.0, 2.0, 3.0], [(1, [0, 1], [1.0, 2.0]), (1, [1, 2], [1.0, 2.0])], 4.0, [1.0, 0.0, 3.0]),
+    "a set of one": ([1.0, 2.0], [(1, [0], [1.0])], 3.0, [1.0, 2.0]),
+}
+
+
+@pytest.mark.parametrize("name", SOS_CASES)
+def test_sos_sets_agree_with_gurobi(engine_model: Model, name: str) -> None:
+    ub, sets, value, x = SOS_CASES[name]
+    m = engine_model
+    ok(m.add_vars(len(ub), ub=ub, obj=[1.0] * len(ub)))
+    ok(m.lib.GRBsetintattr(m.handle, b"ModelSense", -1))
+    ok(add_sos(m, sets))
+    assert m.optimize() == 2
+    assert m.int_attr("IsMIP") == 1
+    assert m.dbl_attr("ObjVal") == pytest.approx(value)
+    assert m.values("dbl", "X") == pytest.approx(x)
+
+
+def test_sos_sets_deleted_and_members_deleted(engine_model: Model) -> None:
+    m = engine_model
+    ok(m.add_vars(3, ub=[1.0, 2.0, 3.0], obj=[1.0, 1.0, 1.0]))
+    ok(m.lib.GRBsetintattr(m.handle, b"ModelSense", -1))
+    ok(add_sos(m, [(1, [0, 1, 2], [1.0, 2.0, 3.0]), (1, [0, 1], [1.0, 2.0])]))
+    m.update()
+    # Deleting column 2 leaves columns 0 and 1 under both sets.
+    ok(m.lib.GRBdelvars(m.handle, 1, (C.c_int * 1)(2)))
+    assert m.optimize() == 2 and m.dbl_attr("ObjVal") == pytest.approx(2.0)
+    ok(m.lib.GRBdelsos(m.handle, 2, (C.c_int * 2)(0, 1)))
+    assert m.optimize() == 2 and m.dbl_attr("ObjVal") == pytest.approx(3.0)
+    assert m.int_attr("IsMIP") == 0
+    assert m.lib.GRBdelsos(m.handle, 1, (C.c_int * 1)(0)) == 10006
+
+
+@pytest.mark.parametrize("sets, code", [
+    ([(1, [0, 0], [1.0, 2.0])], 10018),  # a member twice: Gurobi's code
+    ([(3, [0, 1], [1.0, 2.0])], 10003),
+    ([(1, [0, 5], [1.0, 2.0])], 10006),
+    ([(1, [0, 1], [1.0, float("nan")])], 10003),
+])
+def test_bad_sos_sets_are_refused(engine_model: Model, sets: list[tuple[int, list[int], list[float]]],
+                                  code: int) -> None:
+    m = engine_model
+    ok(m.add_vars(2, ub=[1.0, 1.0]))
+    assert add_sos(m, sets) == code
+    assert m.optimize() == 2 and m.int_attr("IsMIP") == 0
+
+
+def test_sos_on_an_unbounded_variable_is_refused_with_a_message(engine_model: Model) -> None:
+    m = engine_model
+    ok(m.add_vars(2, obj=[1.0, 2.0]))
+    ok(add_sos(m, [(1, [0, 1], [1.0, 2.0])]))
+    assert m.lib.GRBoptimize(m.handle) == 10024
+    assert "infinite bound" in error_message(m)
+
+
+def test_a_non_convex_quadratic_objective_is_refused(engine_model: Model) -> None:
+    m = engine_model
+    ok(m.add_vars(2, lb=[-5.0, -5.0], ub=[5.0, 5.0]))
+    ok(add_q(m, [(0, 0, 1.0), (1, 1, -1.0)]))
+    assert m.lib.GRBoptimize(m.handle) == 10024
+    assert "non-convex" in error_message(m)
+    assert m.int_attr("Status") == 1
+
+
+@pytest.mark.parametrize("ext", ["lp", "mps"])
+@pytest.mark.parametrize("extra", ["quadratic", "sos"])
+def test_model_files_are_not_written_without_what_they_cannot_hold(engine_model: Model, tmp_path: Path, ext: str,
+                                                                   extra: str) -> None:
+    m = engine_model
+    ok(m.add_vars(2, ub=[1.0, 1.0]))
+    ok(add_q(m, [(0, 0, 1.0)]) if extra == "quadratic" else add_sos(m, [(1, [0, 1], [1.0, 2.0])]))
+    path = tmp_path / f"m.{ext}"
+    assert m.lib.GRBwrite(m.handle, str(path).encode()) == 10024
+    assert "not supported" in error_message(m) and not path.exists()
