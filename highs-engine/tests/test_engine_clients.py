@@ -7,6 +7,10 @@ sets, infeasible subsystems) the answer is Gurobi's, observed through gurobipy."
 from __future__ import annotations
 
 import ctypes as C
+import json
+import os
+import subprocess
+import sys
 from collections.abc import Callable
 from pathlib import Path
 from typing import Any
@@ -187,3 +191,78 @@ def test_files_written_through_pyoptinterface_read_back(engine: None, tmp_path: 
             assert read.dbl_attr("ObjVal") == pytest.approx(expected["obj"])
         finally:
             read.free()
+
+
+# python-mip finds Gurobi's library as libgurobi*.so under GUROBI_HOME/lib and
+# loads it when its Gurobi backend is first imported: each run is a child
+# interpreter whose GUROBI_HOME holds the engine under that name.
+MIP_CHILD = r"""
+import json, sys
+import mip
+
+def lp():
+    m = mip.Model(solver_name=mip.GRB)
+    x, y = m.add_var(lb=0.0, ub=3.0), m.add_var(lb=0.0)
+    cons = [m.add_constr(x + y <= 4.0), m.add_constr(x + 3 * y <= 6.0)]
+    m.objective = mip.maximize(3 * x + 2 * y)
+    return m, [x, y], cons
+
+def milp():
+    m = mip.Model(solver_name=mip.GRB)
+    xs = [m.add_var(lb=0.0, ub=5.0, var_type=mip.INTEGER) for _ in range(3)]
+    m.add_constr(3 * xs[0] + 5 * xs[1] + 7 * xs[2] <= 20.0)
+    m.add_constr(xs[0] - xs[2] <= 1.5)
+    m.objective = mip.maximize(4 * xs[0] + 7 * xs[1] + 9 * xs[2])
+    return m, xs, []
+
+def infeasible():
+    m = mip.Model(solver_name=mip.GRB)
+    x = m.add_var(lb=0.0)
+    m.add_constr(x >= 2.0)
+    m.add_constr(x <= 1.0)
+    m.objective = mip.minimize(x)
+    return m, [], []
+
+def unbounded():
+    m = mip.Model(solver_name=mip.GRB)
+    x, y = m.add_var(lb=0.0), m.add_var(lb=0.0)
+    m.add_constr(x - y <= 1.0)
+    m.objective = mip.maximize(x + y)
+    return m, [], []
+
+results = {}
+for name, build in (("lp", lp), ("mip", milp), ("infeasible", infeasible), ("unbounded", unbounded)):
+    m, xs, cons = build()
+    m.verbose = 0
+    status = m.optimize()
+    r = {"status": status.name}
+    if xs:
+        r["obj"], r["x"] = m.objective_value, [v.x for v in xs]
+    if cons:
+        r["dual"], r["rc"] = [c.pi for c in cons], [v.rc for v in xs]
+    results[name] = r
+print(json.dumps(results))
+"""
+
+
+def test_the_engine_through_python_mip_agrees_with_highs(engine: None, tmp_path: Path) -> None:
+    pytest.importorskip("mip")
+    engine_path = Path(velarix_gurobi_highs.library_path())
+    if not hasattr(C.CDLL(str(engine_path)), "GRBcbsetparam"):
+        pytest.skip("the engine does not export python-mip's GRBcbsetparam yet")
+    lib = tmp_path / "lib"
+    lib.mkdir()
+    (lib / "libgurobi120.so").symlink_to(engine_path)
+    (lib / "libhighs.so").symlink_to(engine_path.parent / "libhighs.so")
+    env = {**os.environ, "GUROBI_HOME": str(tmp_path)}
+    run = subprocess.run([sys.executable, "-c", MIP_CHILD], env=env, capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    got = json.loads(run.stdout.splitlines()[-1])
+    # The same models through pyoptinterface's HiGHS interface, in python-mip's words.
+    expected = {name: CASES[name](new_model("highs")) for name in ("lp", "mip")}
+    # With default parameters Gurobi itself leaves this unbounded LP "infeasible or unbounded" (status 4).
+    assert {k: got[k]["status"] for k in got} == {"lp": "OPTIMAL", "mip": "OPTIMAL", "infeasible": "INFEASIBLE",
+                                                 "unbounded": "INF_OR_UNBD"}
+    for name in ("lp", "mip"):
+        agree({k: v for k, v in got[name].items() if k != "status"},
+              {k: v for k, v in expected[name].items() if k != "status"})
