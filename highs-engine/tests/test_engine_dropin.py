@@ -385,3 +385,35 @@ def test_model_files_are_not_written_without_what_they_cannot_hold(engine_model:
     path = tmp_path / f"m.{ext}"
     assert m.lib.GRBwrite(m.handle, str(path).encode()) == 10024
     assert "not supported" in error_message(m) and not path.exists()
+
+
+# Every entry point pyoptinterface or python-mip resolves. The callback ones are
+# tested with the engine's callback support.
+CLIENT_ENTRY_POINTS = """
+GRBaddconstr GRBaddgenconstrNL GRBaddqconstr GRBaddqpterms GRBaddsos GRBaddvar GRBcbcut GRBcbget GRBcblazy
+GRBcbproceed GRBcbsetparam GRBcbsolution GRBchgcoeffs GRBcomputeIIS GRBconverttofixed GRBdelconstrs
+GRBdelgenconstrs GRBdelq GRBdelqconstrs GRBdelsos GRBdelvars GRBemptyenv GRBfreeenv GRBfreemodel GRBgetattrinfo
+GRBgetcharattrarray GRBgetcharattrelement GRBgetcoeff GRBgetconstrbyname GRBgetconstrs GRBgetdblattr
+GRBgetdblattrarray GRBgetdblattrelement GRBgetdblattrlist GRBgetdblparam GRBgetenv GRBgeterrormsg GRBgetintattr
+GRBgetintattrelement GRBgetintparam GRBgetparamtype GRBgetstrattr GRBgetstrattrelement GRBgetstrparam
+GRBgetvarbyname GRBgetvars GRBloadenv GRBnewmodel GRBoptimize GRBread GRBreadmodel GRBreset GRBsetcallbackfunc
+GRBsetcharattrarray GRBsetcharattrelement GRBsetcharattrlist GRBsetdblattr GRBsetdblattrarray
+GRBsetdblattrelement GRBsetdblattrlist GRBsetdblparam GRBsetintattr GRBsetintattrelement GRBsetintparam
+GRBsetlogcallbackfunc GRBsetobjectiven GRBsetstrattr GRBsetstrattrelement GRBsetstrparam GRBstartenv
+GRBterminate GRBupdatemodel GRBversion GRBwrite
+""".split()
+CALLBACKS = {"GRBcbcut", "GRBcbget", "GRBcblazy", "GRBcbproceed", "GRBcbsetparam", "GRBcbsolution",
+             "GRBsetcallbackfunc", "GRBsetlogcallbackfunc"}
+# Entry points whose bad-handle answers are not a code: tested on their own.
+NOT_A_CODE = {"GRBversion", "GRBgetenv", "GRBgeterrormsg", "GRBfreeenv", "GRBterminate", "GRBgetparamtype"}
+
+
+def test_every_client_entry_point_is_exported_and_meets_bad_handles(lib: C.CDLL) -> None:
+    from test_engine_robustness import env_calls, model_calls
+
+    served = [name for name in CLIENT_ENTRY_POINTS if name not in CALLBACKS]
+    assert [name for name in served if not hasattr(lib, name)] == []
+    checked = set(model_calls(lib, None)) | set(env_calls(lib, None)) | NOT_A_CODE
+    # Those that make an environment take no handle: a NULL out-pointer is their bad input.
+    assert [name for name in served if name not in checked] == ["GRBemptyenv", "GRBloadenv"]
+    assert lib.GRBemptyenv(None) == 10002 and lib.GRBloadenv(None, None) == 10002

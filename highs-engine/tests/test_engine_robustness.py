@@ -61,6 +61,9 @@ def drop_in_model_calls(lib: C.CDLL, h: object) -> dict[str, object]:
         "GRBread": lambda: lib.GRBread(h, b"never-read.prm"),
         "GRBreset": lambda: lib.GRBreset(h, 1),
         "GRBsetobjectiven": lambda: lib.GRBsetobjectiven(h, 0, 0, 1.0, 0.0, 0.0, NULL, 0.0, 1, idx, val),
+        "GRBgetintattrelement": lambda: lib.GRBgetintattrelement(h, b"IISLB", 0, C.byref(i)),
+        "GRBgetstrattrelement": lambda: lib.GRBgetstrattrelement(h, b"VarName", 0, C.byref(C.c_char_p())),
+        "GRBsetcharattrlist": lambda: lib.GRBsetcharattrlist(h, b"VType", 1, idx, C.create_string_buffer(b"I", 1)),
     }
 
 
@@ -101,6 +104,7 @@ def env_calls(lib: C.CDLL, h: object) -> dict[str, object]:
         "GRBsetintparam": lambda: lib.GRBsetintparam(h, b"Threads", 1),
         "GRBsetstrparam": lambda: lib.GRBsetstrparam(h, b"LogFile", b""),
         "GRBsetparam": lambda: lib.GRBsetparam(h, b"Threads", b"1"),
+        "GRBreadmodel": lambda: lib.GRBreadmodel(h, b"never-read.mps", C.byref(C.c_void_p())),
     }
 
 
