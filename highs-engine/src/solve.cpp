@@ -101,7 +101,8 @@ public:
     bool failed() const { return failed_; }
 
     // Adds a binary switch z and the rows x - l z >= 0, x - u z <= 0 for each
-    // semi column whose range excludes 0 (see column_form.h).
+    // semi column whose range excludes 0 (see column_form.h), then the
+    // binaries and rows that stand for the SOS sets (sos.cpp).
     void add_switches() {
         std::vector<double> row_lower, row_upper, value;
         std::vector<HighsInt> starts, index;
@@ -287,7 +288,7 @@ public:
         if (highs_status == kHighsModelStatusModelEmpty) r.x_available = true;
         if (r.x_available) {
             const std::size_t rows = m_.flushed_rows_;
-            // Each semi column's switch adds a column and two rows of the solve's own.
+            // The solve's own columns and rows (switches, SOS binaries) follow the model's.
             std::vector<double> all(highs_cols()), activity(static_cast<std::size_t>(api_.Highs_getNumRow(h_)));
             // Duals at an LP's optimum only; HiGHS's signs are Gurobi's for
             // both senses and every row sense.

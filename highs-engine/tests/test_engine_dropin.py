@@ -417,3 +417,15 @@ def test_every_client_entry_point_is_exported_and_meets_bad_handles(lib: C.CDLL)
     # Those that make an environment take no handle: a NULL out-pointer is their bad input.
     assert [name for name in served if name not in checked] == ["GRBemptyenv", "GRBloadenv"]
     assert lib.GRBemptyenv(None) == 10002 and lib.GRBloadenv(None, None) == 10002
+
+
+def test_converttofixed_drops_sos_sets_and_fixes_members_at_zero(engine_model: Model) -> None:
+    # Gurobi: the set goes, the members at 0 are fixed there, the one in use keeps its bounds.
+    m = engine_model
+    ok(m.add_vars(3, ub=[1.0, 2.0, 3.0], obj=[1.0, 1.0, 1.0]))
+    ok(m.lib.GRBsetintattr(m.handle, b"ModelSense", -1))
+    ok(add_sos(m, [(1, [0, 1, 2], [1.0, 2.0, 3.0])]))
+    assert m.optimize() == 2
+    ok(m.lib.GRBconverttofixed(m.handle))
+    assert (m.int_attr("NumSOS"), m.int_attr("IsMIP")) == (0, 0)
+    assert (m.values("dbl", "LB"), m.values("dbl", "UB")) == ([0.0, 0.0, 0.0], [0.0, 0.0, 3.0])
