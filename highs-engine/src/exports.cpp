@@ -11,11 +11,13 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "error_codes.h"
 #include "guarded.h"
 #include "model.h"
 #include "engine_entry_points.h"
+#include "erase_marked.h"
 #include "read_files.h"
 
 #define ENGINE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -458,11 +460,10 @@ int GRBconverttofixed(GRBmodel* model) {
 namespace {
 
 // Gurobi's answer to a deletion from a kind of element the engine never holds:
-// nothing to do for an empty list, else the index is out of range.
+// nothing to do for an empty list, else every index is out of range.
 int delete_from_none(int len, const int* ind) {
-    if (len < 0) return kInvalidArgument;
-    if (len == 0) return kOk;
-    return ind == nullptr ? kNullArgument : kIndexOutOfRange;
+    std::vector<char> none;
+    return mark(len, ind, 0, none);
 }
 
 }  // namespace
@@ -480,7 +481,9 @@ int GRBdelsos(GRBmodel* model, int len, int* ind) {
     return on_model(model, [&](Model& m) { return m.delete_sos(len, ind); });
 }
 int GRBaddqconstr(GRBmodel* model, int, int*, double*, int, int*, int*, double*, char, double, const char*) {
-    return on_model(model, [&](Model& m) { return m.not_supported("Quadratic constraints are not supported by the HiGHS engine"); });
+    return on_model(model, [&](Model& m) {
+        return m.not_supported("Quadratic constraints are not supported by the HiGHS engine");
+    });
 }
 int GRBdelqconstrs(GRBmodel* model, int len, int* ind) {
     return on_model(model, [&](Model&) { return delete_from_none(len, ind); });

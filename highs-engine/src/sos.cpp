@@ -58,15 +58,9 @@ int Model::add_sos(int numsos, int nummembers, const int* types, const int* beg,
 }
 
 int Model::delete_sos(int len, const int* ind) {
-    if (len < 0) return kInvalidArgument;
-    if (len == 0) return kOk;
-    if (ind == nullptr) return kNullArgument;
-    for (int k = 0; k < len; ++k)
-        if (ind[k] < 0 || static_cast<std::size_t>(ind[k]) >= sos_.size()) return kIndexOutOfRange;
-    doomed_sos_.resize(sos_.size(), 0);
-    for (int k = 0; k < len; ++k) doomed_sos_[static_cast<std::size_t>(ind[k])] = 1;
-    changed_ = true;
-    return kOk;
+    const int code = mark(len, ind, sos_.size(), doomed_sos_);
+    if (code == kOk && len > 0) changed_ = true;
+    return code;
 }
 
 // At the end of an update, before the columns it deletes are erased.
