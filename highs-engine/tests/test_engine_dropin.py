@@ -262,19 +262,20 @@ def test_a_convex_quadratic_objective_agrees_with_gurobi(qp: Model) -> None:
 
 
 def test_quadratic_terms_wait_for_the_update_and_follow_deletions(qp: Model) -> None:
-    # Before the update the terms are not there: the LP alone is unbounded below.
+    # The repeated u w halves are one term; nothing shows before the update.
+    assert (qp.int_attr("NumQNZs"), qp.int_attr("IsQP")) == (0, 0)
     qp.update()
+    assert (qp.int_attr("NumQNZs"), qp.int_attr("IsQP")) == (3, 1)
     ok(qp.lib.GRBdelq(qp.handle))
     qp.set_objective([1.0, 1.0])
-    assert qp.optimize() == 2 and qp.dbl_attr("ObjVal") == pytest.approx(1.0)  # linear: any point on the row
-    ok(add_q(qp, [(1, 1, 1.0)]))
+    assert qp.optimize() == 2 and qp.dbl_attr("ObjVal") == pytest.approx(1.0)  # linear again
+    assert qp.int_attr("NumQNZs") == 0
+    # w^2 + u w, then u deleted: w alone as column 0, min w + w^2 on w >= 1.
+    ok(add_q(qp, [(1, 1, 1.0), (0, 1, 1.0)]))
     ok(qp.lib.GRBdelvars(qp.handle, 1, (C.c_int * 1)(0)))
-    qp.set_objective([0.0, 0.0])
-    # w alone now, as column 0: min w + w^2 with w free of the deleted row's partner.
-    ok(qp.lib.GRBsetdblattrelement(qp.handle, b"Obj", 1, 1.0))
     assert qp.optimize() == 2
-    assert qp.int_attr("NumVars") == 1
-    assert qp.dbl_attr("ObjVal") == pytest.approx(2.0, abs=1e-6)  # the row w >= 1 binds
+    assert (qp.int_attr("NumVars"), qp.int_attr("NumQNZs")) == (1, 1)
+    assert qp.dbl_attr("ObjVal") == pytest.approx(2.0, abs=1e-6)
 
 
 def test_a_quadratic_objective_with_integer_columns_is_refused_at_optimize(qp: Model) -> None:
