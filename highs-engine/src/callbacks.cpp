@@ -312,7 +312,7 @@ double CallbackSession::hand_over(HighsCallbackDataIn& in, const std::vector<dou
 
 int CallbackSession::fail(int code, std::string message) {
     // Read through GRBgeterrormsg on the model's environment, from the same thread.
-    if (settings_.handle != nullptr) settings_.handle->env.error_message = std::move(message);
+    if (model_.error_message_ != nullptr) *model_.error_message_ = std::move(message);
     return code;
 }
 
@@ -419,7 +419,7 @@ int CallbackSession::set_param(void* cbdata, const char* name, const char* value
     CallbackSession& s = *c->session;
     if (c->where == kMessage)
         return s.fail(kCallbackError, "Parameter changes are not allowed if where == 6");
-    if (!Parameters::known(name)) return s.fail(kUnknownParameter, std::string("Unknown parameter: ") + name);
+    if (parameter_type(name) < 0) return s.fail(kUnknownParameter, std::string("Unknown parameter: ") + name);
     // Gurobi lets a callback change the time limit alone.
     if (strcasecmp(name, "TimeLimit") != 0) return s.fail(kCallbackError, "Parameter not settable in callback");
     Parameters& params = s.settings_.handle->env.params;

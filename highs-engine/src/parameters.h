@@ -39,6 +39,9 @@ inline constexpr std::size_t kParamIndex[] = {
 #undef VELARIX_PARAM_INDEX
 };
 
+// GRBgetparamtype's answer: 1 integer, 2 double, 3 string, -1 for an unknown name.
+int parameter_type(const char* name);
+
 class Parameters {
 public:
     Parameters();
@@ -51,8 +54,6 @@ public:
     int set_dbl(const char* name, double value);
     int set_str(const char* name, const char* value);
     int set_from_text(const char* name, const char* value);
-    // Whether Gurobi has a parameter of this name, of any type.
-    static bool known(const char* name);
 
     // After this, parameters that only make sense before the environment
     // starts (ComputeServer, TokenServer, ...) refuse any change with 10003.

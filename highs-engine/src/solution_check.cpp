@@ -84,7 +84,7 @@ bool Model::point_fits(const std::vector<double>& x, const ColumnMatrix& columns
 }
 
 double Model::objective_of(const std::vector<double>& x, double* magnitude) const {
-    double sum = obj_con_, largest = std::fabs(obj_con_);
+    double sum = obj_con_ + quadratic_value(x), largest = std::max(std::fabs(obj_con_), std::fabs(sum));
     for (std::size_t j = 0; j < flushed_cols_ && j < x.size(); ++j) {
         if (obj_[j] == 0.0) continue;
         const double term = obj_[j] * x[j];

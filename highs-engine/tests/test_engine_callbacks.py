@@ -384,11 +384,15 @@ def test_the_model_refuses_changes_from_inside_its_own_solve(engine_model: Model
         answers["free"] = m.lib.GRBfreemodel(model)
         answers["set callback"] = m.lib.GRBsetcallbackfunc(model, CALLBACK(), None)
         answers["write"] = m.lib.GRBwrite(model, b"/nonexistent/never.lp")
+        answers["reset"] = m.lib.GRBreset(model, 0)
+        answers["fix"] = m.lib.GRBconverttofixed(model)
 
     Recorder(m.lib, body).install(m)
     assert m.optimize() == 2
     assert answers == {"read NumVars": 0, "update": ERROR_IN_PROGRESS, "optimize": ERROR_IN_PROGRESS,
-                       "free": ERROR_IN_PROGRESS, "set callback": ERROR_IN_PROGRESS, "write": ERROR_IN_PROGRESS}
+                       "free": ERROR_IN_PROGRESS, "set callback": ERROR_IN_PROGRESS, "write": ERROR_IN_PROGRESS,
+                       "reset": ERROR_IN_PROGRESS, "fix": ERROR_IN_PROGRESS}
+    assert m.values("char", "VType", [0]) == ["B"]
     assert m.int_attr("NumVars") == 31
 
 
