@@ -9,7 +9,6 @@ from __future__ import annotations
 import ctypes as C
 import random
 import re
-import threading
 from collections.abc import Callable
 from dataclasses import dataclass, field
 from typing import Any
@@ -23,7 +22,6 @@ SIMPLEX, MIP, MIPSOL, MIPNODE, MESSAGE, BARRIER = 2, 3, 4, 5, 6, 7
 SPX_ITRCNT, SPX_OBJVAL, SPX_PRIMINF = 2000, 2001, 2002
 MIP_OBJBST, MIP_OBJBND, MIP_NODCNT, MIP_SOLCNT, MIP_NODLFT = 3000, 3001, 3002, 3003, 3005
 MIPSOL_SOL, MIPSOL_OBJ, MIPSOL_OBJBST, MIPSOL_OBJBND, MIPSOL_NODCNT, MIPSOL_SOLCNT = 4001, 4002, 4003, 4004, 4005, 4006
-MIPNODE_STATUS, MIPNODE_REL, MIPNODE_OBJBST, MIPNODE_SOLCNT = 5001, 5002, 5003, 5006
 MSG_STRING, RUNTIME, WORK = 6001, 6002, 6003
 BARRIER_ITRCNT = 7001
 
@@ -84,13 +82,11 @@ class Recorder:
     events: list[tuple[int, Any]] = field(default_factory=list)
     running: int = 0
     overlapped: bool = False
-    threads: set[int] = field(default_factory=set)
 
     def __post_init__(self) -> None:
         def call(model: Any, cbdata: Any, where: int, usrdata: Any) -> int:
             self.running += 1
             self.overlapped |= self.running > 1
-            self.threads.add(threading.get_ident())
             try:
                 self.events.append((where, self.body(model, cbdata, where)))
             finally:
