@@ -9,7 +9,8 @@ The clock of a build starts once the contender's inputs are made (Python
 lists, numpy arrays, a scipy matrix) and stops when the model has reached the
 solver: velarix_gurobi's and gurobipy's `update()`, pyoptinterface's and
 highspy's last call. After the build, lp is solved (and its optimum checked),
-pmedian is handed to the solver with TimeLimit 0, and queens is not solved.
+pmedian is handed to the solver with TimeLimit 0, and queens is not solved. Every
+solver runs with its default threads (the engine passes HiGHS none).
 gurobipy solves only models its size-limited license accepts; `--solve-all`
 (the tests) solves every model to check each contender's answer.
 
@@ -80,7 +81,6 @@ class Velarix(Contender):
 
         self.model = velarix_gurobi.Model(name=m.name, dll_path=engine_path())
         self.model.set_optimizer_attr("Silent", True)
-        self.model.set_optimizer_attr("Threads", 1)
         self.n_cols = m.n_cols
         if as_numpy:
             self.variables = dict(vtypes=m.vtype, lbs=m.lb, ubs=m.ub)
@@ -112,7 +112,8 @@ class Velarix(Contender):
         if time_limit is not None:
             self.model.set_optimizer_attr("TimeLimit", time_limit)
         self.model.optimize()
-        return self.model.get_objective_value()
+        # Gurobi reports ObjVal infinite when a time limit leaves no solution.
+        return self.model.get_objective_value() if self.model.get_attr("SolCount") > 0 else None
 
 
 # ---------------------------------------------------------------- highspy
@@ -128,7 +129,6 @@ class Highspy(Contender):
             raise Unavailable(f"highspy is not installed ({error})") from None
         self.h = highspy.Highs()
         self.h.setOptionValue("output_flag", False)
-        self.h.setOptionValue("threads", 1)
         self.m = m
         self.columns = np.arange(m.n_cols, dtype=np.int32)
         self.integrality = (m.vtype != "C").astype(np.uint8)
@@ -226,7 +226,7 @@ class Gurobipy(Contender):
         except ImportError as error:
             raise Unavailable(f"gurobipy is not installed ({error})") from None
         self.gp = gp
-        env = gp.Env(params={"OutputFlag": 0, "Threads": 1})
+        env = gp.Env(params={"OutputFlag": 0})
         self.model = gp.Model(env=env)
         self.m, self.matrix = m, matrix
         if matrix:
