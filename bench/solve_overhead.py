@@ -10,13 +10,14 @@ of bench/data, and pyoptinterface's LP benchmark (published_models.py),
 written to an MPS file by the engine first. Each model runs in a process of
 its own, the two sides taking turns K times; each side keeps its best time.
 The clock covers `optimize()` on the engine and `Highs_run` directly; the
-file is read before it on both sides. The objective values must agree.
+file is read before it on both sides (compressed files are unpacked first). The objective values must agree.
 """
 
 from __future__ import annotations
 
 import argparse
 import ctypes
+import gzip
 import json
 import math
 import subprocess
@@ -139,6 +140,16 @@ def measure(path: Path, pairs: int) -> dict[str, Any]:
             "objective": objectives["engine"], "runs": times}
 
 
+def plain_file(path: Path, folder: Path) -> Path:
+    """The model file itself, or a compressed one unpacked into folder (the
+    engine reads plain files only)."""
+    if path.suffix != ".gz":
+        return path
+    plain = folder / path.stem
+    plain.write_bytes(gzip.decompress(path.read_bytes()))
+    return plain
+
+
 def write_lp(size: int, folder: Path) -> Path:
     """pyoptinterface's LP benchmark of this size as an MPS file, written by the engine."""
     from published import Velarix
@@ -167,6 +178,7 @@ def main() -> None:
     results: dict[str, Any] = {}
     worst = 0.0
     with tempfile.TemporaryDirectory() as scratch:
+        files = [plain_file(f, Path(scratch)) for f in files]
         files += [write_lp(int(s), Path(scratch)) for s in options.lp_sizes.split(",") if s]
         print(f"   {'model':26} {'engine s':>9} {'HiGHS s':>9} {'ratio':>7}")
         for path in files:
