@@ -97,3 +97,14 @@ def test_the_verdict_compares_the_largest_size_against_the_fastest_peer() -> Non
     assert published.verdicts(table) == [
         "lp 500: fastest velarix_gurobi build / fastest peer (gurobipy-matrix) = 0.33x, target below 1: met",
         "queens 100: velarix_gurobi builds faster than every peer: not measured"]
+
+
+def test_the_table_shows_build_and_solve_and_leaves_out_contenders_that_never_ran() -> None:
+    import published_chart
+
+    table = {"lp": {"200": {"velarix-lists": {"build": 0.5, "solve": 1.25}, "highspy": {"unavailable": "x"}},
+                    "100": {"velarix-lists": {"build": 0.25, "solve": 0.5}, "highspy": {"build": 0.125}}}}
+    assert published_chart.markdown(table).splitlines() == [
+        "", "| pyoptinterface's LP (N), build s (solve s) | 100 | 200 |", "| --- | ---: | ---: |",
+        "| velarix_gurobi, lists (engine) | 0.250 (0.50) | 0.500 (1.25) |",
+        "| highspy, numpy batch | 0.125 | n/a |"]
