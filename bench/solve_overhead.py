@@ -8,7 +8,9 @@ file with the options the engine passes at Gurobi's defaults.
 Models: the Netlib and MIPLIB files of examples/data, the regression models
 of bench/data, and pyoptinterface's LP benchmark (published_models.py),
 written to an MPS file by the engine first. Each model runs in a process of
-its own, the two sides taking turns K times; each side keeps its best time.
+its own, the two sides taking turns K times or more (small models take
+turns until HiGHS's side has spent --budget seconds); each side keeps its best
+time.
 The clock covers `optimize()` on the engine and `Highs_run` directly; the
 file is read before it on both sides (compressed files are unpacked first). The objective values must agree.
 """
@@ -121,14 +123,15 @@ def engine_solve(path: Path, engine: str) -> tuple[float, float]:
         model.close()
 
 
-def measure(path: Path, pairs: int) -> dict[str, Any]:
+def measure(path: Path, pairs: int, budget: float = 0.0) -> dict[str, Any]:
     import velarix_gurobi_highs
 
     engine = velarix_gurobi_highs.library_path()
     direct = DirectHighs(str(Path(engine).with_name("libhighs.so")))
     times: dict[str, list[float]] = {"engine": [], "highs": []}
     objectives = {}
-    for _ in range(pairs):
+    # Small models take more turns, so that a burst of load from other jobs spoils a turn, not the figure.
+    while len(times["highs"]) < pairs or (sum(times["highs"]) < budget and len(times["highs"]) < 50):
         for side in ("engine", "highs"):
             seconds, objectives[side] = engine_solve(path, engine) if side == "engine" else direct.solve(path)
             times[side].append(seconds)
@@ -164,13 +167,15 @@ def write_lp(size: int, folder: Path) -> Path:
 
 def main() -> None:
     if len(sys.argv) > 1 and sys.argv[1] == "one":
-        result = measure(Path(sys.argv[2]), int(sys.argv[3]))
+        result = measure(Path(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))
         print("RESULT " + json.dumps(result), flush=True)
         return
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--models", default="all", help="all, quick, or file names (e.g. afiro.mps,lseu.mps)")
     parser.add_argument("--lp-sizes", default="100,200", help="sizes of pyoptinterface's LP ('' for none)")
-    parser.add_argument("--pairs", type=int, default=3, help="turns each side takes per model")
+    parser.add_argument("--pairs", type=int, default=3, help="turns each side takes per model, at least")
+    parser.add_argument("--budget", type=float, default=2.0,
+                        help="more turns (up to 50) until HiGHS's side has spent this many seconds")
     parser.add_argument("--json", type=Path, help="write every figure here")
     options = parser.parse_args()
     wanted = {"all": None, "quick": set(QUICK)}.get(options.models, set(options.models.split(",")))
@@ -182,7 +187,7 @@ def main() -> None:
         files += [write_lp(int(s), Path(scratch)) for s in options.lp_sizes.split(",") if s]
         print(f"   {'model':26} {'engine s':>9} {'HiGHS s':>9} {'ratio':>7}")
         for path in files:
-            done = subprocess.run([sys.executable, __file__, "one", str(path), str(options.pairs)],
+            done = subprocess.run([sys.executable, __file__, "one", str(path), str(options.pairs), str(options.budget)],
                                   capture_output=True, text=True)
             lines = [line for line in done.stdout.splitlines() if line.startswith("RESULT ")]
             if done.returncode != 0 or not lines:
