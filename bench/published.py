@@ -29,7 +29,7 @@ import sys
 import time
 from collections.abc import Callable
 from pathlib import Path
-from typing import Any
+from typing import Any, Protocol
 
 import numpy as np
 
@@ -44,16 +44,14 @@ class Unavailable(Exception):
     """The contender cannot run here; the reason is reported."""
 
 
-class Contender:
+class Contender(Protocol):
     """Builds a model and then solves it. `build` returns the seconds the
     build took; `solve(time_limit)` the objective value, or None when the
     solver stopped without one (TimeLimit 0)."""
 
-    def build(self) -> float:
-        raise NotImplementedError
+    def build(self) -> float: ...
 
-    def solve(self, time_limit: float | None) -> float | None:
-        raise NotImplementedError
+    def solve(self, time_limit: float | None) -> float | None: ...
 
 
 def timed(work: Callable[[], None]) -> float:
@@ -73,7 +71,7 @@ def engine_path() -> str:
     return velarix_gurobi_highs.library_path()
 
 
-class Velarix(Contender):
+class Velarix:
     """velarix_gurobi on the HiGHS engine, from Python lists or numpy arrays."""
 
     def __init__(self, m: PublishedModel, as_numpy: bool) -> None:
@@ -119,7 +117,7 @@ class Velarix(Contender):
 # ---------------------------------------------------------------- highspy
 
 
-class Highspy(Contender):
+class Highspy:
     """highspy's numpy batch calls: addVars, changeColsIntegrality, changeColsCost, addRows."""
 
     def __init__(self, m: PublishedModel) -> None:
@@ -159,7 +157,7 @@ class Highspy(Contender):
 # ---------------------------------------------------------------- pyoptinterface
 
 
-class Pyoptinterface(Contender):
+class Pyoptinterface:
     """pyoptinterface's term API (one add_variable and one add_linear_constraint
     each), on its HiGHS interface or on its Gurobi interface over our engine."""
 
@@ -216,7 +214,7 @@ class Pyoptinterface(Contender):
 # ---------------------------------------------------------------- gurobipy
 
 
-class Gurobipy(Contender):
+class Gurobipy:
     """gurobipy on its own library: term API (addVars, addLConstr per row) or
     matrix API (addMVar, addMConstr with a scipy CSR matrix)."""
 

@@ -3,7 +3,7 @@ the same figures as a Markdown table (for the READMEs).
 
     python3 bench/published_chart.py CHART.png RESULTS.json [RESULTS.json ...]
 
-Several files (runs of different models) are merged, later ones winning.
+Several files are merged, contender by contender, later ones winning.
 """
 
 from __future__ import annotations
@@ -71,7 +71,8 @@ def main() -> None:
     table: dict[str, Any] = {}
     for results in sys.argv[2:]:
         for model, by_size in json.loads(Path(results).read_text()).items():
-            table.setdefault(model, {}).update(by_size)
+            for size, row in by_size.items():
+                table.setdefault(model, {}).setdefault(size, {}).update(row)
     print(markdown(table))
     try:
         draw(table, Path(sys.argv[1]))
