@@ -59,4 +59,7 @@ else
     echo; echo "== peak memory of building and solving, engine against highspy"
     "$python" "$here/memory_peak.py" --n 1000000 --json "$build/memory.json"
 fi
-"$python" "$here/published_chart.py" "$here/published.png" "$build/published.json"
+# A quick run draws its chart into the build folder, leaving the README's alone.
+chart=$here/published.png
+[[ -n $quick ]] && chart=$build/published.png
+"$python" "$here/published_chart.py" "$chart" "$build/published.json"
