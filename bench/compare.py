@@ -232,8 +232,8 @@ def targets(rows: list[Row], extra: dict[str, Any], options: argparse.Namespace)
                 check(f"{at}: lists (HiGHS) / {peer} < 1", ratio(seconds("velarix-lists-highs", n),
                                                                 seconds(peer, n)), 1.0, below=True)
         if "highspy-numpy" in by_key:
-            check(f"{at}: numpy (HiGHS) / highspy numpy <= 1.5", ratio(seconds("velarix-numpy-highs", n),
-                                                                      seconds("highspy-numpy", n)), 1.5)
+            check(f"{at}: numpy (HiGHS) / highspy numpy <= 1.2", ratio(seconds("velarix-numpy-highs", n),
+                                                                      seconds("highspy-numpy", n)), 1.2)
             check(f"{at}: set bounds (HiGHS) / highspy changeColsBounds <= 1.5",
                   ratio(seconds("velarix-set-bounds-highs", n), seconds("highspy-set-bounds", n)), 1.5)
         check(f"{at}: read X in one call / n get_var_value calls <= 0.1",

@@ -76,13 +76,21 @@ struct AttributeTable {
     template <class Access>
     static int find(const char* name, const Access*& access) {
         if (name == nullptr) return kNullArgument;
-        for (const AttrDef& a : rows()) {
-            if (strcasecmp(a.name, name) == 0) {
-                access = std::get_if<Access>(&a.access);
-                return access != nullptr ? kOk : kInvalidArgument;
-            }
-        }
-        return kUnknownAttribute;
+        // Callers often set or read one attribute element by element, a call per
+        // column (an objective of a million terms): the row found last is tried
+        // first, which spares a search of the whole table on every call.
+        thread_local const AttrDef* last = nullptr;
+        const AttrDef* row = last != nullptr && strcasecmp(last->name, name) == 0 ? last : search(name);
+        if (row == nullptr) return kUnknownAttribute;
+        last = row;
+        access = std::get_if<Access>(&row->access);
+        return access != nullptr ? kOk : kInvalidArgument;
+    }
+
+    static const AttrDef* search(const char* name) {
+        for (const AttrDef& a : rows())
+            if (strcasecmp(a.name, name) == 0) return &a;
+        return nullptr;
     }
 
     template <class T>
