@@ -62,11 +62,7 @@ def grb_env() -> Iterator[Any]:
     env.dispose()
 
 
-@pytest.mark.parametrize("seed", [
-    pytest.param(seed, marks=pytest.mark.xfail(strict=False, reason="status 12 where Gurobi finds the optimum, "
-                                                                   "on HiGHS 1.16.1; not yet understood"))
-    if seed == 71 else seed
-    for seed in range(CASES)])
+@pytest.mark.parametrize("seed", range(CASES))
 def test_semi_model_agrees_with_gurobi(grb_env: Any, env: Env, seed: int) -> None:
     case = random_case(seed)
     with gp.Model(env=grb_env) as theirs:

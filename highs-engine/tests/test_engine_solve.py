@@ -29,6 +29,20 @@ def test_lp_and_mip_optimum(engine_model: Model, vtype: str, objective: float, x
     assert engine_model.dbl_attr("Runtime") >= 0.0
 
 
+# HiGHS holds a MIP's rows to its integrality tolerance: with Gurobi's IntFeasTol
+# (1e-5) it ended these at x = 0.50001, beyond FeasibilityTol, and the engine
+# answered 12 where Gurobi gives x = 0.5, y = k.
+@pytest.mark.parametrize("k", [3, 4, 8])
+def test_mip_rows_hold_to_the_feasibility_tolerance(engine_model: Model, k: int) -> None:
+    ok(engine_model.add_vars(2, ub=[k, k], vtype="CI"))
+    engine_model.set_objective([1, 2], sense=-1)
+    ok(engine_model.add_constr([0, 1], [1, 1], "<", k + 0.5))
+    assert engine_model.optimize() == 2
+    x, y = engine_model.array("X", 2)
+    assert (x, y) == (pytest.approx(0.5, abs=1e-6), k)
+    assert x + y <= k + 0.5 + 1e-6
+
+
 def test_objective_constant_and_empty_model(engine_model: Model) -> None:
     # A model with only an objective constant solves to that constant.
     engine_model.set_objective([], constant=4.5)
