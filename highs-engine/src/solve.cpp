@@ -107,11 +107,9 @@ public:
         const auto first = static_cast<HighsInt>(m_.flushed_cols_);
         HighsInt n = 0;
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
-            ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
+            const ColumnForm f = capped_form(j);
             if (!f.switched) continue;
             const HighsInt z = first + n++;
-            if (f.capped && std::isinf(m_.ub_[j])) f.semi_upper = std::max(f.semi_upper, raised_cap_);
-            if (f.capped && std::isinf(m_.lb_[j])) f.semi_lower = std::min(f.semi_lower, -raised_cap_);
             for (double end : {f.semi_lower, f.semi_upper}) {
                 starts.push_back(static_cast<HighsInt>(index.size()));
                 index.insert(index.end(), {static_cast<HighsInt>(j), z});
@@ -172,25 +170,75 @@ public:
         return status;
     }
 
-    // A capped semi column can make a feasible model look infeasible, when
-    // its only points need that column beyond the cap. The MIP without
-    // switches (semi columns on their hulls) relaxes the model: where it is
-    // infeasible, so is the model; where it is not, the model is solved once
-    // more with each cap raised to 1000 times the largest finite bound or
-    // right-hand side of the model.
-    int settle_capped_infeasible(const Parameters& params, int highs_status) {
-        if (highs_status != kHighsModelStatusInfeasible || !has_capped_column()) return highs_status;
-        remove_switches();
-        if (failed_) return highs_status;
-        const int hull = run(params, true, false);
+    // A capped semi column can make a feasible model look infeasible, when its
+    // only points lie beyond the cap, or cut off the optimum, when the best
+    // point sits at the cap. The MIP without switches (semi columns on their
+    // hulls) relaxes the model: where it is infeasible, so is the model. Else
+    // the caps are raised a thousandfold and the model solved again, while it
+    // stays infeasible or a column stays at its cap, up to kSemiCapCeiling. Raising in steps keeps the switches'
+    // coefficients no larger than the model needs: HiGHS fails on some models
+    // with a cap far beyond their values. A model still infeasible at the
+    // last cap is reported infeasible: its points, if any, lie beyond it.
+    int settle_caps(const Parameters& params, int highs_status) {
+        if (!has_capped_column()) return highs_status;
+        const bool infeasible = highs_status == kHighsModelStatusInfeasible;
+        if (!infeasible && !(highs_status == kHighsModelStatusOptimal && at_a_cap())) return highs_status;
+        if (infeasible) {
+            remove_switches();
+            if (failed_ || run(params, true, false) == kHighsModelStatusInfeasible) return highs_status;
+        }
+        for (double cap = largest_cap(); cap < kSemiCapCeiling;) {
+            remove_switches();
+            raised_cap_ = cap = std::min(kSemiCap * cap, kSemiCapCeiling);
+            add_switches();
+            if (failed_) return highs_status;
+            highs_status = run(params, true, false);
+            if (highs_status != kHighsModelStatusInfeasible &&
+                (highs_status != kHighsModelStatusOptimal || !at_a_cap()))
+                break;
+        }
+        return highs_status;
+    }
+
+    // The largest cap of any capped column, as the switches now hold it.
+    double largest_cap() const {
         double largest = 0.0;
-        for (const std::vector<double>* values : {&m_.lb_, &m_.ub_, &m_.rhs_})
-            for (double v : *values)
-                if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
-        raised_cap_ = kSemiCap * largest;
-        add_switches();
-        if (failed_ || hull == kHighsModelStatusInfeasible) return highs_status;
-        return run(params, true, false);
+        for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
+            const ColumnForm f = capped_form(j);
+            if (f.capped) largest = std::max({largest, std::fabs(f.semi_lower), std::fabs(f.semi_upper)});
+        }
+        return largest;
+    }
+
+    // True when a capped column's value in the solution HiGHS holds is within
+    // a thousandth of its cap: a solve stopped within its gap may leave it
+    // short of it.
+    bool at_a_cap() {
+        constexpr double kNearTheCap = 0.999;
+        const std::vector<double> x = solution();
+        for (std::size_t j = 0; j < x.size() && j < m_.flushed_cols_; ++j) {
+            const ColumnForm f = capped_form(j);
+            if (!f.capped) continue;
+            if ((std::isinf(m_.ub_[j]) && x[j] >= kNearTheCap * f.semi_upper) ||
+                (std::isinf(m_.lb_[j]) && x[j] <= kNearTheCap * f.semi_lower))
+                return true;
+        }
+        return false;
+    }
+
+    // Column j's form with the solve's raised cap on each infinite end.
+    ColumnForm capped_form(std::size_t j) const {
+        ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
+        if (f.capped && std::isinf(m_.ub_[j])) f.semi_upper = std::max(f.semi_upper, raised_cap_);
+        if (f.capped && std::isinf(m_.lb_[j])) f.semi_lower = std::min(f.semi_lower, -raised_cap_);
+        return f;
+    }
+
+    // The values of the columns and switches HiGHS holds; empty where HiGHS refuses.
+    std::vector<double> solution() {
+        std::vector<double> x(m_.flushed_cols_ + switches_);
+        if (refused(api_.Highs_getSolution(h_, x.data(), nullptr, nullptr, nullptr))) x.clear();
+        return x;
     }
 
     bool has_capped_column() const {
@@ -220,8 +268,8 @@ public:
     // column stop between 0 and its semi range.
     bool switch_leaked(const Parameters& params) {
         if (switches_ == 0) return false;
-        std::vector<double> x(m_.flushed_cols_ + switches_);
-        if (refused(api_.Highs_getSolution(h_, x.data(), nullptr, nullptr, nullptr))) return false;
+        const std::vector<double> x = solution();
+        if (x.empty()) return false;
         const double tol = params.number(Param::FeasibilityTol);
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
             const ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
@@ -389,7 +437,7 @@ int Model::optimize() {
         int highs_status = solve.failed() ? kHighsModelStatusSolveError : solve.run(params_, mip, false);
         if (mip) {
             highs_status = solve.settle_mip(params_, highs_status);
-            highs_status = solve.settle_capped_infeasible(params_, highs_status);
+            highs_status = solve.settle_caps(params_, highs_status);
             if (unbounded_relaxation && highs_status == kHighsModelStatusOptimal)
                 highs_status = kHighsModelStatusUnbounded;
             if (highs_status == kHighsModelStatusOptimal && !solve.failed() && solve.switch_leaked(params_) &&

@@ -174,6 +174,11 @@ def test_attribute_changes_reach_the_solver(engine_model: Model) -> None:
         ("S", -5, -2, 1, None, -5.0),
         ("S", 2, INF, 1, (">", 0.5), 2.0),  # an infinite upper bound
         ("S", 2, INF, -1, ("<", 100.0), 100.0),
+        # Optima beyond the first cap (1e6) on the infinite end: the cap is raised until it no longer binds.
+        ("S", 2, INF, -1, ("<", 5e6), 5e6),
+        ("N", -INF, -2, 1, (">", -3e9), -3e9),
+        ("N", 3, INF, -1, ("<", 2.5e13), 2.5e13),
+        ("S", 2, INF, 1, (">", 5e6), 5e6),  # no point within the first cap
         ("N", 2.5, 7.5, -1, None, 7.0),
         ("N", -7.5, -2.5, 1, (">", -4.5), -4.0),  # rounded inwards to [-7, -3]
     ],
