@@ -53,8 +53,10 @@ inline ColumnForm column_form(char vtype, double lb, double ub) {
     if (lb > ub) return {0.0, 0.0, type};  // only 0 is left
     // The hull keeps an infinite end, so that an unbounded model stays unbounded
     // in HiGHS; only the switch's row is capped.
-    const double cap_upper = std::isinf(ub) ? std::max(lb, std::min(std::max(kSemiCapFloor, kSemiCap * lb), kSemiCapCeiling)) : ub;
-    const double cap_lower = std::isinf(lb) ? std::min(ub, std::max(std::min(-kSemiCapFloor, kSemiCap * ub), -kSemiCapCeiling)) : lb;
+    const double cap_upper =
+        std::isinf(ub) ? std::max(lb, std::min(std::max(kSemiCapFloor, kSemiCap * lb), kSemiCapCeiling)) : ub;
+    const double cap_lower =
+        std::isinf(lb) ? std::min(ub, std::max(std::min(-kSemiCapFloor, kSemiCap * ub), -kSemiCapCeiling)) : lb;
     return {std::min(lb, 0.0), std::max(ub, 0.0), type, true, cap_lower, cap_upper, std::isinf(lb) || std::isinf(ub)};
 }
 

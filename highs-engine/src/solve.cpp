@@ -173,40 +173,59 @@ public:
     // A capped semi column can make a feasible model look infeasible, when its
     // only points lie beyond the cap, or cut off the optimum, when the best
     // point sits at the cap. The MIP without switches (semi columns on their
-    // hulls) relaxes the model: where it is infeasible, so is the model. Else
+    // hulls) relaxes the model: unless it is feasible, the model is not. Else
     // the caps are raised a thousandfold and the model solved again, while it
-    // stays infeasible or a column stays at its cap, up to kSemiCapCeiling. Raising in steps keeps the switches'
-    // coefficients no larger than the model needs: HiGHS fails on some models
-    // with a cap far beyond their values. A model still infeasible at the
-    // last cap is reported infeasible: its points, if any, lie beyond it.
+    // stays infeasible or a column stays at its cap, up to kSemiCapCeiling.
+    // Raising in steps keeps the switches' coefficients no larger than the
+    // model needs: HiGHS fails on some models with a cap far beyond their
+    // values. A raise that gains less than OptimalityTol per unit of cap
+    // follows a direction Gurobi's dual tolerance does not count as improving:
+    // the optimum at the cap before it stands. A model still infeasible at the
+    // last cap is reported infeasible: its points, if any, lie beyond it. An
+    // optimum still at the last cap may lie beyond it, or the model be
+    // unbounded: a solve error, never an optimum.
     int settle_caps(const Parameters& params, int highs_status) {
         if (!has_capped_column()) return highs_status;
-        const bool infeasible = highs_status == kHighsModelStatusInfeasible;
-        if (!infeasible && !(highs_status == kHighsModelStatusOptimal && at_a_cap())) return highs_status;
-        if (infeasible) {
+        if (highs_status == kHighsModelStatusInfeasible) {
             remove_switches();
-            if (failed_ || run(params, true, false) == kHighsModelStatusInfeasible) return highs_status;
+            if (failed_ || without_objective(params, true) != kHighsModelStatusOptimal) return highs_status;
+        } else if (highs_status != kHighsModelStatusOptimal || !at_a_cap()) {
+            return highs_status;
         }
         for (double cap = largest_cap(); cap < kSemiCapCeiling;) {
-            remove_switches();
-            raised_cap_ = cap = std::min(kSemiCap * cap, kSemiCapCeiling);
-            add_switches();
-            if (failed_) return highs_status;
-            highs_status = run(params, true, false);
-            if (highs_status != kHighsModelStatusInfeasible &&
-                (highs_status != kHighsModelStatusOptimal || !at_a_cap()))
-                break;
+            const bool had_optimum = highs_status == kHighsModelStatusOptimal;
+            const double before = api_.Highs_getObjectiveValue(h_), lower_cap = cap, lower_raise = raised_cap_;
+            cap = std::min(kSemiCap * cap, kSemiCapCeiling);
+            highs_status = solve_with_cap(params, cap);
+            if (highs_status == kHighsModelStatusOptimal ? !at_a_cap() : highs_status != kHighsModelStatusInfeasible)
+                return highs_status;
+            const double gain = std::fabs(api_.Highs_getObjectiveValue(h_) - before);
+            if (had_optimum && highs_status == kHighsModelStatusOptimal &&
+                gain <= params.number(Param::OptimalityTol) * (cap - lower_cap))
+                return solve_with_cap(params, lower_raise);
         }
-        return highs_status;
+        return highs_status == kHighsModelStatusOptimal ? kHighsModelStatusSolveError : highs_status;
     }
 
-    // The largest cap of any capped column, as the switches now hold it.
+    // The settled status of the MIP with every cap raised to at least cap.
+    int solve_with_cap(const Parameters& params, double cap) {
+        remove_switches();
+        raised_cap_ = cap;
+        add_switches();
+        return failed_ ? kHighsModelStatusSolveError : settle_mip(params, run(params, true, false));
+    }
+
+    // Column j's cap on its infinite end, in magnitude; 0 where it has none,
+    // or where the cap is its finite end (one beyond kSemiCapCeiling).
+    double cap_of(std::size_t j) const {
+        const ColumnForm f = capped_form(j);
+        if (!f.capped || f.semi_lower == f.semi_upper) return 0.0;
+        return std::isinf(m_.ub_[j]) ? f.semi_upper : -f.semi_lower;
+    }
+
     double largest_cap() const {
         double largest = 0.0;
-        for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
-            const ColumnForm f = capped_form(j);
-            if (f.capped) largest = std::max({largest, std::fabs(f.semi_lower), std::fabs(f.semi_upper)});
-        }
+        for (std::size_t j = 0; j < m_.flushed_cols_; ++j) largest = std::max(largest, cap_of(j));
         return largest;
     }
 
@@ -217,11 +236,8 @@ public:
         constexpr double kNearTheCap = 0.999;
         const std::vector<double> x = solution();
         for (std::size_t j = 0; j < x.size() && j < m_.flushed_cols_; ++j) {
-            const ColumnForm f = capped_form(j);
-            if (!f.capped) continue;
-            if ((std::isinf(m_.ub_[j]) && x[j] >= kNearTheCap * f.semi_upper) ||
-                (std::isinf(m_.lb_[j]) && x[j] <= kNearTheCap * f.semi_lower))
-                return true;
+            const double cap = cap_of(j);
+            if (cap > 0.0 && std::fabs(x[j]) >= kNearTheCap * cap) return true;
         }
         return false;
     }
@@ -437,9 +453,11 @@ int Model::optimize() {
         int highs_status = solve.failed() ? kHighsModelStatusSolveError : solve.run(params_, mip, false);
         if (mip) {
             highs_status = solve.settle_mip(params_, highs_status);
-            highs_status = solve.settle_caps(params_, highs_status);
-            if (unbounded_relaxation && highs_status == kHighsModelStatusOptimal)
-                highs_status = kHighsModelStatusUnbounded;
+            // A feasible MIP whose relaxation is unbounded is unbounded, whatever cap it found its point at.
+            auto unbounded_if_feasible = [&](int status) {
+                return unbounded_relaxation && status == kHighsModelStatusOptimal ? kHighsModelStatusUnbounded : status;
+            };
+            highs_status = unbounded_if_feasible(solve.settle_caps(params_, unbounded_if_feasible(highs_status)));
             if (highs_status == kHighsModelStatusOptimal && !solve.failed() && solve.switch_leaked(params_) &&
                 params_.number(Param::IntFeasTol) > kTightestIntFeasTol) {
                 solve.tight_integrality_ = true;

@@ -353,6 +353,7 @@ def test_large_program_gives_points_that_fit(env: Env, seed: int) -> None:
 @pytest.mark.parametrize("seed", [0, 2, 4])
 def test_large_program_with_values_from_1e15(env: Env, seed: int, request: pytest.FixtureRequest) -> None:
     if seed == 0:
-        request.applymarker(pytest.mark.xfail(strict=True, reason="a coefficient or bound of 1e15 or more: a feasible "
-                                                                 "model reported infeasible"))
+        request.applymarker(pytest.mark.xfail(strict=True, reason="rows mixing coefficients of 1e20 with ones of 1 "
+                                                                 "about columns at 1e-10: HiGHS calls the MIP "
+                                                                 "infeasible, Gurobi ends with 13"))
     run_large_program(env, seed, HOSTILE)

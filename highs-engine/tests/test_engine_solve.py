@@ -192,3 +192,13 @@ def test_semi_continuous(engine_model: Model, vtype: str, lb: float, ub: float, 
     assert engine_model.element("X", 0) == pytest.approx(x, abs=1e-6)
     assert engine_model.int_attr("IsMIP") == 1
     assert engine_model.int_attr("NumVars") == 1  # no helper column shows
+
+
+# Beyond the largest cap (1e14) the engine cannot tell an optimum from an
+# unbounded model: no optimum at the cap, but 12. Gurobi gives 2 at 2e14.
+def test_semi_optimum_beyond_the_largest_cap_is_no_optimum(engine_model: Model) -> None:
+    ok(engine_model.add_vars(1, lb=[2.0], ub=[INF], vtype="S"))
+    engine_model.set_objective([1.0], sense=-1)
+    ok(engine_model.add_constr([0], [1.0], "<", 2e14))
+    assert engine_model.optimize() == 12
+    assert engine_model.int_attr("SolCount") == 0
