@@ -150,10 +150,15 @@ public:
         return failed_ ? highs_status : run(params, true, true);
     }
 
-    // HiGHS fails on some models that have no point at all (an infinite cost
-    // among them), where Gurobi reports them infeasible: a failed solve is
-    // infeasible when the model without its objective is.
+    // A failure can come from what an earlier solve left behind (its basis):
+    // the model is solved once more from scratch. HiGHS also fails on some
+    // models that have no point at all (an infinite cost among them), where
+    // Gurobi reports them infeasible: a failed solve is infeasible when the
+    // model without its objective is.
     int settle_failure(const Parameters& params, int highs_status, bool is_mip) {
+        if (gurobi_status(highs_status, false, false) != kNumeric) return highs_status;
+        if (refused(api_.Highs_clearSolver(h_))) return highs_status;
+        highs_status = run(params, is_mip, false);
         if (gurobi_status(highs_status, false, false) != kNumeric) return highs_status;
         return without_objective(params, is_mip) == kHighsModelStatusInfeasible ? kHighsModelStatusInfeasible
                                                                                  : highs_status;

@@ -309,7 +309,9 @@ NOT_FIXED = {
 }
 
 
-@pytest.mark.parametrize("seed", range(SMALL_PROGRAMS))
+# Seeds past SMALL_PROGRAMS that found a fault stay in the run: 1955 and 2681 (HiGHS failed on a model
+# it solves from scratch, after an earlier solve of the same model).
+@pytest.mark.parametrize("seed", [*range(SMALL_PROGRAMS), 1955, 2681])
 def test_small_program_agrees_with_gurobi(grb_env: Any, env: Env, seed: int, request: pytest.FixtureRequest) -> None:
     if seed in NOT_FIXED:
         request.applymarker(pytest.mark.xfail(strict=True, reason=NOT_FIXED[seed]))
