@@ -156,7 +156,7 @@ public:
     // Gurobi reports them infeasible: a failed solve is infeasible when the
     // model without its objective is.
     int settle_failure(const Parameters& params, int highs_status, bool is_mip) {
-        if (gurobi_status(highs_status, false, false) != kNumeric) return highs_status;
+        if (beyond_the_caps_ || gurobi_status(highs_status, false, false) != kNumeric) return highs_status;
         if (refused(api_.Highs_clearSolver(h_))) return highs_status;
         highs_status = run(params, is_mip, false);
         if (gurobi_status(highs_status, false, false) != kNumeric) return highs_status;
@@ -209,7 +209,9 @@ public:
                 gain <= params.number(Param::OptimalityTol) * (cap - lower_cap))
                 return solve_with_cap(params, lower_raise);
         }
-        return highs_status == kHighsModelStatusOptimal ? kHighsModelStatusSolveError : highs_status;
+        if (highs_status != kHighsModelStatusOptimal) return highs_status;
+        beyond_the_caps_ = true;
+        return kHighsModelStatusSolveError;
     }
 
     // The settled status of the MIP with every cap raised to at least cap.
@@ -421,6 +423,7 @@ private:
     std::size_t switches_ = 0;
     bool failed_ = false;
     double raised_cap_ = 0.0;  // a cap for every capped semi column, where larger than its own
+    bool beyond_the_caps_ = false;  // an optimum still at the largest cap: a failure of the engine's own
 
 public:
     bool tight_integrality_ = false;  // runs at the least integrality tolerance Gurobi allows
