@@ -29,7 +29,7 @@ namespace velarix::highs {
 inline constexpr double kSemiCap = 1000.0;
 inline constexpr double kSemiCapFloor = 1e6;
 // No cap goes beyond the other end or this: HiGHS's MIP solver was seen to
-// crash on a switch coefficient of 2e15 (it refuses matrix values from 1e15 up
+// crash on a switch coefficient of 1e15 (it refuses matrix values from 1e15 up
 // unless told otherwise).
 inline constexpr double kSemiCapCeiling = 1e14;
 inline constexpr double kInfinity = std::numeric_limits<double>::infinity();

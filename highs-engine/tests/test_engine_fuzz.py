@@ -306,12 +306,28 @@ NOT_FIXED = {
          "optimal for the engine (and for Gurobi without presolve), infeasible for Gurobi's presolve",
     904: "integer column on [-inf, -1e20] in a row 4x >= -1e20: infeasible for the engine, 2 for Gurobi at a "
          "point that breaks the row by 3e20",
+    # Found past the first 1,000 seeds.
+    1035: "a row coefficient of 1e20 hides the unbounded relaxation from HiGHS, and a semi column's optimum "
+          "stays at the largest cap: 12 for the engine, 5 for Gurobi",
+    1060: "an infeasible LP with an unbounded ray: 5 for Gurobi (a ray, feasibility not decided), 3 for the engine",
+    1491: "a column on [-inf, -1e20] beside an objective constant of -inf: 2 for the engine, 3 for Gurobi",
+    1564: "a row (1e15 - 4) x <= -1: Gurobi's point x = 0 breaks it by 1; the engine's x = -1e-15 fits",
+    1746: "a row with a coefficient of 1e20: HiGHS fails (12) where Gurobi proves the model infeasible",
+    2123: "a cost of 1e20: HiGHS fails (12) where Gurobi finds the optimum",
+    2417: "a semi-integer column on [2, inf) pulled upwards in no row: Gurobi stops at 1e8 (2), the engine "
+          "reports unbounded (5)",
+    2548: "a free semi column pulled downwards beside an objective constant of -inf: 5 for the engine, 2 for Gurobi",
+    2614: "an infeasible LP with an unbounded ray: 5 for Gurobi (a ray, feasibility not decided), 3 for the engine",
+    2634: "coefficients of 1e15 and 1e20 in one row with an objective constant of inf: HiGHS fails (12) where "
+          "Gurobi finds the optimum",
+    2940: "a semi-integer column on [1e15, 1e15 + 3]: its switch rows carry 1e15 as a coefficient and HiGHS "
+          "fails (12) where Gurobi finds the optimum",
 }
 
 
 # Seeds past SMALL_PROGRAMS that found a fault stay in the run: 1955 and 2681 (HiGHS failed on a model
 # it solves from scratch, after an earlier solve of the same model).
-@pytest.mark.parametrize("seed", [*range(SMALL_PROGRAMS), 1955, 2681])
+@pytest.mark.parametrize("seed", [*range(SMALL_PROGRAMS), 1955, 2681, *(seed for seed in NOT_FIXED if seed >= SMALL_PROGRAMS)])
 def test_small_program_agrees_with_gurobi(grb_env: Any, env: Env, seed: int, request: pytest.FixtureRequest) -> None:
     if seed in NOT_FIXED:
         request.applymarker(pytest.mark.xfail(strict=True, reason=NOT_FIXED[seed]))
