@@ -204,6 +204,14 @@ std::span<const AttrDef> AttributeTable::rows() {
              v = count_types(m, [](char t) { return t == 'B'; });
              return kOk;
          }}},
+        // What programs written for Gurobi ask of a model: its SOS sets and
+        // quadratic terms, and the constraints the engine never holds.
+        {"NumSOS", ModelAttr<int>{[](M m, int& v) { v = static_cast<int>(m.sos_.size()); return kOk; }}},
+        {"NumQNZs", ModelAttr<int>{[](M m, int& v) { v = static_cast<int>(m.q_.size()); return kOk; }}},
+        {"IsQP", ModelAttr<int>{[](M m, int& v) { v = m.q_.empty() ? 0 : 1; return kOk; }}},
+        {"NumQConstrs", ModelAttr<int>{[](M, int& v) { v = 0; return kOk; }}},
+        {"NumGenConstrs", ModelAttr<int>{[](M, int& v) { v = 0; return kOk; }}},
+        {"IsQCP", ModelAttr<int>{[](M, int& v) { v = 0; return kOk; }}},
         {"ModelSense", ModelAttr<int>{[](M m, int& v) { v = m.model_sense_; return kOk; },
                                       [](Model& m, int v) {
                                           // As Gurobi takes it: above 0 minimises, 0 and below maximise.

@@ -12,21 +12,6 @@
 #include "status.h"
 
 namespace velarix::highs {
-namespace {
-
-// Marks the listed indices in `marks` (sized to `count` on first use); 0 or Gurobi's code.
-int mark(int listed, const int* ind, std::size_t count, std::vector<char>& marks) {
-    if (listed < 0) return kInvalidArgument;
-    if (listed == 0) return kOk;
-    if (ind == nullptr) return kNullArgument;
-    for (int k = 0; k < listed; ++k)
-        if (ind[k] < 0 || static_cast<std::size_t>(ind[k]) >= count) return kIndexOutOfRange;
-    marks.resize(count, 0);
-    for (int k = 0; k < listed; ++k) marks[static_cast<std::size_t>(ind[k])] = 1;
-    return kOk;
-}
-
-}  // namespace
 
 int Model::change_coefficients(int count, const int* rows, const int* cols, const double* values) {
     if (count < 0) return kInvalidArgument;

@@ -42,4 +42,36 @@
     X(GRBwrite, int, (GRBmodel * model, const char* filename))                                               \
     X(GRBreadmodel, int, (GRBenv * env, const char* filename, GRBmodel** modelP))
 
+// Entry points that programs written for Gurobi resolve beyond the above:
+// quadratic objectives, SOS constraints, lookups by name, coefficients read
+// back, parameter and start files, reset and fixing a solved MIP, and those
+// the engine refuses with 10024 (quadratic and nonlinear constraints, several
+// objectives).
+#define VELARIX_ENGINE_DROPIN_ENTRY_POINTS(X)                                                                  \
+    X(GRBaddqpterms, int, (GRBmodel * model, int numqnz, int* qrow, int* qcol, double* qval))                 \
+    X(GRBdelq, int, (GRBmodel * model))                                                                       \
+    X(GRBaddsos, int,                                                                                        \
+      (GRBmodel * model, int numsos, int nummembers, int* types, int* beg, int* ind, double* weight))        \
+    X(GRBdelsos, int, (GRBmodel * model, int len, int* ind))                                                  \
+    X(GRBaddqconstr, int,                                                                                    \
+      (GRBmodel * model, int numlnz, int* lind, double* lval, int numqnz, int* qrow, int* qcol, double* qval, \
+       char sense, double rhs, const char* constrname))                                                      \
+    X(GRBdelqconstrs, int, (GRBmodel * model, int len, int* ind))                                             \
+    X(GRBaddgenconstrNL, int,                                                                                \
+      (GRBmodel * model, const char* name, int resvar, int nnodes, int* opcode, double* data, int* parent))  \
+    X(GRBdelgenconstrs, int, (GRBmodel * model, int len, int* ind))                                           \
+    X(GRBconverttofixed, int, (GRBmodel * model))                                                             \
+    X(GRBgetvarbyname, int, (GRBmodel * model, const char* name, int* indexP))                                \
+    X(GRBgetconstrbyname, int, (GRBmodel * model, const char* name, int* indexP))                             \
+    X(GRBgetvars, int,                                                                                       \
+      (GRBmodel * model, int* numnzP, int* vbeg, int* vind, double* vval, int start, int len))               \
+    X(GRBgetconstrs, int,                                                                                    \
+      (GRBmodel * model, int* numnzP, int* cbeg, int* cind, double* cval, int start, int len))               \
+    X(GRBgetparamtype, int, (GRBenv * env, const char* paramname))                                            \
+    X(GRBread, int, (GRBmodel * model, const char* filename))                                                 \
+    X(GRBreset, int, (GRBmodel * model, int clearall))                                                        \
+    X(GRBsetobjectiven, int,                                                                                 \
+      (GRBmodel * model, int index, int priority, double weight, double abstol, double reltol,               \
+       const char* name, double constant, int lnz, int* lind, double* lval))
+
 #endif

@@ -11,17 +11,21 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "error_codes.h"
 #include "guarded.h"
 #include "model.h"
 #include "engine_entry_points.h"
+#include "erase_marked.h"
+#include "read_files.h"
 
 #define ENGINE_EXPORT extern "C" __attribute__((visibility("default")))
 
 #define ENGINE_DECLARE(name, ret, params) ENGINE_EXPORT ret name params;
 ORBEL_SOLVER_ENTRY_POINTS(ENGINE_DECLARE)
 VELARIX_ENGINE_EXTRA_ENTRY_POINTS(ENGINE_DECLARE)
+VELARIX_ENGINE_DROPIN_ENTRY_POINTS(ENGINE_DECLARE)
 #undef ENGINE_DECLARE
 ENGINE_EXPORT const char* GRBgeterrormsg(GRBenv* env);
 
@@ -418,4 +422,82 @@ int GRBsetstrparam(GRBenv* env, const char* paramname, const char* value) {
 }
 int GRBsetparam(GRBenv* env, const char* paramname, const char* value) {
     return on_env(env, [&](Parameters& p) { return p.set_from_text(paramname, value); });
+}
+
+// Programs written for Gurobi resolve these too: lookups, coefficients read
+// back, settings files, reset and fixing, and the refusals of what HiGHS cannot do.
+int GRBgetvarbyname(GRBmodel* model, const char* name, int* indexP) {
+    return on_model(model, [&](Model& m) { return m.find_var(name, indexP); });
+}
+int GRBgetconstrbyname(GRBmodel* model, const char* name, int* indexP) {
+    return on_model(model, [&](Model& m) { return m.find_constr(name, indexP); });
+}
+int GRBgetvars(GRBmodel* model, int* numnzP, int* vbeg, int* vind, double* vval, int start, int len) {
+    return on_model(model, [&](Model& m) { return m.get_columns(numnzP, vbeg, vind, vval, start, len); });
+}
+int GRBgetconstrs(GRBmodel* model, int* numnzP, int* cbeg, int* cind, double* cval, int start, int len) {
+    return on_model(model, [&](Model& m) { return m.get_rows(numnzP, cbeg, cind, cval, start, len); });
+}
+// 1 integer, 2 double, 3 string; -1 for an unknown name or handle.
+int GRBgetparamtype(GRBenv* env, const char* paramname) {
+    int type = -1;
+    on_env(env, [&](Parameters&) {
+        type = parameter_type(paramname);
+        return kOk;
+    });
+    return type;
+}
+int GRBread(GRBmodel* model, const char* filename) {
+    return on_model(model, [&](Model& m) { return read_settings_file(m, model->env.params, filename); });
+}
+int GRBreset(GRBmodel* model, int clearall) {
+    return on_model(model, [&](Model& m) { return m.reset(clearall); });
+}
+int GRBconverttofixed(GRBmodel* model) {
+    return on_model(model, [&](Model& m) { return m.convert_to_fixed(); });
+}
+
+namespace {
+
+// Gurobi's answer to a deletion from a kind of element the engine never holds:
+// nothing to do for an empty list, else every index is out of range.
+int delete_from_none(int len, const int* ind) {
+    std::vector<char> none;
+    return mark(len, ind, 0, none);
+}
+
+}  // namespace
+
+int GRBaddqpterms(GRBmodel* model, int numqnz, int* qrow, int* qcol, double* qval) {
+    return on_model(model, [&](Model& m) { return m.add_qp_terms(numqnz, qrow, qcol, qval); });
+}
+int GRBdelq(GRBmodel* model) {
+    return on_model(model, [&](Model& m) { return m.delete_q(); });
+}
+int GRBaddsos(GRBmodel* model, int numsos, int nummembers, int* types, int* beg, int* ind, double* weight) {
+    return on_model(model, [&](Model& m) { return m.add_sos(numsos, nummembers, types, beg, ind, weight); });
+}
+int GRBdelsos(GRBmodel* model, int len, int* ind) {
+    return on_model(model, [&](Model& m) { return m.delete_sos(len, ind); });
+}
+int GRBaddqconstr(GRBmodel* model, int, int*, double*, int, int*, int*, double*, char, double, const char*) {
+    return on_model(model, [&](Model& m) {
+        return m.not_supported("Quadratic constraints are not supported by the HiGHS engine");
+    });
+}
+int GRBdelqconstrs(GRBmodel* model, int len, int* ind) {
+    return on_model(model, [&](Model&) { return delete_from_none(len, ind); });
+}
+int GRBaddgenconstrNL(GRBmodel* model, const char*, int, int, int*, double*, int*) {
+    return on_model(model, [&](Model& m) {
+        return m.not_supported("Nonlinear general constraints are not supported by the HiGHS engine");
+    });
+}
+int GRBdelgenconstrs(GRBmodel* model, int len, int* ind) {
+    return on_model(model, [&](Model&) { return delete_from_none(len, ind); });
+}
+int GRBsetobjectiven(GRBmodel* model, int, int, double, double, double, const char*, double, int, int*, double*) {
+    return on_model(model, [&](Model& m) {
+        return m.not_supported("Multiple objectives are not supported by the HiGHS engine");
+    });
 }

@@ -281,6 +281,10 @@ int Model::write(const char* filename) {
     if (kind == FileKind::Unsupported) return kNotSupported;
     // Gurobi writes the model with its pending changes applied.
     if (int code = update(); code != kOk) return code;
+    // A model file without them would be another model.
+    if ((kind == FileKind::Lp || kind == FileKind::Mps) && (!q_.empty() || !sos_.empty()))
+        return not_supported(
+            "Writing quadratic objectives or SOS constraints to model files is not supported by the HiGHS engine");
     const bool has_solution = result_.x_available && result_.x.size() == flushed_cols_;
     const bool has_start = std::any_of(start_.begin(), start_.end(), [](double v) { return v != kUndefined; });
     if ((kind == FileKind::Sol && !has_solution) || (kind == FileKind::Mst && !has_start && !has_solution))

@@ -50,6 +50,7 @@ Model::Model(const HighsApi& api, const Parameters& params, std::string name)
 }
 
 bool Model::is_mip() const {
+    if (!sos_.empty()) return true;
     for (std::size_t j = 0; j < flushed_cols_; ++j)
         if (vtype_[j] != 'C') return true;
     return false;
@@ -536,6 +537,8 @@ void Model::finish_update() {
         for (const Change<double>& c : start_changes_) start_[c.index] = c.value;
     }
     const bool rows_changed = !sense_changes_.empty() || !rhs_changes_.empty() || !doomed_rows_.empty();
+    commit_quadratic();
+    commit_sos();
     erase_deleted();
     if (rows_changed) impossible_rows_ = count_impossible_rows();
     flushed_cols_ = obj_.size();

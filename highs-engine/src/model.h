@@ -109,8 +109,38 @@ public:
     int read(const char* filename);
     int compute_iis();
 
+    // Lookups and reading back (lookup.cpp): an index by name (-1 for none),
+    // and the coefficients of flushed columns or rows in compressed form.
+    int find_var(const char* name, int* index) const;
+    int find_constr(const char* name, int* index) const;
+    int get_columns(int* numnz, int* beg, int* ind, double* val, int start, int len) const;
+    int get_rows(int* numnz, int* beg, int* ind, double* val, int start, int len) const;
+
+    // Starting over (reset.cpp): the result dropped (and with clearall the MIP
+    // start), or every discrete column fixed at its value in the solution.
+    int reset(int clearall);
+    int convert_to_fixed();
+
+    // A quadratic objective (quadratic.cpp): terms q x_i x_j, summed where they
+    // repeat, taken at the next update; GRBdelq drops them all at it.
+    int add_qp_terms(int count, const int* rows, const int* cols, const double* values);
+    int delete_q();
+
+    // SOS constraints (sos.cpp), taken and deleted at the next update.
+    int add_sos(int numsos, int nummembers, const int* types, const int* beg, const int* ind, const double* weight);
+    int delete_sos(int len, const int* ind);
+
+    // Where the texts of refused calls go (GRBgeterrormsg's environment).
+    void report_errors_to(std::string& message) { error_message_ = &message; }
+    // Gurobi's 10024, with what is missing for GRBgeterrormsg.
+    int not_supported(const char* what) {
+        if (error_message_ != nullptr) *error_message_ = what;
+        return kNotSupported;
+    }
+
 private:
     friend class Solve;
+    friend class HessianForSolve;
     friend struct AttributeTable;
     friend class ModelWriter;
     friend class ModelReader;
@@ -242,8 +272,37 @@ private:
     bool changed_ = false;
     bool highs_out_of_step_ = false;  // a failed update could not be taken back yet
 
+    // The quadratic objective: merged terms with row <= col, sorted, as the last
+    // update left them; the terms added since, and whether GRBdelq came first.
+    struct QuadraticTerm {
+        std::size_t row, col;
+        double value;
+    };
+    std::vector<QuadraticTerm> q_, q_pending_;
+    bool q_dropped_ = false;
+    void commit_quadratic();
+    double quadratic_value(const std::vector<double>& x) const;
+
+    struct SosMember {
+        std::size_t col;
+        double weight;
+    };
+    struct SosSet {
+        int type;
+        std::vector<SosMember> members;  // in the order of their weights
+    };
+    std::vector<SosSet> sos_, sos_pending_;
+    std::vector<char> doomed_sos_;
+    void commit_sos();
+    // 10024 unless every member of every set has finite bounds.
+    int check_sos_bounds();
+    // For a solve: the binaries and rows that stand for the sets, after
+    // whatever columns and rows HiGHS holds.
+    int add_sos_rows();
+
     Result result_;
     double runtime_ = 0.0;
+    std::string* error_message_ = nullptr;
     // Strings handed out by the last read of default names.
     mutable std::deque<std::string> scratch_;
     std::atomic<bool> terminate_{false};
@@ -254,7 +313,9 @@ private:
 
 struct _GRBmodel {
     _GRBmodel(const _GRBenv& from, const velarix::highs::HighsApi& api, std::string name)
-        : env(from), model(api, env.params, std::move(name)) {}
+        : env(from), model(api, env.params, std::move(name)) {
+        model.report_errors_to(env.error_message);
+    }
     ~_GRBmodel() { tag.store(0, std::memory_order_relaxed); }
     _GRBmodel(const _GRBmodel&) = delete;
     _GRBmodel& operator=(const _GRBmodel&) = delete;

@@ -28,6 +28,7 @@ void Names::push_back(const char* name) {
 void Names::resize(std::size_t n) {
     made_ -= entry_.size() - n;
     entry_.resize(n);
+    if (indexed_ > n) indexed_ = 0;
 }
 
 void Names::rename(std::size_t i, const char* name, std::size_t flushed) {
@@ -37,6 +38,7 @@ void Names::rename(std::size_t i, const char* name, std::size_t flushed) {
     }
     if ((entry_[i] & kDefault) == 0) garbage_ += std::strlen(chars_.c_str() + entry_[i]) + 1;
     entry_[i] = store(name, i);
+    indexed_ = 0;
 }
 
 void Names::commit() {
@@ -44,6 +46,7 @@ void Names::commit() {
         if ((entry_[i] & kDefault) == 0) garbage_ += std::strlen(chars_.c_str() + entry_[i]) + 1;
         entry_[i] = store(name.c_str(), i);
     }
+    if (!renames_.empty()) indexed_ = 0;
     release(renames_);
 }
 
@@ -60,12 +63,26 @@ void Names::erase(const std::vector<char>& marks) {
     }
     chars_.swap(packed);
     garbage_ = 0;
+    indexed_ = 0;
 }
 
 const char* Names::get(std::size_t i, std::deque<std::string>& scratch) const {
     if ((entry_[i] & kDefault) == 0) return chars_.c_str() + entry_[i];
     scratch.push_back(letter_ + std::to_string(entry_[i] & ~kDefault));
     return scratch.back().c_str();
+}
+
+long Names::find(const char* name, std::size_t count) const {
+    // Elements appended since the index was built leave the indexed ones as they were.
+    if (indexed_ > count) indexed_ = 0;
+    if (indexed_ == 0) index_.clear();
+    std::deque<std::string> scratch;
+    for (; indexed_ < count; ++indexed_) {
+        index_.emplace(get(indexed_, scratch), indexed_);
+        scratch.clear();
+    }
+    const auto it = index_.find(name);
+    return it == index_.end() ? -1 : static_cast<long>(it->second);
 }
 
 }  // namespace velarix::highs

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     // it valid for as long as the scratch strings live.
     const char* get(std::size_t i, std::deque<std::string>& scratch) const;
 
+    // The first of elements [0, count) that reads as `name` (a default name
+    // too), or -1. Built on first use and kept until the names change.
+    long find(const char* name, std::size_t count) const;
+
 private:
     // An entry is the position of a name in chars_, or kDefault with the default's number.
     static constexpr std::uint64_t kDefault = std::uint64_t{1} << 63;
@@ -45,6 +50,8 @@ private:
     std::size_t made_ = 0;     // elements made so far, the next default number
     std::size_t garbage_ = 0;  // bytes of names replaced since the last compaction
     std::vector<std::pair<std::size_t, std::string>> renames_;
+    mutable std::unordered_map<std::string, std::size_t> index_;
+    mutable std::size_t indexed_ = 0;  // elements index_ covers; 0 while it is stale
 };
 
 }  // namespace velarix::highs

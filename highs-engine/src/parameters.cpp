@@ -144,6 +144,17 @@ int Parameters::set_str(const char* name, const char* value) {
     return kOk;
 }
 
+int parameter_type(const char* name) {
+    const ParamDef* def = lookup(name);
+    if (def == nullptr) return -1;
+    switch (def->type) {
+        case ParamType::Int: return 1;
+        case ParamType::Dbl: return 2;
+        case ParamType::Str: return 3;
+    }
+    return -1;
+}
+
 int Parameters::set_from_text(const char* name, const char* value) {
     const ParamDef* def = lookup(name);
     if (def == nullptr) return kUnknownParameter;

@@ -39,6 +39,9 @@ inline constexpr std::size_t kParamIndex[] = {
 #undef VELARIX_PARAM_INDEX
 };
 
+// GRBgetparamtype's answer: 1 integer, 2 double, 3 string, -1 for an unknown name.
+int parameter_type(const char* name);
+
 class Parameters {
 public:
     Parameters();

@@ -78,7 +78,7 @@ int Model::check_solution(const std::vector<double>& x, double objective, bool& 
     }
 
     // The objective, where it is finite.
-    double sum = obj_con_, magnitude = std::fabs(obj_con_);
+    double sum = obj_con_ + quadratic_value(x), magnitude = std::max(std::fabs(obj_con_), std::fabs(sum));
     for (std::size_t j = 0; j < cols; ++j) {
         if (obj_[j] == 0.0) continue;
         const double term = obj_[j] * x[j];

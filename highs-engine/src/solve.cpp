@@ -12,6 +12,7 @@
 #include "guarded.h"
 #include "input_rules.h"
 #include "model.h"
+#include "quadratic.h"
 #include "status.h"
 
 namespace velarix::highs {
@@ -90,7 +91,7 @@ public:
     // a settling run come back; if HiGHS refuses, the next update or solve
     // takes HiGHS back to the flushed model first.
     ~Solve() {
-        if (failed_ || (switches_ > 0 && guarded([&] { return m_.drop_unflushed(); }) != kOk))
+        if (failed_ || (added_ && guarded([&] { return m_.drop_unflushed(); }) != kOk))
             m_.highs_out_of_step_ = true;
     }
     Solve(const Solve&) = delete;
@@ -100,7 +101,8 @@ public:
     bool failed() const { return failed_; }
 
     // Adds a binary switch z and the rows x - l z >= 0, x - u z <= 0 for each
-    // semi column whose range excludes 0 (see column_form.h).
+    // semi column whose range excludes 0 (see column_form.h), then the
+    // binaries and rows that stand for the SOS sets (sos.cpp).
     void add_switches() {
         std::vector<double> row_lower, row_upper, value;
         std::vector<HighsInt> starts, index;
@@ -119,7 +121,15 @@ public:
             row_upper.insert(row_upper.end(), {kInf, 0.0});
         }
         switches_ = static_cast<std::size_t>(n);
-        if (n == 0) return;
+        added_ = true;
+        if (n > 0) add_switch_columns(first, n, row_lower, row_upper, starts, index, value);
+        // The SOS binaries and rows come after the switches.
+        if (!failed_) failed_ = m_.add_sos_rows() != kOk;
+    }
+
+    void add_switch_columns(HighsInt first, HighsInt n, const std::vector<double>& row_lower,
+                            const std::vector<double>& row_upper, const std::vector<HighsInt>& starts,
+                            const std::vector<HighsInt>& index, const std::vector<double>& value) {
         const std::vector<double> zero(switches_, 0.0), one(switches_, 1.0);
         const std::vector<HighsInt> integer(switches_, kHighsVarTypeInteger);
         if (refused(api_.Highs_addCols(h_, n, zero.data(), zero.data(), one.data(), 0, nullptr, nullptr, nullptr)) ||
@@ -130,8 +140,9 @@ public:
     }
 
     void remove_switches() {
-        if (switches_ == 0 || failed_) return;
+        if (!added_ || failed_) return;
         switches_ = 0;
+        added_ = false;
         failed_ = m_.drop_unflushed() != kOk;
     }
 
@@ -257,9 +268,10 @@ public:
         return f;
     }
 
-    // The values of the columns and switches HiGHS holds; empty where HiGHS refuses.
+    // The values of every column HiGHS holds (the model's, switches, SOS
+    // binaries); empty where HiGHS refuses.
     std::vector<double> solution() {
-        std::vector<double> x(m_.flushed_cols_ + switches_);
+        std::vector<double> x(highs_cols());
         if (refused(api_.Highs_getSolution(h_, x.data(), nullptr, nullptr, nullptr))) x.clear();
         return x;
     }
@@ -348,8 +360,8 @@ public:
         if (highs_status == kHighsModelStatusModelEmpty) r.x_available = true;
         if (r.x_available) {
             const std::size_t rows = m_.flushed_rows_;
-            // Each semi column's switch adds a column and two rows of the solve's own.
-            std::vector<double> all(cols + switches_), activity(rows + 2 * switches_);
+            // The solve's own columns and rows (switches, SOS binaries) follow the model's.
+            std::vector<double> all(highs_cols()), activity(static_cast<std::size_t>(api_.Highs_getNumRow(h_)));
             // Duals at an LP's optimum only; HiGHS's signs are Gurobi's for
             // both senses and every row sense.
             const bool duals = !is_mip && r.status == kOptimal;
@@ -379,7 +391,7 @@ public:
                    primal_status != kHighsSolutionStatusNone) {
             // Without presolve Gurobi leaves the simplex's last point readable
             // in an infeasible LP, though it has no solution.
-            std::vector<double> all(cols + switches_);
+            std::vector<double> all(highs_cols());
             if (!all.empty()) api_.Highs_getSolution(h_, all.data(), nullptr, nullptr, nullptr);
             all.resize(cols);
             r.x = std::move(all);
@@ -411,6 +423,9 @@ public:
     }
 
 private:
+    // The solve's columns: the model's, its switches and its SOS binaries.
+    std::size_t highs_cols() const { return static_cast<std::size_t>(api_.Highs_getNumCol(h_)); }
+
     // Records a refusal; true when HiGHS refused.
     bool refused(HighsInt highs_call_status) {
         failed_ = failed_ || call_code(highs_call_status) != kOk;
@@ -421,6 +436,7 @@ private:
     void* h_;
     const HighsApi& api_;
     std::size_t switches_ = 0;
+    bool added_ = false;  // switches or SOS rows are in HiGHS
     bool failed_ = false;
     double raised_cap_ = 0.0;  // a cap for every capped semi column, where larger than its own
     bool beyond_the_caps_ = false;  // an optimum still at the largest cap: a failure of the engine's own
@@ -436,6 +452,9 @@ int Model::optimize() {
     changed_ = false;
     const auto started = std::chrono::steady_clock::now();
     const bool mip = is_mip();
+    if (mip && !q_.empty())
+        return not_supported("Quadratic objectives with integer variables are not supported by the HiGHS engine");
+    if (int code = check_sos_bounds(); code != kOk) return code;
     if (const int status = status_without_solving(); status != 0) {
         result_ = Result{};
         result_.status = status;
@@ -450,6 +469,8 @@ int Model::optimize() {
         if (int code = call_code(api_.Highs_startCallback(h, type)); code != kOk) return code;
 
     const int code = guarded([&] {
+        const HessianForSolve hessian(*this);
+        if (hessian.code() != kOk) return hessian.code();
         Solve solve(*this);
         solve.add_switches();
         if (mip && !solve.failed()) {
@@ -490,6 +511,12 @@ int Model::optimize() {
     api_.Highs_setCallback(h, &interrupt_check, nullptr);
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (code != kOk) discard_result();
+    // HiGHS solves convex quadratic objectives only, and fails on any other.
+    if (code == kOk && !q_.empty() && result_.status == kNumeric) {
+        discard_result();
+        return not_supported("HiGHS could not solve the quadratic objective: non-convex quadratic objectives are "
+                             "not supported by the HiGHS engine");
+    }
     return code;
 }
 

@@ -111,6 +111,23 @@ def declare(lib: C.CDLL) -> C.CDLL:
         "GRBsetstrparam": (I, [P, S, S]),
         "GRBsetparam": (I, [P, S, S]),
         "GRBversion": (None, [PI, PI, PI]),
+        "GRBaddqpterms": (I, [P, I, PI, PI, PD]),
+        "GRBdelq": (I, [P]),
+        "GRBaddsos": (I, [P, I, I, PI, PI, PI, PD]),
+        "GRBdelsos": (I, [P, I, PI]),
+        "GRBaddqconstr": (I, [P, I, PI, PD, I, PI, PI, PD, C.c_char, D, S]),
+        "GRBdelqconstrs": (I, [P, I, PI]),
+        "GRBaddgenconstrNL": (I, [P, S, I, I, PI, PD, PI]),
+        "GRBdelgenconstrs": (I, [P, I, PI]),
+        "GRBconverttofixed": (I, [P]),
+        "GRBgetvarbyname": (I, [P, S, PI]),
+        "GRBgetconstrbyname": (I, [P, S, PI]),
+        "GRBgetvars": (I, [P, PI, PI, PI, PD, I, I]),
+        "GRBgetconstrs": (I, [P, PI, PI, PI, PD, I, I]),
+        "GRBgetparamtype": (I, [P, S]),
+        "GRBread": (I, [P, S]),
+        "GRBreset": (I, [P, I]),
+        "GRBsetobjectiven": (I, [P, I, I, D, D, D, S, D, I, PI, PD]),
     }
     # An optional entry point the engine does not export is one a library may lack.
     signatures = {entry.name: entry.ctypes_signature() for entry in declared

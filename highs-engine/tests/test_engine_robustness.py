@@ -37,6 +37,33 @@ def model_calls(lib: C.CDLL, h: object) -> dict[str, object]:
         "GRBsetdblattrarray": lambda: lib.GRBsetdblattrarray(h, b"Obj", 0, 1, (D * 1)(1.0)),
         "GRBgetcharattrelement": lambda: lib.GRBgetcharattrelement(h, b"VType", 0, C.create_string_buffer(1)),
         **new_model_calls(lib, h),
+        **drop_in_model_calls(lib, h),
+    }
+
+
+def drop_in_model_calls(lib: C.CDLL, h: object) -> dict[str, object]:
+    """The entry points programs written for Gurobi resolve beyond the module's, called with handle h."""
+    i, idx, val, ints = C.c_int(), (C.c_int * 1)(0), (D * 1)(1.0), (C.c_int * 2)(0, 0)
+    return {
+        "GRBaddqpterms": lambda: lib.GRBaddqpterms(h, 1, idx, idx, val),
+        "GRBdelq": lambda: lib.GRBdelq(h),
+        "GRBaddsos": lambda: lib.GRBaddsos(h, 1, 1, idx, idx, idx, val),
+        "GRBdelsos": lambda: lib.GRBdelsos(h, 1, idx),
+        "GRBaddqconstr": lambda: lib.GRBaddqconstr(h, 1, idx, val, 1, idx, idx, val, b"<", 1.0, NULL),
+        "GRBdelqconstrs": lambda: lib.GRBdelqconstrs(h, 1, idx),
+        "GRBaddgenconstrNL": lambda: lib.GRBaddgenconstrNL(h, NULL, 0, 1, idx, val, idx),
+        "GRBdelgenconstrs": lambda: lib.GRBdelgenconstrs(h, 1, idx),
+        "GRBconverttofixed": lambda: lib.GRBconverttofixed(h),
+        "GRBgetvarbyname": lambda: lib.GRBgetvarbyname(h, b"x", C.byref(i)),
+        "GRBgetconstrbyname": lambda: lib.GRBgetconstrbyname(h, b"c", C.byref(i)),
+        "GRBgetvars": lambda: lib.GRBgetvars(h, C.byref(i), ints, idx, val, 0, 1),
+        "GRBgetconstrs": lambda: lib.GRBgetconstrs(h, C.byref(i), ints, idx, val, 0, 1),
+        "GRBread": lambda: lib.GRBread(h, b"never-read.prm"),
+        "GRBreset": lambda: lib.GRBreset(h, 1),
+        "GRBsetobjectiven": lambda: lib.GRBsetobjectiven(h, 0, 0, 1.0, 0.0, 0.0, NULL, 0.0, 1, idx, val),
+        "GRBgetintattrelement": lambda: lib.GRBgetintattrelement(h, b"IISLB", 0, C.byref(i)),
+        "GRBgetstrattrelement": lambda: lib.GRBgetstrattrelement(h, b"VarName", 0, C.byref(C.c_char_p())),
+        "GRBsetcharattrlist": lambda: lib.GRBsetcharattrlist(h, b"VType", 1, idx, C.create_string_buffer(b"I", 1)),
     }
 
 
@@ -77,6 +104,7 @@ def env_calls(lib: C.CDLL, h: object) -> dict[str, object]:
         "GRBsetintparam": lambda: lib.GRBsetintparam(h, b"Threads", 1),
         "GRBsetstrparam": lambda: lib.GRBsetstrparam(h, b"LogFile", b""),
         "GRBsetparam": lambda: lib.GRBsetparam(h, b"Threads", b"1"),
+        "GRBreadmodel": lambda: lib.GRBreadmodel(h, b"never-read.mps", C.byref(C.c_void_p())),
     }
 
 
@@ -101,6 +129,7 @@ def test_bad_handles_give_10002(lib: C.CDLL, env: Env, kind: str) -> None:
     for name, call in env_calls(lib, env_h).items():
         assert call() == 10002, name
     assert lib.GRBgetenv(model_h) is None
+    assert lib.GRBgetparamtype(env_h, b"TimeLimit") == -1
     lib.GRBfreeenv(env_h)  # ignored
     lib.GRBterminate(None)
 

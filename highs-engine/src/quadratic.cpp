@@ -1,0 +1,119 @@
+// A convex quadratic objective on a continuous model, solved through HiGHS's
+// Hessian. Gurobi's terms q x_i x_j are HiGHS's 0.5 x'Hx with H symmetric:
+// q on both off-diagonal places, 2q on the diagonal; HiGHS takes its lower
+// triangle column by column. The Hessian reaches HiGHS only for a solve, so
+// that columns added or deleted between solves never meet a stale one.
+#include "quadratic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "buffers.h"
+#include "error_codes.h"
+#include "status.h"
+
+namespace velarix::highs {
+
+int Model::add_qp_terms(int count, const int* rows, const int* cols, const double* values) {
+    if (count < 0) return kInvalidArgument;
+    if (count == 0) return kOk;
+    if (rows == nullptr || cols == nullptr || values == nullptr) return kNullArgument;
+    for (int k = 0; k < count; ++k) {
+        if (rows[k] < 0 || static_cast<std::size_t>(rows[k]) >= obj_.size() || cols[k] < 0 ||
+            static_cast<std::size_t>(cols[k]) >= obj_.size())
+            return kIndexOutOfRange;
+        if (!std::isfinite(values[k])) return kInvalidArgument;
+    }
+    reserve_more(q_pending_, static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const auto i = static_cast<std::size_t>(rows[k]), j = static_cast<std::size_t>(cols[k]);
+        q_pending_.push_back({std::min(i, j), std::max(i, j), values[k]});
+    }
+    changed_ = true;
+    return kOk;
+}
+
+int Model::delete_q() {
+    release(q_pending_);
+    q_dropped_ = true;
+    changed_ = true;
+    return kOk;
+}
+
+// At the end of an update, before the columns it deletes are erased: the new
+// terms merged in, and the terms of deleted columns dropped, the rest renumbered.
+void Model::commit_quadratic() {
+    if (!q_dropped_ && q_pending_.empty() && (q_.empty() || doomed_cols_.empty())) return;
+    std::vector<QuadraticTerm> terms = q_dropped_ ? std::vector<QuadraticTerm>{} : q_;
+    terms.insert(terms.end(), q_pending_.begin(), q_pending_.end());
+    std::stable_sort(terms.begin(), terms.end(), [](const QuadraticTerm& a, const QuadraticTerm& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    // New numbers of the columns that stay.
+    std::vector<std::size_t> renumbered;
+    if (!doomed_cols_.empty()) {
+        renumbered.resize(obj_.size());
+        std::size_t next = 0;
+        for (std::size_t j = 0; j < obj_.size(); ++j)
+            renumbered[j] = j < doomed_cols_.size() && doomed_cols_[j] != 0 ? obj_.size() : next++;
+    }
+    std::vector<QuadraticTerm> merged;
+    merged.reserve(terms.size());
+    for (const QuadraticTerm& t : terms) {
+        if (!merged.empty() && merged.back().row == t.row && merged.back().col == t.col)
+            merged.back().value += t.value;
+        else
+            merged.push_back(t);
+    }
+    std::size_t kept = 0;
+    for (QuadraticTerm t : merged) {
+        if (t.value == 0.0) continue;
+        if (!renumbered.empty()) {
+            t.row = renumbered[t.row];
+            t.col = renumbered[t.col];
+            if (t.row == obj_.size() || t.col == obj_.size()) continue;
+        }
+        merged[kept++] = t;
+    }
+    merged.resize(kept);
+    q_.swap(merged);
+    release(q_pending_);
+    q_dropped_ = false;
+}
+
+double Model::quadratic_value(const std::vector<double>& x) const {
+    double sum = 0.0;
+    for (const QuadraticTerm& t : q_) sum += t.value * x[t.row] * x[t.col];
+    return sum;
+}
+
+HessianForSolve::HessianForSolve(Model& m) : m_(m) {
+    if (m.q_.empty()) return;
+    const std::size_t cols = m.flushed_cols_;
+    std::vector<HighsInt> start(cols + 1, 0), index;
+    std::vector<double> value;
+    index.reserve(m.q_.size());
+    value.reserve(m.q_.size());
+    // Sorted by row then column: the row is HiGHS's column, the column its row.
+    for (const Model::QuadraticTerm& t : m.q_) {
+        ++start[t.row + 1];
+        index.push_back(static_cast<HighsInt>(t.col));
+        value.push_back(t.row == t.col ? 2.0 * t.value : t.value);
+    }
+    for (std::size_t j = 0; j < cols; ++j) start[j + 1] += start[j];
+    code_ = call_code(m.api_.Highs_passHessian(m.highs_.get(), static_cast<HighsInt>(cols),
+                                               static_cast<HighsInt>(index.size()), kHighsHessianFormatTriangular,
+                                               start.data(), index.data(), value.data()));
+    passed_ = code_ == kOk;
+}
+
+// An empty Hessian: HiGHS holds a linear objective again.
+HessianForSolve::~HessianForSolve() {
+    if (!passed_) return;
+    const std::vector<HighsInt> start(m_.flushed_cols_ + 1, 0);
+    if (call_code(m_.api_.Highs_passHessian(m_.highs_.get(), static_cast<HighsInt>(m_.flushed_cols_), 0,
+                                            kHighsHessianFormatTriangular, start.data(), nullptr, nullptr)) != kOk)
+        m_.highs_out_of_step_ = true;
+}
+
+}  // namespace velarix::highs

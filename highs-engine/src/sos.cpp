@@ -1,0 +1,159 @@
+// SOS constraints of type 1 (at most one member nonzero) and type 2 (at most
+// two, consecutive in the order of their weights). HiGHS has none: for a solve
+// each set becomes binaries and rows, which needs every member's bounds finite.
+//   Type 1: z_k binary per member, l_k z_k <= x_k <= u_k z_k, sum z_k <= 1.
+//   Type 2: y_s binary per pair of neighbours s, s+1, sum y_s <= 1, and member
+//   k bounded by l_k, u_k times (y_{k-1} + y_k), the pairs it belongs to.
+// Sets are taken at the next update, as Gurobi's are; a deleted variable
+// leaves the sets it was in.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "buffers.h"
+#include "erase_marked.h"
+#include "error_codes.h"
+#include "model.h"
+#include "status.h"
+
+namespace velarix::highs {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// Gurobi's code for a set that names a variable twice.
+constexpr int kSosDuplicate = 10018;
+
+}  // namespace
+
+int Model::add_sos(int numsos, int nummembers, const int* types, const int* beg, const int* ind,
+                   const double* weight) {
+    if (numsos < 0 || nummembers < 0) return kInvalidArgument;
+    if (numsos == 0) return kOk;
+    if (types == nullptr || beg == nullptr || (nummembers > 0 && (ind == nullptr || weight == nullptr)))
+        return kNullArgument;
+    std::vector<SosSet> sets(static_cast<std::size_t>(numsos));
+    for (int s = 0; s < numsos; ++s) {
+        const int begin = beg[s], end = s + 1 < numsos ? beg[s + 1] : nummembers;
+        if (types[s] != 1 && types[s] != 2) return kInvalidArgument;
+        if (begin < 0 || end < begin || end > nummembers) return kInvalidArgument;
+        SosSet& set = sets[static_cast<std::size_t>(s)];
+        set.type = types[s];
+        for (int k = begin; k < end; ++k) {
+            if (ind[k] < 0 || static_cast<std::size_t>(ind[k]) >= obj_.size()) return kIndexOutOfRange;
+            if (std::isnan(weight[k])) return kInvalidArgument;
+            set.members.push_back({static_cast<std::size_t>(ind[k]), weight[k]});
+        }
+        std::stable_sort(set.members.begin(), set.members.end(),
+                         [](const SosMember& a, const SosMember& b) { return a.weight < b.weight; });
+        std::vector<std::size_t> columns(set.members.size());
+        std::transform(set.members.begin(), set.members.end(), columns.begin(),
+                       [](const SosMember& m) { return m.col; });
+        std::sort(columns.begin(), columns.end());
+        if (std::adjacent_find(columns.begin(), columns.end()) != columns.end()) return kSosDuplicate;
+    }
+    reserve_more(sos_pending_, sets.size());
+    for (SosSet& set : sets) sos_pending_.push_back(std::move(set));
+    changed_ = true;
+    return kOk;
+}
+
+int Model::delete_sos(int len, const int* ind) {
+    const int code = mark(len, ind, sos_.size(), doomed_sos_);
+    if (code == kOk && len > 0) changed_ = true;
+    return code;
+}
+
+// At the end of an update, before the columns it deletes are erased.
+void Model::commit_sos() {
+    erase_marked(sos_, doomed_sos_);
+    release(doomed_sos_);
+    for (SosSet& set : sos_pending_) sos_.push_back(std::move(set));
+    release(sos_pending_);
+    if (doomed_cols_.empty() || sos_.empty()) return;
+    std::vector<std::size_t> renumbered(obj_.size());
+    std::size_t next = 0;
+    for (std::size_t j = 0; j < obj_.size(); ++j)
+        renumbered[j] = j < doomed_cols_.size() && doomed_cols_[j] != 0 ? obj_.size() : next++;
+    for (SosSet& set : sos_) {
+        std::size_t kept = 0;
+        for (SosMember m : set.members) {
+            if (renumbered[m.col] == obj_.size()) continue;
+            m.col = renumbered[m.col];
+            set.members[kept++] = m;
+        }
+        set.members.resize(kept);
+    }
+    std::erase_if(sos_, [](const SosSet& set) { return set.members.empty(); });
+}
+
+int Model::check_sos_bounds() {
+    for (const SosSet& set : sos_)
+        for (const SosMember& m : set.members)
+            if (!std::isfinite(lb_[m.col]) || !std::isfinite(ub_[m.col]))
+                return not_supported(
+                    "SOS constraints on variables with an infinite bound are not supported by the HiGHS engine");
+    return kOk;
+}
+
+int Model::add_sos_rows() {
+    void* h = highs_.get();
+    std::vector<double> row_lower, row_upper, value;
+    std::vector<HighsInt> starts, index;
+    auto row = [&](double lower, double upper) {
+        starts.push_back(static_cast<HighsInt>(index.size()));
+        row_lower.push_back(lower);
+        row_upper.push_back(upper);
+    };
+    auto entry = [&](HighsInt col, double v) {
+        index.push_back(col);
+        value.push_back(v);
+    };
+    const HighsInt first = api_.Highs_getNumCol(h);
+    HighsInt binaries = 0;
+    for (const SosSet& set : sos_) {
+        const std::size_t n = set.members.size();
+        if (n < static_cast<std::size_t>(set.type) + 1) continue;  // a set no point can break
+        // One binary per member (type 1) or per pair of neighbours (type 2).
+        const std::size_t count = set.type == 1 ? n : n - 1;
+        const HighsInt z = first + binaries;
+        binaries += static_cast<HighsInt>(count);
+        row(-kInf, 1.0);
+        for (std::size_t k = 0; k < count; ++k) entry(z + static_cast<HighsInt>(k), 1.0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t col = set.members[k].col;
+            // The binaries that let member k be nonzero.
+            std::vector<HighsInt> allow;
+            if (set.type == 1) {
+                allow.push_back(z + static_cast<HighsInt>(k));
+            } else {
+                if (k > 0) allow.push_back(z + static_cast<HighsInt>(k - 1));
+                if (k + 1 < n) allow.push_back(z + static_cast<HighsInt>(k));
+            }
+            if (ub_[col] > 0.0) {
+                row(-kInf, 0.0);
+                entry(static_cast<HighsInt>(col), 1.0);
+                for (HighsInt b : allow) entry(b, -ub_[col]);
+            }
+            if (lb_[col] < 0.0) {
+                row(0.0, kInf);
+                entry(static_cast<HighsInt>(col), 1.0);
+                for (HighsInt b : allow) entry(b, -lb_[col]);
+            }
+        }
+    }
+    if (binaries == 0) return kOk;
+    const std::vector<double> zero(static_cast<std::size_t>(binaries), 0.0), one(zero.size(), 1.0);
+    const std::vector<HighsInt> integer(zero.size(), kHighsVarTypeInteger);
+    if (int code = call_code(
+            api_.Highs_addCols(h, binaries, zero.data(), zero.data(), one.data(), 0, nullptr, nullptr, nullptr));
+        code != kOk)
+        return code;
+    if (int code = call_code(api_.Highs_changeColsIntegralityByRange(h, first, first + binaries - 1, integer.data()));
+        code != kOk)
+        return code;
+    return call_code(api_.Highs_addRows(h, static_cast<HighsInt>(row_lower.size()), row_lower.data(),
+                                        row_upper.data(), static_cast<HighsInt>(index.size()), starts.data(),
+                                        index.data(), value.data()));
+}
+
+}  // namespace velarix::highs

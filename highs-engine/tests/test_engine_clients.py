@@ -1,0 +1,268 @@
+"""A program written for Gurobi's C API, run unchanged on the engine: pyoptinterface
+loads the engine as its Gurobi library. Each case builds the same model through
+pyoptinterface's Gurobi interface (on the engine) and through its HiGHS interface,
+and the answers must agree; where the HiGHS interface has no such feature (SOS
+sets, infeasible subsystems) the answer is Gurobi's, observed through gurobipy."""
+
+from __future__ import annotations
+
+import ctypes as C
+import json
+import os
+import subprocess
+import sys
+from collections.abc import Callable
+from pathlib import Path
+from typing import Any
+
+import pytest
+import velarix_gurobi_highs
+from engine_driver import load, open_env, read_model
+
+poi = pytest.importorskip("pyoptinterface")
+from pyoptinterface import gurobi, highs  # noqa: E402
+
+# The entry points pyoptinterface resolves for its callbacks, which the engine
+# exports once its callback support is in.
+CALLBACK_ENTRY_POINTS = ["GRBsetcallbackfunc", "GRBcbget", "GRBcbproceed", "GRBcbsolution", "GRBcblazy",
+                         "GRBcbcut", "GRBsetlogcallbackfunc"]
+
+
+@pytest.fixture(scope="module")
+def engine() -> None:
+    path = velarix_gurobi_highs.library_path()
+    missing = [name for name in CALLBACK_ENTRY_POINTS if not hasattr(C.CDLL(path), name)]
+    if missing:
+        pytest.skip(f"the engine does not export pyoptinterface's callback entry points yet: {missing}")
+    assert gurobi.load_library(path), "pyoptinterface refused the engine"
+    # The HiGHS the engine runs on, beside it: older ones give wrong MIP optima.
+    assert highs.load_library(str(Path(path).parent / "libhighs.so"))
+
+
+def new_model(kind: str) -> Any:
+    m = gurobi.Model() if kind == "gurobi" else highs.Model()
+    m.set_model_attribute(poi.ModelAttribute.Silent, True)
+    return m
+
+
+TS = poi.TerminationStatusCode
+Result = dict[str, Any]
+
+
+def status(m: Any) -> str:
+    return m.get_model_attribute(poi.ModelAttribute.TerminationStatus).name
+
+
+def solved(m: Any, xs: list[Any], cons: list[Any] = (), duals: bool = False) -> Result:
+    """Status, objective and point, and for an LP or QP the duals and reduced costs."""
+    m.optimize()
+    r: Result = {"status": status(m), "obj": m.get_model_attribute(poi.ModelAttribute.ObjectiveValue),
+                 "x": [m.get_value(x) for x in xs]}
+    if duals:
+        r["dual"] = [m.get_constraint_attribute(c, poi.ConstraintAttribute.Dual) for c in cons]
+        r["rc"] = [m.get_variable_attribute(x, poi.VariableAttribute.ReducedCost) for x in xs]
+    return r
+
+
+def lp(m: Any) -> Result:
+    x, y = m.add_variable(lb=0.0, ub=3.0), m.add_variable(lb=0.0)
+    cons = [m.add_linear_constraint(x + y, poi.Leq, 4.0), m.add_linear_constraint(x + 3 * y, poi.Leq, 6.0)]
+    m.set_objective(3 * x + 2 * y, poi.ObjectiveSense.Maximize)
+    return solved(m, [x, y], cons, duals=True)
+
+
+def mip(m: Any) -> Result:
+    xs = [m.add_variable(lb=0.0, ub=5.0, domain=poi.VariableDomain.Integer) for _ in range(3)]
+    m.add_linear_constraint(3 * xs[0] + 5 * xs[1] + 7 * xs[2], poi.Leq, 20.0)
+    m.add_linear_constraint(xs[0] - xs[2], poi.Leq, 1.5)
+    m.set_objective(4 * xs[0] + 7 * xs[1] + 9 * xs[2], poi.ObjectiveSense.Maximize)
+    return solved(m, xs)
+
+
+def qp(m: Any) -> Result:
+    x, y = m.add_variable(lb=-5.0), m.add_variable(lb=-5.0)
+    cons = [m.add_linear_constraint(x + y, poi.Geq, 1.0)]
+    m.set_objective(x * x + x * y + y * y + x, poi.ObjectiveSense.Minimize)
+    return solved(m, [x, y], cons, duals=True)
+
+
+def infeasible(m: Any) -> Result:
+    x = m.add_variable(lb=0.0)
+    m.add_linear_constraint(1.0 * x, poi.Geq, 2.0)
+    m.add_linear_constraint(1.0 * x, poi.Leq, 1.0)
+    m.set_objective(1.0 * x, poi.ObjectiveSense.Minimize)
+    m.optimize()
+    return {"status": status(m)}
+
+
+def unbounded(m: Any) -> Result:
+    x, y = m.add_variable(lb=0.0), m.add_variable(lb=0.0)
+    m.add_linear_constraint(x - y, poi.Leq, 1.0)
+    m.set_objective(x + y, poi.ObjectiveSense.Maximize)
+    m.optimize()
+    return {"status": status(m)}
+
+
+def changes_and_deletions(m: Any) -> Result:
+    xs = [m.add_variable(lb=0.0, ub=4.0) for _ in range(3)]
+    c0 = m.add_linear_constraint(xs[0] + xs[1] + xs[2], poi.Leq, 6.0)
+    c1 = m.add_linear_constraint(xs[0] - xs[1], poi.Leq, 1.0)
+    m.set_objective(xs[0] + 2 * xs[1] + 3 * xs[2], poi.ObjectiveSense.Maximize)
+    first = solved(m, xs)
+    m.set_normalized_coefficient(c0, xs[2], 2.0)
+    m.set_normalized_rhs(c1, 0.5)
+    m.set_objective_coefficient(xs[0], 5.0)
+    m.set_variable_attribute(xs[1], poi.VariableAttribute.UpperBound, 1.0)
+    changed = solved(m, xs)
+    m.delete_variable(xs[2])
+    m.delete_constraint(c1)
+    return {"first": first, "changed": changed, "deleted": solved(m, xs[:2], [c0], duals=True)}
+
+
+CASES: dict[str, Callable[[Any], Result]] = {
+    "lp": lp, "mip": mip, "qp": qp, "infeasible": infeasible, "unbounded": unbounded,
+    "changes and deletions": changes_and_deletions,
+    # The incumbent and interrupt callback cases join here with the engine's callback support.
+}
+
+
+def agree(engine_result: Any, highs_result: Any) -> None:
+    if isinstance(engine_result, dict):
+        assert engine_result.keys() == highs_result.keys()
+        for key in engine_result:
+            agree(engine_result[key], highs_result[key])
+    elif isinstance(engine_result, list):
+        assert len(engine_result) == len(highs_result)
+        for a, b in zip(engine_result, highs_result):
+            agree(a, b)
+    elif isinstance(engine_result, float):
+        assert engine_result == pytest.approx(highs_result, abs=1e-6)
+    else:
+        assert engine_result == highs_result
+
+
+@pytest.mark.parametrize("name", CASES)
+def test_the_engine_through_pyoptinterface_agrees_with_highs(engine: None, name: str) -> None:
+    build = CASES[name]
+    on_engine, on_highs = new_model("gurobi"), new_model("highs")
+    if name in ("infeasible", "unbounded"):
+        # Settled as Gurobi settles them when asked to, so that both give the same answer.
+        on_engine.set_raw_parameter("DualReductions", 0)
+    agree(build(on_engine), build(on_highs))
+
+
+def test_sos_sets_through_pyoptinterface(engine: None) -> None:
+    # Gurobi: 5.0 at (0, 2, 3, 0) for the type 2 set, 3.0 with x2 alone for type 1.
+    for sos_type, ub, value, point in ((poi.SOSType.SOS2, [1.0, 2.0, 3.0, 1.0], 5.0, [0.0, 2.0, 3.0, 0.0]),
+                                       (poi.SOSType.SOS1, [1.0, 2.0, 3.0], 3.0, [0.0, 0.0, 3.0])):
+        m = new_model("gurobi")
+        xs = [m.add_variable(lb=0.0, ub=u) for u in ub]
+        m.add_sos_constraint(xs, sos_type, [float(k + 1) for k in range(len(xs))])
+        m.set_objective(poi.quicksum(xs), poi.ObjectiveSense.Maximize)
+        r = solved(m, xs)
+        assert (r["status"], r["obj"], r["x"]) == ("OPTIMAL", pytest.approx(value), pytest.approx(point))
+
+
+def test_infeasible_subsystem_through_pyoptinterface(engine: None) -> None:
+    # Gurobi's subsystem: the two rows that contradict each other, not the third.
+    m = new_model("gurobi")
+    x, y = m.add_variable(lb=0.0), m.add_variable(lb=0.0)
+    low = m.add_linear_constraint(x + y, poi.Geq, 5.0)
+    high = m.add_linear_constraint(x + y, poi.Leq, 2.0)
+    free = m.add_linear_constraint(x - y, poi.Leq, 10.0)
+    m.optimize()
+    m.computeIIS()
+    assert [m.get_constraint_attribute(c, poi.ConstraintAttribute.IIS) for c in (low, high, free)] == [
+        True, True, False]
+
+
+@pytest.mark.parametrize("ext", ["lp", "mps"])
+def test_files_written_through_pyoptinterface_read_back(engine: None, tmp_path: Path, ext: str) -> None:
+    on_engine, on_highs = new_model("gurobi"), new_model("highs")
+    expected = mip(on_highs)
+    mip(on_engine)
+    path = tmp_path / f"model.{ext}"
+    on_engine.write(str(path))
+    lib = load()
+    with open_env(lib) as env:
+        read = read_model(lib, env, str(path))
+        try:
+            assert read.optimize() == 2
+            assert read.dbl_attr("ObjVal") == pytest.approx(expected["obj"])
+        finally:
+            read.free()
+
+
+# python-mip finds Gurobi's library as libgurobi*.so under GUROBI_HOME/lib and
+# loads it when its Gurobi backend is first imported: each run is a child
+# interpreter whose GUROBI_HOME holds the engine under that name.
+MIP_CHILD = r"""
+import json, sys
+import mip
+
+def lp():
+    m = mip.Model(solver_name=mip.GRB)
+    x, y = m.add_var(lb=0.0, ub=3.0), m.add_var(lb=0.0)
+    cons = [m.add_constr(x + y <= 4.0), m.add_constr(x + 3 * y <= 6.0)]
+    m.objective = mip.maximize(3 * x + 2 * y)
+    return m, [x, y], cons
+
+def milp():
+    m = mip.Model(solver_name=mip.GRB)
+    xs = [m.add_var(lb=0.0, ub=5.0, var_type=mip.INTEGER) for _ in range(3)]
+    m.add_constr(3 * xs[0] + 5 * xs[1] + 7 * xs[2] <= 20.0)
+    m.add_constr(xs[0] - xs[2] <= 1.5)
+    m.objective = mip.maximize(4 * xs[0] + 7 * xs[1] + 9 * xs[2])
+    return m, xs, []
+
+def infeasible():
+    m = mip.Model(solver_name=mip.GRB)
+    x = m.add_var(lb=0.0)
+    m.add_constr(x >= 2.0)
+    m.add_constr(x <= 1.0)
+    m.objective = mip.minimize(x)
+    return m, [], []
+
+def unbounded():
+    m = mip.Model(solver_name=mip.GRB)
+    x, y = m.add_var(lb=0.0), m.add_var(lb=0.0)
+    m.add_constr(x - y <= 1.0)
+    m.objective = mip.maximize(x + y)
+    return m, [], []
+
+results = {}
+for name, build in (("lp", lp), ("mip", milp), ("infeasible", infeasible), ("unbounded", unbounded)):
+    m, xs, cons = build()
+    m.verbose = 0
+    status = m.optimize()
+    r = {"status": status.name}
+    if xs:
+        r["obj"], r["x"] = m.objective_value, [v.x for v in xs]
+    if cons:
+        r["dual"], r["rc"] = [c.pi for c in cons], [v.rc for v in xs]
+    results[name] = r
+print(json.dumps(results))
+"""
+
+
+def test_the_engine_through_python_mip_agrees_with_highs(engine: None, tmp_path: Path) -> None:
+    pytest.importorskip("mip")
+    engine_path = Path(velarix_gurobi_highs.library_path())
+    if not hasattr(C.CDLL(str(engine_path)), "GRBcbsetparam"):
+        pytest.skip("the engine does not export python-mip's GRBcbsetparam yet")
+    lib = tmp_path / "lib"
+    lib.mkdir()
+    (lib / "libgurobi120.so").symlink_to(engine_path)
+    (lib / "libhighs.so").symlink_to(engine_path.parent / "libhighs.so")
+    env = {**os.environ, "GUROBI_HOME": str(tmp_path)}
+    run = subprocess.run([sys.executable, "-c", MIP_CHILD], env=env, capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    got = json.loads(run.stdout.splitlines()[-1])
+    # The same models through pyoptinterface's HiGHS interface, in python-mip's words.
+    expected = {name: CASES[name](new_model("highs")) for name in ("lp", "mip")}
+    # With default parameters Gurobi itself leaves this unbounded LP "infeasible or unbounded" (status 4).
+    assert {k: got[k]["status"] for k in got} == {"lp": "OPTIMAL", "mip": "OPTIMAL", "infeasible": "INFEASIBLE",
+                                                 "unbounded": "INF_OR_UNBD"}
+    for name in ("lp", "mip"):
+        agree({k: v for k, v in got[name].items() if k != "status"},
+              {k: v for k, v in expected[name].items() if k != "status"})
