@@ -322,6 +322,10 @@ NOT_FIXED = {
           "Gurobi finds the optimum",
     2940: "a semi-integer column on [1e15, 1e15 + 3]: its switch rows carry 1e15 as a coefficient and HiGHS "
           "fails (12) where Gurobi finds the optimum",
+    3108: "a row -1e20 y + x = 0 with x in [-3, -2] holds at y = 2.5e-20: optimal for the engine, infeasible "
+          "for Gurobi",
+    3125: "a row (1e15 - 1) x <= -4 with x >= 0 puts x at -4e-15, within FeasibilityTol: optimal for the engine, "
+          "infeasible for Gurobi's presolve (as seed 606)",
 }
 
 
