@@ -8,6 +8,7 @@ import pytest
 import memory_peak
 
 
+@pytest.mark.unsanitized
 def test_both_sides_solve_the_same_model() -> None:
     results = {side: memory_peak.run_side(side, 3000) for side in memory_peak.SIDES}
     for r in results.values():

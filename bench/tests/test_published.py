@@ -68,7 +68,9 @@ def test_runs_of_equal_length_rows_keep_the_order() -> None:
 OURS = {"velarix-lists", "velarix-numpy"}
 
 
-@pytest.mark.parametrize("contender", sorted(published.CONTENDERS))
+# highspy alone runs none of our code; under the sanitizers, the leak checker's tracer fails on its worker threads.
+@pytest.mark.parametrize("contender", [pytest.param(c, marks=pytest.mark.unsanitized) if c == "highspy" else c
+                                       for c in sorted(published.CONTENDERS)])
 @pytest.mark.parametrize("model, size", [("lp", 4), ("pmedian", 5), ("queens", 6)])
 def test_every_contender_reaches_the_known_optimum(model: str, size: int, contender: str) -> None:
     done = subprocess.run([sys.executable, str(BENCH / "published.py"), "one", model, str(size), contender,

@@ -12,8 +12,8 @@
 //    HiGHS the column on its hull [min(l, 0), max(u, 0)], and each solve adds a
 //    binary switch z with the rows x - l z >= 0 and x - u z <= 0 (z = 0 forces
 //    x = 0, z = 1 puts x in [l, u]). An infinite end is replaced in its row by
-//    kSemiCap times the other end, and at least kSemiCapFloor (a solve may
-//    raise it, see solve.cpp).
+//    kSemiCap times the other end, at least kSemiCapFloor and at most
+//    kSemiCapCeiling (a solve may raise it, see solve.cpp).
 #ifndef VELARIX_HIGHS_ENGINE_COLUMN_FORM_H
 #define VELARIX_HIGHS_ENGINE_COLUMN_FORM_H
 
@@ -28,6 +28,10 @@ namespace velarix::highs {
 
 inline constexpr double kSemiCap = 1000.0;
 inline constexpr double kSemiCapFloor = 1e6;
+// No cap goes beyond the other end or this: HiGHS's MIP solver was seen to
+// crash on a switch coefficient of 1e15 (it refuses matrix values from 1e15 up
+// unless told otherwise).
+inline constexpr double kSemiCapCeiling = 1e14;
 inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct ColumnForm {
@@ -49,8 +53,10 @@ inline ColumnForm column_form(char vtype, double lb, double ub) {
     if (lb > ub) return {0.0, 0.0, type};  // only 0 is left
     // The hull keeps an infinite end, so that an unbounded model stays unbounded
     // in HiGHS; only the switch's row is capped.
-    const double cap_upper = std::isinf(ub) ? std::max(kSemiCapFloor, kSemiCap * lb) : ub;
-    const double cap_lower = std::isinf(lb) ? std::min(-kSemiCapFloor, kSemiCap * ub) : lb;
+    const double cap_upper =
+        std::isinf(ub) ? std::max(lb, std::min(std::max(kSemiCapFloor, kSemiCap * lb), kSemiCapCeiling)) : ub;
+    const double cap_lower =
+        std::isinf(lb) ? std::min(ub, std::max(std::min(-kSemiCapFloor, kSemiCap * ub), -kSemiCapCeiling)) : lb;
     return {std::min(lb, 0.0), std::max(ub, 0.0), type, true, cap_lower, cap_upper, std::isinf(lb) || std::isinf(ub)};
 }
 

@@ -190,7 +190,10 @@ void Parameters::apply(const HighsApi& api, void* highs, bool is_mip) const {
                                  !is_mip && num(Param::DualReductions) != 0.0);
     api.Highs_setDoubleOptionValue(highs, "primal_feasibility_tolerance", num(Param::FeasibilityTol));
     api.Highs_setDoubleOptionValue(highs, "dual_feasibility_tolerance", num(Param::OptimalityTol));
-    api.Highs_setDoubleOptionValue(highs, "mip_feasibility_tolerance", num(Param::IntFeasTol));
+    // HiGHS holds a MIP's rows and bounds, not only its integrality, to this one
+    // tolerance: the tighter of Gurobi's two, so that its points fit FeasibilityTol.
+    api.Highs_setDoubleOptionValue(highs, "mip_feasibility_tolerance",
+                                   std::min(num(Param::IntFeasTol), num(Param::FeasibilityTol)));
     // HiGHS counts the root as a node, Gurobi does not: NodeLimit 0 still solves the root.
     api.Highs_setIntOptionValue(highs, "mip_max_nodes", highs_int(num(Param::NodeLimit) + 1.0));
     api.Highs_setIntOptionValue(highs, "mip_max_improving_sols", highs_int(num(Param::SolutionLimit)));

@@ -109,11 +109,9 @@ public:
         const auto first = static_cast<HighsInt>(m_.flushed_cols_);
         HighsInt n = 0;
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
-            ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
+            const ColumnForm f = capped_form(j);
             if (!f.switched) continue;
             const HighsInt z = first + n++;
-            if (f.capped && std::isinf(m_.ub_[j])) f.semi_upper = std::max(f.semi_upper, raised_cap_);
-            if (f.capped && std::isinf(m_.lb_[j])) f.semi_lower = std::min(f.semi_lower, -raised_cap_);
             for (double end : {f.semi_lower, f.semi_upper}) {
                 starts.push_back(static_cast<HighsInt>(index.size()));
                 index.insert(index.end(), {static_cast<HighsInt>(j), z});
@@ -163,10 +161,15 @@ public:
         return failed_ ? highs_status : run(params, true, true);
     }
 
-    // HiGHS fails on some models that have no point at all (an infinite cost
-    // among them), where Gurobi reports them infeasible: a failed solve is
-    // infeasible when the model without its objective is.
+    // A failure can come from what an earlier solve left behind (its basis):
+    // the model is solved once more from scratch. HiGHS also fails on some
+    // models that have no point at all (an infinite cost among them), where
+    // Gurobi reports them infeasible: a failed solve is infeasible when the
+    // model without its objective is.
     int settle_failure(const Parameters& params, int highs_status, bool is_mip) {
+        if (beyond_the_caps_ || gurobi_status(highs_status, false, false) != kNumeric) return highs_status;
+        if (refused(api_.Highs_clearSolver(h_))) return highs_status;
+        highs_status = run(params, is_mip, false);
         if (gurobi_status(highs_status, false, false) != kNumeric) return highs_status;
         return without_objective(params, is_mip) == kHighsModelStatusInfeasible ? kHighsModelStatusInfeasible
                                                                                  : highs_status;
@@ -183,25 +186,94 @@ public:
         return status;
     }
 
-    // A capped semi column can make a feasible model look infeasible, when
-    // its only points need that column beyond the cap. The MIP without
-    // switches (semi columns on their hulls) relaxes the model: where it is
-    // infeasible, so is the model; where it is not, the model is solved once
-    // more with each cap raised to 1000 times the largest finite bound or
-    // right-hand side of the model.
-    int settle_capped_infeasible(const Parameters& params, int highs_status) {
-        if (highs_status != kHighsModelStatusInfeasible || !has_capped_column()) return highs_status;
+    // A capped semi column can make a feasible model look infeasible, when its
+    // only points lie beyond the cap, or cut off the optimum, when the best
+    // point sits at the cap. The MIP without switches (semi columns on their
+    // hulls) relaxes the model: unless it is feasible, the model is not. Else
+    // the caps are raised a thousandfold and the model solved again, while it
+    // stays infeasible or a column stays at its cap, up to kSemiCapCeiling.
+    // Raising in steps keeps the switches' coefficients no larger than the
+    // model needs: HiGHS fails on some models with a cap far beyond their
+    // values. A raise that gains less than OptimalityTol per unit of cap
+    // follows a direction Gurobi's dual tolerance does not count as improving:
+    // the optimum at the cap before it stands. A model still infeasible at the
+    // last cap is reported infeasible: its points, if any, lie beyond it. An
+    // optimum still at the last cap may lie beyond it, or the model be
+    // unbounded: a solve error, never an optimum.
+    int settle_caps(const Parameters& params, int highs_status) {
+        if (!has_capped_column()) return highs_status;
+        if (highs_status == kHighsModelStatusInfeasible) {
+            remove_switches();
+            if (failed_ || without_objective(params, true) != kHighsModelStatusOptimal) return highs_status;
+        } else if (highs_status != kHighsModelStatusOptimal || !at_a_cap()) {
+            return highs_status;
+        }
+        for (double cap = largest_cap(); cap < kSemiCapCeiling;) {
+            const bool had_optimum = highs_status == kHighsModelStatusOptimal;
+            const double before = api_.Highs_getObjectiveValue(h_), lower_cap = cap, lower_raise = raised_cap_;
+            cap = std::min(kSemiCap * cap, kSemiCapCeiling);
+            highs_status = solve_with_cap(params, cap);
+            if (highs_status == kHighsModelStatusOptimal ? !at_a_cap() : highs_status != kHighsModelStatusInfeasible)
+                return highs_status;
+            const double gain = std::fabs(api_.Highs_getObjectiveValue(h_) - before);
+            if (had_optimum && highs_status == kHighsModelStatusOptimal &&
+                gain <= params.number(Param::OptimalityTol) * (cap - lower_cap))
+                return solve_with_cap(params, lower_raise);
+        }
+        if (highs_status != kHighsModelStatusOptimal) return highs_status;
+        beyond_the_caps_ = true;
+        return kHighsModelStatusSolveError;
+    }
+
+    // The settled status of the MIP with every cap raised to at least cap.
+    int solve_with_cap(const Parameters& params, double cap) {
         remove_switches();
-        if (failed_) return highs_status;
-        const int hull = quiet_run(params, true, false);
-        double largest = 0.0;
-        for (const std::vector<double>* values : {&m_.lb_, &m_.ub_, &m_.rhs_})
-            for (double v : *values)
-                if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
-        raised_cap_ = kSemiCap * largest;
+        raised_cap_ = cap;
         add_switches();
-        if (failed_ || hull == kHighsModelStatusInfeasible) return highs_status;
-        return run(params, true, false);
+        return failed_ ? kHighsModelStatusSolveError : settle_mip(params, run(params, true, false));
+    }
+
+    // Column j's cap on its infinite end, in magnitude; 0 where it has none,
+    // or where the cap is its finite end (one beyond kSemiCapCeiling).
+    double cap_of(std::size_t j) const {
+        const ColumnForm f = capped_form(j);
+        if (!f.capped || f.semi_lower == f.semi_upper) return 0.0;
+        return std::isinf(m_.ub_[j]) ? f.semi_upper : -f.semi_lower;
+    }
+
+    double largest_cap() const {
+        double largest = 0.0;
+        for (std::size_t j = 0; j < m_.flushed_cols_; ++j) largest = std::max(largest, cap_of(j));
+        return largest;
+    }
+
+    // True when a capped column's value in the solution HiGHS holds is within
+    // a thousandth of its cap: a solve stopped within its gap may leave it
+    // short of it.
+    bool at_a_cap() {
+        constexpr double kNearTheCap = 0.999;
+        const std::vector<double> x = solution();
+        for (std::size_t j = 0; j < x.size() && j < m_.flushed_cols_; ++j) {
+            const double cap = cap_of(j);
+            if (cap > 0.0 && std::fabs(x[j]) >= kNearTheCap * cap) return true;
+        }
+        return false;
+    }
+
+    // Column j's form with the solve's raised cap on each infinite end.
+    ColumnForm capped_form(std::size_t j) const {
+        ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
+        if (f.capped && std::isinf(m_.ub_[j])) f.semi_upper = std::max(f.semi_upper, raised_cap_);
+        if (f.capped && std::isinf(m_.lb_[j])) f.semi_lower = std::min(f.semi_lower, -raised_cap_);
+        return f;
+    }
+
+    // The values of every column HiGHS holds (the model's, switches, SOS
+    // binaries); empty where HiGHS refuses.
+    std::vector<double> solution() {
+        std::vector<double> x(highs_cols());
+        if (refused(api_.Highs_getSolution(h_, x.data(), nullptr, nullptr, nullptr))) x.clear();
+        return x;
     }
 
     bool has_capped_column() const {
@@ -231,8 +303,8 @@ public:
     // column stop between 0 and its semi range.
     bool switch_leaked(const Parameters& params) {
         if (switches_ == 0) return false;
-        std::vector<double> x(highs_cols());
-        if (refused(api_.Highs_getSolution(h_, x.data(), nullptr, nullptr, nullptr))) return false;
+        const std::vector<double> x = solution();
+        if (x.empty()) return false;
         const double tol = params.number(Param::FeasibilityTol);
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j) {
             const ColumnForm f = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]);
@@ -373,6 +445,7 @@ private:
     bool added_ = false;  // switches or SOS rows are in HiGHS
     bool failed_ = false;
     double raised_cap_ = 0.0;  // a cap for every capped semi column, where larger than its own
+    bool beyond_the_caps_ = false;  // an optimum still at the largest cap: a failure of the engine's own
 
 public:
     bool tight_integrality_ = false;  // runs at the least integrality tolerance Gurobi allows
@@ -414,9 +487,11 @@ int Model::optimize() {
         int highs_status = solve.failed() ? kHighsModelStatusSolveError : solve.run(params_, mip, false);
         if (mip) {
             highs_status = solve.settle_mip(params_, highs_status);
-            highs_status = solve.settle_capped_infeasible(params_, highs_status);
-            if (unbounded_relaxation && highs_status == kHighsModelStatusOptimal)
-                highs_status = kHighsModelStatusUnbounded;
+            // A feasible MIP whose relaxation is unbounded is unbounded, whatever cap it found its point at.
+            auto unbounded_if_feasible = [&](int status) {
+                return unbounded_relaxation && status == kHighsModelStatusOptimal ? kHighsModelStatusUnbounded : status;
+            };
+            highs_status = unbounded_if_feasible(solve.settle_caps(params_, unbounded_if_feasible(highs_status)));
             if (highs_status == kHighsModelStatusOptimal && !solve.failed() && solve.switch_leaked(params_) &&
                 params_.number(Param::IntFeasTol) > kTightestIntFeasTol) {
                 solve.tight_integrality_ = true;

@@ -289,33 +289,52 @@ def engine_model(env: Env) -> Model:
     return model
 
 
-# Seeds that found a fault: fixed ones stay in the run above; the ones not
-# fixed are strict expected failures, so that a fix shows.
+# Seeds that found a fault, fixed, and kept in the run above:
 #   7, 21, 45: an infinite cost in an infeasible model made HiGHS fail (12); now 3.
 #   42, 363: a semi column with lb = ub = -inf (or +inf) stopped the solve (10001), then read as
 #            infeasible; Gurobi keeps its zero option (status 2).
 #   20, 119: an optimize that failed outright (10001) once HiGHS refused a coefficient of 1e100.
-#   17: a semi column with an infinite upper bound had to go beyond the engine's cap (1e6) for the model
-#       to be feasible (x = 6.7e14): the engine said 3, Gurobi 2.
+#   402, 446: a semi column capped short of its optimum (at 1e6, or 1e3 times a bound of 1e20, beyond
+#             which Gurobi stops); the cap now rises while the optimum sits at it, and stays within the
+#             column's finite end and 1e14.
+# The seeds that cannot agree, each a known difference of the engine's (docs/engine.md): strict expected
+# failures, so that a change shows.
 NOT_FIXED = {
-    402: "semi column on [-inf, -1e20] with a cost pulling down: Gurobi stops at -1e20 (2), the engine's "
-         "capped switch lets it reach -1e23",
-    446: "coefficients and right-hand side of 1e15: optimum -3.09e15 (Gurobi), -3.0e15 (engine)",
-    904: "integer column on [-inf, -1e20] in a row 4x >= -1e20: infeasible for the engine, 2 for Gurobi",
-}
-# Found on HiGHS 1.16.1 and not yet understood: kept visible, not strict, until fixed.
-OPEN = {
-    17: "the engine ends with status 12 where Gurobi finds an optimum",
-    606: "the engine reports an optimum where Gurobi reports infeasible",
+    17: "a semi column on [1, inf) whose every point lies beyond the engine's largest cap (1e14): "
+        "infeasible for the engine, 2 for Gurobi",
+    606: "an equality row with a coefficient of 1e15 puts x at -8e-15 below its bound 0, within FeasibilityTol: "
+         "optimal for the engine (and for Gurobi without presolve), infeasible for Gurobi's presolve",
+    904: "integer column on [-inf, -1e20] in a row 4x >= -1e20: infeasible for the engine, 2 for Gurobi at a "
+         "point that breaks the row by 3e20",
+    # Found past the first 1,000 seeds.
+    1035: "a row coefficient of 1e20 hides the unbounded relaxation from HiGHS, and a semi column's optimum "
+          "stays at the largest cap: 12 for the engine, 5 for Gurobi",
+    1060: "an infeasible LP with an unbounded ray: 5 for Gurobi (a ray, feasibility not decided), 3 for the engine",
+    1491: "a column on [-inf, -1e20] beside an objective constant of -inf: 2 for the engine, 3 for Gurobi",
+    1564: "a row (1e15 - 4) x <= -1: Gurobi's point x = 0 breaks it by 1; the engine's x = -1e-15 fits",
+    1746: "a row with a coefficient of 1e20: HiGHS fails (12) where Gurobi proves the model infeasible",
+    2123: "a cost of 1e20: HiGHS fails (12) where Gurobi finds the optimum",
+    2417: "a semi-integer column on [2, inf) pulled upwards in no row: Gurobi stops at 1e8 (2), the engine "
+          "reports unbounded (5)",
+    2548: "a free semi column pulled downwards beside an objective constant of -inf: 5 for the engine, 2 for Gurobi",
+    2614: "an infeasible LP with an unbounded ray: 5 for Gurobi (a ray, feasibility not decided), 3 for the engine",
+    2634: "coefficients of 1e15 and 1e20 in one row with an objective constant of inf: HiGHS fails (12) where "
+          "Gurobi finds the optimum",
+    2940: "a semi-integer column on [1e15, 1e15 + 3]: its switch rows carry 1e15 as a coefficient and HiGHS "
+          "fails (12) where Gurobi finds the optimum",
+    3108: "a row -1e20 y + x = 0 with x in [-3, -2] holds at y = 2.5e-20: optimal for the engine, infeasible "
+          "for Gurobi",
+    3125: "a row (1e15 - 1) x <= -4 with x >= 0 puts x at -4e-15, within FeasibilityTol: optimal for the engine, "
+          "infeasible for Gurobi's presolve (as seed 606)",
 }
 
 
-@pytest.mark.parametrize("seed", range(SMALL_PROGRAMS))
+# Seeds past SMALL_PROGRAMS that found a fault stay in the run: 1955 and 2681 (HiGHS failed on a model
+# it solves from scratch, after an earlier solve of the same model).
+@pytest.mark.parametrize("seed", [*range(SMALL_PROGRAMS), 1955, 2681, *(seed for seed in NOT_FIXED if seed >= SMALL_PROGRAMS)])
 def test_small_program_agrees_with_gurobi(grb_env: Any, env: Env, seed: int, request: pytest.FixtureRequest) -> None:
     if seed in NOT_FIXED:
         request.applymarker(pytest.mark.xfail(strict=True, reason=NOT_FIXED[seed]))
-    if seed in OPEN:
-        request.applymarker(pytest.mark.xfail(strict=False, reason=OPEN[seed]))
     rng = random.Random(seed)
     program = random_program(seed, rng.randint(1, 5), rng.randint(0, 5), hostility=rng.choice([0.0, 0.1, 0.3]))
     model = engine_model(env)
@@ -356,6 +375,7 @@ def test_large_program_gives_points_that_fit(env: Env, seed: int) -> None:
 @pytest.mark.parametrize("seed", [0, 2, 4])
 def test_large_program_with_values_from_1e15(env: Env, seed: int, request: pytest.FixtureRequest) -> None:
     if seed == 0:
-        request.applymarker(pytest.mark.xfail(strict=True, reason="a coefficient or bound of 1e15 or more: a feasible "
-                                                                 "model reported infeasible"))
+        request.applymarker(pytest.mark.xfail(strict=True, reason="rows mixing coefficients of 1e20 with ones of 1 "
+                                                                 "about columns at 1e-10: HiGHS calls the MIP "
+                                                                 "infeasible, Gurobi ends with 13"))
     run_large_program(env, seed, HOSTILE)

@@ -62,11 +62,9 @@ def grb_env() -> Iterator[Any]:
     env.dispose()
 
 
-@pytest.mark.parametrize("seed", [
-    pytest.param(seed, marks=pytest.mark.xfail(strict=False, reason="status 12 where Gurobi finds the optimum, "
-                                                                   "on HiGHS 1.16.1; not yet understood"))
-    if seed == 71 else seed
-    for seed in range(CASES)])
+# Seeds past CASES that found a fault stay in the run: 324 and 1092 (a capped column at its cap in an
+# unbounded model ended with 12), 821 and 1248 (an infeasible model whose hull HiGHS left undecided gave 4).
+@pytest.mark.parametrize("seed", [*range(CASES), 324, 821, 1092, 1248])
 def test_semi_model_agrees_with_gurobi(grb_env: Any, env: Env, seed: int) -> None:
     case = random_case(seed)
     with gp.Model(env=grb_env) as theirs:

@@ -29,6 +29,20 @@ def test_lp_and_mip_optimum(engine_model: Model, vtype: str, objective: float, x
     assert engine_model.dbl_attr("Runtime") >= 0.0
 
 
+# HiGHS holds a MIP's rows to its integrality tolerance: with Gurobi's IntFeasTol
+# (1e-5) it ended these at x = 0.50001, beyond FeasibilityTol, and the engine
+# answered 12 where Gurobi gives x = 0.5, y = k.
+@pytest.mark.parametrize("k", [3, 4, 8])
+def test_mip_rows_hold_to_the_feasibility_tolerance(engine_model: Model, k: int) -> None:
+    ok(engine_model.add_vars(2, ub=[k, k], vtype="CI"))
+    engine_model.set_objective([1, 2], sense=-1)
+    ok(engine_model.add_constr([0, 1], [1, 1], "<", k + 0.5))
+    assert engine_model.optimize() == 2
+    x, y = engine_model.array("X", 2)
+    assert (x, y) == (pytest.approx(0.5, abs=1e-6), k)
+    assert x + y <= k + 0.5 + 1e-6
+
+
 def test_objective_constant_and_empty_model(engine_model: Model) -> None:
     # A model with only an objective constant solves to that constant.
     engine_model.set_objective([], constant=4.5)
@@ -160,6 +174,11 @@ def test_attribute_changes_reach_the_solver(engine_model: Model) -> None:
         ("S", -5, -2, 1, None, -5.0),
         ("S", 2, INF, 1, (">", 0.5), 2.0),  # an infinite upper bound
         ("S", 2, INF, -1, ("<", 100.0), 100.0),
+        # Optima beyond the first cap (1e6) on the infinite end: the cap is raised until it no longer binds.
+        ("S", 2, INF, -1, ("<", 5e6), 5e6),
+        ("N", -INF, -2, 1, (">", -3e9), -3e9),
+        ("N", 3, INF, -1, ("<", 2.5e13), 2.5e13),
+        ("S", 2, INF, 1, (">", 5e6), 5e6),  # no point within the first cap
         ("N", 2.5, 7.5, -1, None, 7.0),
         ("N", -7.5, -2.5, 1, (">", -4.5), -4.0),  # rounded inwards to [-7, -3]
     ],
@@ -173,3 +192,13 @@ def test_semi_continuous(engine_model: Model, vtype: str, lb: float, ub: float, 
     assert engine_model.element("X", 0) == pytest.approx(x, abs=1e-6)
     assert engine_model.int_attr("IsMIP") == 1
     assert engine_model.int_attr("NumVars") == 1  # no helper column shows
+
+
+# Beyond the largest cap (1e14) the engine cannot tell an optimum from an
+# unbounded model: no optimum at the cap, but 12. Gurobi gives 2 at 2e14.
+def test_semi_optimum_beyond_the_largest_cap_is_no_optimum(engine_model: Model) -> None:
+    ok(engine_model.add_vars(1, lb=[2.0], ub=[INF], vtype="S"))
+    engine_model.set_objective([1.0], sense=-1)
+    ok(engine_model.add_constr([0], [1.0], "<", 2e14))
+    assert engine_model.optimize() == 12
+    assert engine_model.int_attr("SolCount") == 0

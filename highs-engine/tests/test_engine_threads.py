@@ -96,8 +96,6 @@ def test_two_environments_solve_at_once(lib: C.CDLL, env: Env, second_env: Env) 
         short_model.free()
 
 
-@pytest.mark.xfail(reason="known fault on HiGHS 1.16.1: this MIP (x <= k continuous, y <= k integer, maximise "
-                          "x + 2y, x + y <= k + 0.5) ends with status 12 for k >= 3, in one thread too", strict=False)
 def test_many_threads_each_with_its_own_environment(lib: C.CDLL) -> None:
     results: dict[int, float] = {}
 
