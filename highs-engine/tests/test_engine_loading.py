@@ -137,8 +137,9 @@ def test_without_a_setting_the_highs_beside_the_engine_is_used(tmp_path: Path, o
 
 def test_the_engine_holds_no_path_of_the_machine_it_was_built_on() -> None:
     # What `strings` would show. A temporary build folder or a cache compiled in is a place where a planted file
-    # could be loaded from. (Source paths are left alone: a sanitized build names its sources in its reports.)
-    contents = ENGINE.read_bytes()
+    # could be loaded from. (Source paths are left alone: a sanitized build names its sources in its reports,
+    # and the source tree may itself lie under /tmp.)
+    contents = ENGINE.read_bytes().replace(str(HERE.parents[1]).encode() + b"/", b"")
     cache = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
     for path in {"/tmp/", "pip-build-env", "highs_dist", cache, os.environ.get("VELARIX_HIGHS_PREFIX") or cache}:
         assert path.encode() not in contents, path
