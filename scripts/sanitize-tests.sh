@@ -68,7 +68,10 @@ for path in (velarix_gurobi.__file__, velarix_gurobi_highs.library_path()):
 
 echo "sanitize-tests: running the suite"
 status=0
-"$PYTHON" -m pytest -q -m "not unsanitized and not packaging" "$@" || status=$?
+# Run in the background only to learn the pid: its report file is named by it.
+"$PYTHON" -m pytest -q -m "not unsanitized and not packaging" --junitxml="$OPTIONS/junit.xml" "$@" &
+pytest_pid=$!
+wait "$pytest_pid" || status=$?
 
 unset LD_PRELOAD
 # LeakSanitizer's stop-the-world tracer now and then crashes while it scans a
@@ -87,6 +90,16 @@ for report in $tool_failures; do
     echo "=== $report (the leak checker failed in this process; no finding)"
     cat "$report"
     rm -f "$report"
+    # When that process was pytest itself, the tracer's crash is its exit
+    # status; the tests' own outcome is in the JUnit file.
+    if [ "$report" = "$REPORTS/asan.$pytest_pid" ] && [ "$status" -eq 1 ] &&
+        "$PYTHON" -c '
+import sys, xml.etree.ElementTree as tree
+suites = tree.parse(sys.argv[1]).getroot().iter("testsuite")
+sys.exit(any(int(s.get("failures", 0)) or int(s.get("errors", 0)) for s in suites))' "$OPTIONS/junit.xml"; then
+        echo "sanitize-tests: pytest's own leak check failed as above; every test passed"
+        status=0
+    fi
 done
 reports=$(find "$REPORTS" -type f | sort)
 elapsed=$(($(date +%s) - started))
