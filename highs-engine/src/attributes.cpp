@@ -39,8 +39,8 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Copies the selected elements of source out.
-template <class T>
-void copy_selected(const std::vector<T>& source, const Selection& which, T* values) {
+template <class Source, class T>
+void copy_selected(const Source& source, const Selection& which, T* values) {
     if (which.is_range()) {
         std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(which.first()), which.size(), values);
         return;
@@ -163,7 +163,7 @@ struct AttributeTable {
     // A change to element i of field: logged for the update when flushed
     // elements are affected, stored at once for pending ones (which reads do not see).
     template <class T>
-    static void stage(std::vector<T>& field, std::vector<Change<T>>& log, std::size_t flushed, std::size_t i, T value) {
+    static void stage(GrowableArray<T>& field, std::vector<Change<T>>& log, std::size_t flushed, std::size_t i, T value) {
         if (i < flushed) log.push_back({i, value});
         else field[i] = value;
     }

@@ -26,8 +26,8 @@ inline int mark(int listed, const int* ind, std::size_t count, std::vector<char>
 
 // Keeps the elements whose mark is 0 (or that lie beyond the marks), in order.
 // An element that stays in place is left alone: moving a vector onto itself empties it.
-template <class T>
-void erase_marked(std::vector<T>& values, const std::vector<char>& marks) {
+template <class Values>
+void erase_marked(Values& values, const std::vector<char>& marks) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i < marks.size() && marks[i] != 0) continue;

@@ -198,8 +198,8 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
     if (has_zero || repeats_a_column(numnz, cind)) {
         append_merged(numnz, cind, cval);
     } else {
-        pending_index_.insert(pending_index_.end(), cind, cind + numnz);
-        pending_value_.insert(pending_value_.end(), cval, cval + numnz);
+        pending_index_.append(cind, cind + numnz);
+        pending_value_.append(cval, cval + numnz);
     }
 
     if (highs_row_bounds(sense, rhs, lower, upper)) ++impossible_rows_;
@@ -435,7 +435,7 @@ int Model::change_objective_sense_and_offset(int sense, double constant) {
 }
 
 double& Model::column_value(const ColumnChange& c) {
-    std::vector<double>& field = c.field == ColumnField::Obj ? obj_ : c.field == ColumnField::Lb ? lb_ : ub_;
+    GrowableArray<double>& field = c.field == ColumnField::Obj ? obj_ : c.field == ColumnField::Lb ? lb_ : ub_;
     return field[c.col];
 }
 
@@ -445,12 +445,12 @@ double& Model::column_value(const ColumnChange& c) {
 namespace {
 
 template <class T>
-void apply_changes(std::vector<T>& field, std::vector<Change<T>>& log) {
+void apply_changes(GrowableArray<T>& field, std::vector<Change<T>>& log) {
     for (Change<T>& c : log) std::swap(field[c.index], c.value);
 }
 
 template <class T>
-void undo_changes(std::vector<T>& field, std::vector<Change<T>>& log) {
+void undo_changes(GrowableArray<T>& field, std::vector<Change<T>>& log) {
     for (auto c = log.rbegin(); c != log.rend(); ++c) std::swap(field[c->index], c->value);
 }
 

@@ -16,6 +16,7 @@
 #include "attributes.h"
 #include "callbacks.h"
 #include "environment.h"
+#include "growable_array.h"
 #include "error_codes.h"
 #include "highs_library.h"
 #include "names.h"
@@ -230,8 +231,8 @@ private:
 
     // Every column, including those not yet flushed. Flushed columns hold the
     // values reads see; changes to them wait in column_changes_ for the update.
-    std::vector<double> obj_, lb_, ub_;
-    std::vector<char> vtype_;
+    GrowableArray<double> obj_, lb_, ub_;
+    GrowableArray<char> vtype_;
     std::size_t flushed_cols_ = 0;
 
     enum class ColumnField : unsigned char { Obj, Lb, Ub };
@@ -249,10 +250,10 @@ private:
     std::vector<Change<double>> start_changes_;
 
     // Every row's sense and right-hand side; rows not yet flushed in CSR form.
-    std::vector<char> sense_;
-    std::vector<double> rhs_;
-    std::vector<HighsInt> pending_start_, pending_index_;
-    std::vector<double> pending_value_, pending_lower_, pending_upper_;
+    GrowableArray<char> sense_;
+    GrowableArray<double> rhs_;
+    GrowableArray<HighsInt> pending_start_, pending_index_;
+    GrowableArray<double> pending_value_, pending_lower_, pending_upper_;
     std::size_t flushed_rows_ = 0;
     std::size_t impossible_rows_ = 0;  // rows that no point satisfies (x >= inf)
     HighsInt flushed_nonzeros_ = 0;

@@ -11,13 +11,13 @@ namespace velarix::highs {
 std::uint64_t Names::store(const char* name, std::size_t number) {
     if (name == nullptr || *name == '\0') return kDefault | number;
     const std::size_t at = chars_.size();
-    chars_.append(name, std::strlen(name) + 1);
+    chars_.append(name, name + std::strlen(name) + 1);
     return at;
 }
 
 void Names::reserve_more(std::size_t n, std::size_t bytes) {
     velarix::highs::reserve_more(entry_, n);
-    if (chars_.size() + bytes > chars_.capacity()) chars_.reserve(std::max(chars_.size() + bytes, 2 * chars_.capacity()));
+    velarix::highs::reserve_more(chars_, bytes);
 }
 
 void Names::push_back(const char* name) {
@@ -36,14 +36,14 @@ void Names::rename(std::size_t i, const char* name, std::size_t flushed) {
         renames_.emplace_back(i, name != nullptr ? name : "");
         return;
     }
-    if ((entry_[i] & kDefault) == 0) garbage_ += std::strlen(chars_.c_str() + entry_[i]) + 1;
+    if ((entry_[i] & kDefault) == 0) garbage_ += std::strlen(chars_.data() + entry_[i]) + 1;
     entry_[i] = store(name, i);
     indexed_ = 0;
 }
 
 void Names::commit() {
     for (const auto& [i, name] : renames_) {
-        if ((entry_[i] & kDefault) == 0) garbage_ += std::strlen(chars_.c_str() + entry_[i]) + 1;
+        if ((entry_[i] & kDefault) == 0) garbage_ += std::strlen(chars_.data() + entry_[i]) + 1;
         entry_[i] = store(name.c_str(), i);
     }
     if (!renames_.empty()) indexed_ = 0;
@@ -53,13 +53,13 @@ void Names::commit() {
 void Names::erase(const std::vector<char>& marks) {
     erase_marked(entry_, marks);
     // Rebuilt without the names of erased elements and those replaced.
-    std::string packed;
+    GrowableArray<char> packed;
     packed.reserve(chars_.size() - garbage_);
     for (std::uint64_t& e : entry_) {
         if ((e & kDefault) != 0) continue;
-        const char* name = chars_.c_str() + e;
+        const char* name = chars_.data() + e;
         e = packed.size();
-        packed.append(name, std::strlen(name) + 1);
+        packed.append(name, name + std::strlen(name) + 1);
     }
     chars_.swap(packed);
     garbage_ = 0;
@@ -67,7 +67,7 @@ void Names::erase(const std::vector<char>& marks) {
 }
 
 const char* Names::get(std::size_t i, std::deque<std::string>& scratch) const {
-    if ((entry_[i] & kDefault) == 0) return chars_.c_str() + entry_[i];
+    if ((entry_[i] & kDefault) == 0) return chars_.data() + entry_[i];
     scratch.push_back(letter_ + std::to_string(entry_[i] & ~kDefault));
     return scratch.back().c_str();
 }

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "growable_array.h"
+
 namespace velarix::highs {
 
 class Names {
@@ -45,8 +47,8 @@ private:
     std::uint64_t store(const char* name, std::size_t number);
 
     char letter_;
-    std::string chars_;
-    std::vector<std::uint64_t> entry_;
+    GrowableArray<char> chars_;
+    GrowableArray<std::uint64_t> entry_;
     std::size_t made_ = 0;     // elements made so far, the next default number
     std::size_t garbage_ = 0;  // bytes of names replaced since the last compaction
     std::vector<std::pair<std::size_t, std::string>> renames_;

@@ -1,7 +1,10 @@
-"""Running out of memory in the middle of a large batch returns 10001 and leaves
-the model as it was: each case runs in a child process whose address space is
-capped just before the batch, at a range of sizes, so that allocation fails at
-different points of GRBaddvars, GRBaddconstrs and GRBupdatemodel."""
+"""Large models in the engine's memory: columns, rows and names kept exactly
+while their arrays grow past a megabyte (where they move to pages of their
+own), shrink by deletions and grow again; and running out of memory in the
+middle of a large batch returns 10001 and leaves the model as it was: each case
+runs in a child process whose address space is capped just before the batch, at
+a range of sizes, so that allocation fails at different points of GRBaddvars,
+GRBaddconstrs and GRBupdatemodel."""
 
 from __future__ import annotations
 
@@ -12,12 +15,65 @@ import resource
 import subprocess
 import sys
 from pathlib import Path
+from typing import Any
 
 import pytest
+from engine_driver import Model, ok
 
 N = 1000  # columns before the batch, each in [0, 10] with cost 1, maximised
 BATCH = 200_000  # rows or columns in the batch
 K = 5  # nonzeros per row of the row batch
+
+
+def add_named_batch(lib: C.CDLL, m: Any, first: int, count: int, at: int) -> None:
+    """count columns v<i> on [-i, i] with cost i % 7, for i from first, and as
+    many rows r<i>: x_i + 2 x_(i+1) <=, >=, = i, where x_i is column at + i - first
+    (x_i alone at the batch's end); each kind in one call."""
+    ids = range(first, first + count)
+    obj = (C.c_double * count)(*[i % 7 for i in ids])
+    lb = (C.c_double * count)(*[-float(i) for i in ids])
+    ub = (C.c_double * count)(*[float(i) for i in ids])
+    ok(lib.GRBaddvars(m.handle, count, 0, None, None, None, obj, lb, ub, None,
+                      (C.c_char_p * count)(*[f"v{i}".encode() for i in ids])))
+    beg = (C.c_int * count)(*range(0, 2 * count, 2))
+    ind = (C.c_int * (2 * count))(*[at + j for k in range(count) for j in (k, min(k + 1, count - 1))])
+    val = (C.c_double * (2 * count))(*([1.0, 2.0] * count))
+    ok(lib.GRBaddconstrs(m.handle, count, 2 * count, beg, ind, val, "".join("<>="[i % 3] for i in ids).encode(),
+                         (C.c_double * count)(*map(float, ids)), (C.c_char_p * count)(*[f"r{i}".encode() for i in ids])))
+
+
+def test_large_arrays_keep_every_value(engine_model: Model) -> None:
+    lib, m = engine_model.lib, engine_model
+    kept = list(range(0, 300_000))  # the ids of the columns (and rows) the model holds, in order
+    for first in range(0, 300_000, 60_000):  # doubles past a megabyte at the third batch
+        add_named_batch(lib, m, first, 60_000, first)
+    m.update()
+
+    def check() -> None:
+        assert m.values("dbl", "LB") == [-float(i) for i in kept]
+        assert m.values("dbl", "UB") == [float(i) for i in kept]
+        assert m.values("dbl", "Obj") == [float(i % 7) for i in kept]
+        assert m.values("str", "VarName") == [f"v{i}" for i in kept]
+        assert m.values("dbl", "RHS") == [float(i) for i in kept]
+        assert m.values("char", "Sense") == ["<>="[i % 3] for i in kept]
+        assert m.values("str", "ConstrName") == [f"r{i}" for i in kept]
+
+    check()
+    doomed = list(range(0, len(kept), 3))
+    ok(lib.GRBdelvars(m.handle, len(doomed), (C.c_int * len(doomed))(*doomed)))
+    ok(lib.GRBdelconstrs(m.handle, len(doomed), (C.c_int * len(doomed))(*doomed)))
+    m.update()
+    kept = [i for k, i in enumerate(kept) if k % 3 != 0]
+    check()
+    # Grown again after the deletions.
+    for first in range(300_000, 420_000, 60_000):
+        add_named_batch(lib, m, first, 60_000, len(kept))
+        kept += range(first, first + 60_000)
+    m.update()
+    check()
+    # Row i names columns i and i + 1 (only i at the end of its batch); deleted columns leave its rows.
+    present = set(kept)
+    assert m.int_attr("NumNZs") == sum(len({i, i if (i + 1) % 60_000 == 0 else i + 1} & present) for i in kept)
 
 
 def address_space() -> int:
