@@ -8,8 +8,21 @@
 
 namespace velarix::highs {
 
+std::uint64_t Names::compact(char letter, std::size_t number) {
+    return kCompact | (std::uint64_t{static_cast<unsigned char>(letter)} << kLetterShift) | number;
+}
+
 std::uint64_t Names::store(const char* name, std::size_t number) {
-    if (name == nullptr || *name == '\0') return kDefault | number;
+    if (name == nullptr || *name == '\0') return compact(letter_, number);
+    // A letter and a number written as it prints (no sign, no leading zero) reads back the same.
+    const bool letter = (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z');
+    if (letter && name[1] >= '0' && name[1] <= '9' &&
+        (name[1] != '0' || name[2] == '\0')) {
+        std::uint64_t value = 0;
+        const char* p = name + 1;
+        for (; *p >= '0' && *p <= '9' && p - name <= 14; ++p) value = value * 10 + static_cast<unsigned>(*p - '0');
+        if (*p == '\0') return compact(name[0], value);
+    }
     const std::size_t at = chars_.size();
     chars_.append(name, name + std::strlen(name) + 1);
     return at;
@@ -36,14 +49,14 @@ void Names::rename(std::size_t i, const char* name, std::size_t flushed) {
         renames_.emplace_back(i, name != nullptr ? name : "");
         return;
     }
-    if ((entry_[i] & kDefault) == 0) garbage_ += std::strlen(chars_.data() + entry_[i]) + 1;
+    if ((entry_[i] & kCompact) == 0) garbage_ += std::strlen(chars_.data() + entry_[i]) + 1;
     entry_[i] = store(name, i);
     indexed_ = 0;
 }
 
 void Names::commit() {
     for (const auto& [i, name] : renames_) {
-        if ((entry_[i] & kDefault) == 0) garbage_ += std::strlen(chars_.data() + entry_[i]) + 1;
+        if ((entry_[i] & kCompact) == 0) garbage_ += std::strlen(chars_.data() + entry_[i]) + 1;
         entry_[i] = store(name.c_str(), i);
     }
     if (!renames_.empty()) indexed_ = 0;
@@ -56,7 +69,7 @@ void Names::erase(const std::vector<char>& marks) {
     GrowableArray<char> packed;
     packed.reserve(chars_.size() - garbage_);
     for (std::uint64_t& e : entry_) {
-        if ((e & kDefault) != 0) continue;
+        if ((e & kCompact) != 0) continue;
         const char* name = chars_.data() + e;
         e = packed.size();
         packed.append(name, name + std::strlen(name) + 1);
@@ -67,8 +80,9 @@ void Names::erase(const std::vector<char>& marks) {
 }
 
 const char* Names::get(std::size_t i, std::deque<std::string>& scratch) const {
-    if ((entry_[i] & kDefault) == 0) return chars_.data() + entry_[i];
-    scratch.push_back(letter_ + std::to_string(entry_[i] & ~kDefault));
+    const std::uint64_t e = entry_[i];
+    if ((e & kCompact) == 0) return chars_.data() + e;
+    scratch.push_back(static_cast<char>((e >> kLetterShift) & 0xff) + std::to_string(e & kNumberMask));
     return scratch.back().c_str();
 }
 

@@ -42,8 +42,14 @@ public:
     long find(const char* name, std::size_t count) const;
 
 private:
-    // An entry is the position of a name in chars_, or kDefault with the default's number.
-    static constexpr std::uint64_t kDefault = std::uint64_t{1} << 63;
+    // An entry is the position of a name in chars_, or, for a name that is a
+    // letter and a number (every default name, and the names callers number
+    // as x0, x1, ... or c0, c1, ...), kCompact with the letter and the number:
+    // a model of a million such names stores no text for them.
+    static constexpr std::uint64_t kCompact = std::uint64_t{1} << 63;
+    static constexpr int kLetterShift = 48;
+    static constexpr std::uint64_t kNumberMask = (std::uint64_t{1} << kLetterShift) - 1;
+    static std::uint64_t compact(char letter, std::size_t number);
     std::uint64_t store(const char* name, std::size_t number);
 
     char letter_;

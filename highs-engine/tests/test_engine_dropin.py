@@ -51,6 +51,30 @@ def test_lookup_by_name(named: Model, kind: str, names: list[str]) -> None:
     assert [index_by_name(m, kind, n) for n in ["renamed", *names[1:]]] == [-1, 0, 1]
 
 
+# Names that are a letter and a number are kept in a compact form; those that
+# only look like one must come back exactly as given.
+LOOKALIKE_NAMES = ["x0", "x01", "x007", "C1", "R0", "Z12", "a99999999999999", "a999999999999999", "x-1", "x+1",
+                   "x1 ", " x1", "1x", "x", "xy1", "\u00e91", "_1", "x1.5", "X281474976710656"]
+
+
+def test_names_that_look_numbered_read_back_exactly(engine_model: Model) -> None:
+    m, n = engine_model, len(LOOKALIKE_NAMES)
+    ok(m.add_vars(n, names=LOOKALIKE_NAMES))
+    for j, name in enumerate(LOOKALIKE_NAMES):
+        ok(m.add_constr([j], [1.0], "<", 1.0, name))
+    m.update()
+    assert m.values("str", "VarName") == LOOKALIKE_NAMES
+    assert m.values("str", "ConstrName") == LOOKALIKE_NAMES
+    # The first of equal names is found; "C1" is also column 1's default name, but column 1 is x01.
+    assert [index_by_name(m, "var", name) for name in LOOKALIKE_NAMES] == list(range(n))
+    assert [index_by_name(m, "constr", name) for name in LOOKALIKE_NAMES] == list(range(n))
+    # Renamed to a numbered name, and to the default name (by its index: C3).
+    ok(m.lib.GRBsetstrattrelement(m.handle, b"VarName", 2, b"y5"))
+    ok(m.lib.GRBsetstrattrelement(m.handle, b"VarName", 3, b""))
+    m.update()
+    assert m.values("str", "VarName", [2, 3]) == ["y5", "C3"]
+
+
 def test_lookup_sees_only_updated_elements(named: Model) -> None:
     ok(named.add_vars(1, names=["late"]))
     assert index_by_name(named, "var", "late") == -1
