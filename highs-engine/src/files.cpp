@@ -1,8 +1,9 @@
 // Models to and from files. GRBwrite picks the format from the extension as
 // Gurobi does and writes Gurobi's own LP, MPS, solution and MIP-start text,
 // into a temporary file beside the target that is renamed over it only once
-// complete. GRBreadmodel reads LP and MPS files through HiGHS's readers and
-// takes the model over as Gurobi would read it.
+// complete. GRBreadmodel reads LP and MPS files, gzip-compressed ones too where
+// the engine is built with zlib, through HiGHS's readers and takes the model
+// over as Gurobi would read it.
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -22,10 +23,15 @@
 #include <string_view>
 #include <vector>
 
+#ifdef VELARIX_ENGINE_GZIP
+#include <zlib.h>
+#endif
+
 #include "column_form.h"
 #include "error_codes.h"
 #include "input_rules.h"
 #include "model.h"
+#include "status.h"
 
 namespace velarix::highs {
 namespace {
@@ -50,6 +56,18 @@ FileKind file_kind(std::string_view path) {
     if (ends_with(path, ".sol")) return FileKind::Sol;
     if (ends_with(path, ".mst")) return FileKind::Mst;
     return FileKind::Unknown;
+}
+
+// The kind of model file a name asks to read: a gzip-compressed LP or MPS file
+// reads as its kind where the engine can decompress it.
+FileKind read_kind(std::string_view path) {
+#ifdef VELARIX_ENGINE_GZIP
+    if (ends_with(path, ".gz")) {
+        const FileKind inner = file_kind(path.substr(0, path.size() - 3));
+        return inner == FileKind::Lp || inner == FileKind::Mps ? inner : FileKind::Unsupported;
+    }
+#endif
+    return file_kind(path);
 }
 
 // Shortest text that reads back as the same double; Gurobi's 1e100 for infinity.
@@ -312,12 +330,48 @@ struct MpsExtras {
     std::unordered_set<std::string> integer_columns;
 };
 
+// A text file line by line; with zlib, a gzip-compressed one too (zlib reads
+// an uncompressed file as it is).
+class LineReader {
+public:
+#ifdef VELARIX_ENGINE_GZIP
+    explicit LineReader(const char* path) : file_(gzopen(path, "rb")) {}
+    ~LineReader() {
+        if (file_ != nullptr) gzclose(file_);
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    bool next(std::string& line) {
+        line.clear();
+        char chunk[4096];
+        while (file_ != nullptr && gzgets(file_, chunk, sizeof chunk) != nullptr) {
+            line += chunk;
+            if (!line.empty() && line.back() == '\n') {
+                line.pop_back();
+                return true;
+            }
+        }
+        return !line.empty();  // the last line, without its end
+    }
+
+private:
+    gzFile file_;
+#else
+    explicit LineReader(const char* path) : file_(path) {}
+    bool next(std::string& line) { return static_cast<bool>(std::getline(file_, line)); }
+
+private:
+    std::ifstream file_;
+#endif
+};
+
 MpsExtras read_mps_extras(const char* path) {
     MpsExtras extras;
-    std::ifstream file(path);
+    LineReader file(path);
     std::string line, section;
     bool integer = false;
-    while (std::getline(file, line)) {
+    while (file.next(line)) {
         std::istringstream words(line);
         std::string first, second, third;
         words >> first >> second >> third;
@@ -351,9 +405,12 @@ public:
         std::vector<HighsInt> start(rows + 1), index(nz), integrality(cols, kHighsVarTypeContinuous);
         HighsInt num_col = 0, num_row = 0, num_nz = 0, sense = kHighsObjSenseMinimize;
         double offset = 0.0;
-        api_.Highs_getLp(h_, kHighsMatrixFormatRowwise, &num_col, &num_row, &num_nz, &sense, &offset, cost.data(),
-                         lower.data(), upper.data(), row_lower.data(), row_upper.data(), start.data(), index.data(),
-                         value.data(), integrality.data());
+        if (int code = call_code(api_.Highs_getLp(h_, kHighsMatrixFormatRowwise, &num_col, &num_row, &num_nz, &sense,
+                                                  &offset, cost.data(), lower.data(), upper.data(), row_lower.data(),
+                                                  row_upper.data(), start.data(), index.data(), value.data(),
+                                                  integrality.data()));
+            code != kOk)
+            return code;
         start[rows] = static_cast<HighsInt>(nz);
 
         // The columns, without a "Constant" that only carries the objective's constant.
@@ -450,12 +507,13 @@ private:
 };
 
 int Model::read(const char* filename) {
-    const FileKind kind = file_kind(filename);
+    const FileKind kind = read_kind(filename);
     if (kind != FileKind::Lp && kind != FileKind::Mps) return kind == FileKind::Unsupported ? kNotSupported : kFileRead;
     if (access(filename, R_OK) != 0) return kFileRead;
     HighsInstance reader(api_);
     if (reader.get() == nullptr) return kOutOfMemory;
-    api_.Highs_setBoolOptionValue(reader.get(), "output_flag", false);
+    if (int code = call_code(api_.Highs_setBoolOptionValue(reader.get(), "output_flag", false)); code != kOk)
+        return code;
     if (api_.Highs_readModel(reader.get(), filename) == kHighsStatusError) return kFileRead;
     MpsExtras extras = kind == FileKind::Mps ? read_mps_extras(filename) : MpsExtras{};
     if (int code = ModelReader(*this, reader.get(), std::move(extras.integer_columns)).take(); code != kOk)

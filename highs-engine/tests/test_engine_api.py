@@ -259,7 +259,7 @@ def test_files_the_engine_writes_gurobi_reads(grb_env: Any, engine_model: Model,
         assert same(theirs.ObjVal, engine_model.dbl_attr("ObjVal"))
 
 
-@pytest.mark.parametrize("ext", ["lp", "mps"])
+@pytest.mark.parametrize("ext", ["lp", "mps", "lp.gz", "mps.gz"])
 @pytest.mark.parametrize("name", FILE_CASES + ["ranged row"])
 def test_files_gurobi_writes_the_engine_reads(grb_env: Any, grb_model: Any, lib: C.CDLL, env: Env,
                                               tmp_path: Path, ext: str, name: str) -> None:
@@ -274,8 +274,13 @@ def test_files_gurobi_writes_the_engine_reads(grb_env: Any, grb_model: Any, lib:
     path = str(tmp_path / f"m.{ext}")
     grb_model.write(path)
     # The engine reads what Gurobi reads from the same file.
+    try:
+        m = read_model(lib, env, path)
+    except SolverError as error:
+        if ext.endswith(".gz") and error.code == 10024:
+            pytest.skip("the engine was built without zlib's headers, so it refuses compressed files")
+        raise
     theirs = gp.read(path, env=grb_env)
-    m = read_model(lib, env, path)
     try:
         theirs.Params.OutputFlag = 0
         theirs.optimize()
@@ -353,7 +358,7 @@ def test_a_failed_rename_leaves_the_old_file(engine_model: Model, tmp_path: Path
 
 
 @pytest.mark.parametrize("path, code", [("/nonexistent/m.mps", 10012), ("{tmp}/m.txt", 10012),
-                                        ("{tmp}/bad.mps", 10012), ("{tmp}/m.mps.gz", 10024)])
+                                        ("{tmp}/bad.mps", 10012), ("{tmp}/m.mps.bz2", 10024)])
 def test_unreadable_files_are_refused(lib: C.CDLL, env: Env, tmp_path: Path, path: str, code: int) -> None:
     (tmp_path / "bad.mps").write_text("ROWS\n garbage garbage garbage\nCOLUMNS\n x\n")
     handle = C.c_void_p(1234)
