@@ -21,7 +21,8 @@ struct Storage {
     // throws std::bad_alloc with the old block still valid.
     static void* resize(void* block, std::size_t old_bytes, std::size_t bytes);
     static void release(void* block, std::size_t bytes) noexcept;
-    // From here on a block is mapped: below it, pages cost more than copies.
+    // Blocks of this size and more are mapped; smaller ones cost less to copy
+    // than a mapping costs in system calls.
     static constexpr std::size_t kMappedBytes = std::size_t{1} << 20;
 };
 
@@ -71,6 +72,7 @@ public:
         if (size_ == capacity_) grow_to(std::max<std::size_t>(8, 2 * capacity_));
         data_[size_++] = value;
     }
+    // [first, last) must lie outside this array: growing may move it.
     void append(const T* first, const T* last) {
         const auto n = static_cast<std::size_t>(last - first);
         if (n > capacity_ - size_) grow_to(std::max(size_ + n, 2 * capacity_));
