@@ -12,6 +12,7 @@
 #include "guarded.h"
 #include "input_rules.h"
 #include "model.h"
+#include "objective_scale.h"
 #include "quadratic.h"
 #include "status.h"
 
@@ -283,14 +284,17 @@ public:
     }
 
     // Solves the LP relaxation without switches, without presolve, then puts
-    // the MIP back. True when that relaxation is unbounded.
+    // the MIP back. True when that relaxation is unbounded. A relaxation HiGHS
+    // fails on is solved again with its objective scaled (objective_scale.h).
     bool relaxation_unbounded(const Parameters& params) {
         const auto cols = static_cast<HighsInt>(m_.flushed_cols_);
         std::vector<HighsInt> integrality(m_.flushed_cols_, kHighsVarTypeContinuous);
         remove_switches();
         if (failed_ || refused(api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data())))
             return false;
-        const int relaxation = quiet_run(params, false, true);
+        int relaxation = quiet_run(params, false, true);
+        if (const int scale = objective_scale(m_.obj_); scale != 0 && gurobi_status(relaxation, false, false) == kNumeric)
+            relaxation = quiet_run(params, false, true, scale);
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
             integrality[j] = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]).integrality;
         if (refused(api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data()))) return false;
@@ -329,15 +333,18 @@ public:
     }
 
     // A run of something other than the user's model, which its callback does not see.
-    int quiet_run(const Parameters& params, bool is_mip, bool presolve_off) {
+    int quiet_run(const Parameters& params, bool is_mip, bool presolve_off, int objective_scale = 0) {
         CallbackSession::Quiet quiet(m_);
-        return run(params, is_mip, presolve_off);
+        return run(params, is_mip, presolve_off, objective_scale);
     }
 
-    int run(const Parameters& params, bool is_mip, bool presolve_off) {
+    // objective_scale: HiGHS's user_objective_scale, whose objective values
+    // only the callbacks would see scaled; so only quiet runs scale.
+    int run(const Parameters& params, bool is_mip, bool presolve_off, int objective_scale = 0) {
         params.apply(api_, h_, is_mip);
         if (tight_integrality_) api_.Highs_setDoubleOptionValue(h_, "mip_feasibility_tolerance", kTightestIntFeasTol);
         if (presolve_off) api_.Highs_setStringOptionValue(h_, "presolve", "off");
+        api_.Highs_setIntOptionValue(h_, "user_objective_scale", objective_scale);
         const HighsInt run = api_.Highs_run(h_);
         const auto status = static_cast<int>(api_.Highs_getModelStatus(h_));
         // A run that failed before solving anything ends as a solve error, not as "loaded".

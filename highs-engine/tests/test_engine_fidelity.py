@@ -158,6 +158,9 @@ CASES = {
     "semi-integer, lb > ub": Case([(5, 3, "N", -1)]),
     "semi, wholly negative, infinite lb": Case([(-INF, -2, "S", 1)], [([0], [1], ">", -7.5)]),
     "semi, unbounded through its infinite end": Case([(2, INF, "S", -1)], status_only=True),
+    # HiGHS's simplex fails on the relaxation with this cost, and its MIP stops at x = 3.
+    "semi, unbounded through its infinite end, cost 1e20": Case([(3, INF, "S", 1e20)], [([0], [-2], "<", 6)], -1,
+                                                                status_only=True),
     "LP, cutoff not met": Case([(0, 10, "C", 1), (0, 10, "C", 2)], [([0, 1], [1, 1], "<", 7.5)], -1,
                                params={"Cutoff": 20.0}),
     "LP, cutoff met exactly": Case([(0, 10, "C", 1), (0, 10, "C", 2)], [([0, 1], [1, 1], "<", 7.5)], -1,

@@ -330,8 +330,10 @@ NOT_FIXED = {
 
 
 # Seeds past SMALL_PROGRAMS that found a fault stay in the run: 1955 and 2681 (HiGHS failed on a model
-# it solves from scratch, after an earlier solve of the same model).
-@pytest.mark.parametrize("seed", [*range(SMALL_PROGRAMS), 1955, 2681, *(seed for seed in NOT_FIXED if seed >= SMALL_PROGRAMS)])
+# it solves from scratch, after an earlier solve of the same model); 3883 (a semi column on [3, inf) with a
+# cost of 1e20 in a MIP whose relaxation HiGHS failed on: optimal at x = 3 for the engine, 5 for Gurobi).
+@pytest.mark.parametrize("seed", [*range(SMALL_PROGRAMS), 1955, 2681, 3883,
+                                  *(seed for seed in NOT_FIXED if seed >= SMALL_PROGRAMS)])
 def test_small_program_agrees_with_gurobi(grb_env: Any, env: Env, seed: int, request: pytest.FixtureRequest) -> None:
     if seed in NOT_FIXED:
         request.applymarker(pytest.mark.xfail(strict=True, reason=NOT_FIXED[seed]))
