@@ -161,6 +161,8 @@ CASES = {
     # HiGHS's simplex fails on the relaxation with this cost, and its MIP stops at x = 3.
     "semi, unbounded through its infinite end, cost 1e20": Case([(3, INF, "S", 1e20)], [([0], [-2], "<", 6)], -1,
                                                                 status_only=True),
+    # HiGHS's MIP stops at x = 3 once the cap is raised to 1e9.
+    "semi, infinite ub, cost 1e20, held by a row": Case([(3, INF, "S", 1e20)], [([0], [1], "<", 1e10)], -1),
     "LP, cutoff not met": Case([(0, 10, "C", 1), (0, 10, "C", 2)], [([0, 1], [1, 1], "<", 7.5)], -1,
                                params={"Cutoff": 20.0}),
     "LP, cutoff met exactly": Case([(0, 10, "C", 1), (0, 10, "C", 2)], [([0, 1], [1, 1], "<", 7.5)], -1,
