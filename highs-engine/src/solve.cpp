@@ -535,8 +535,13 @@ int Model::optimize() {
         } else if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
                    params_.number(Param::DualReductions) == 0.0) {
             // Gurobi settles "infeasible or unbounded" with DualReductions 0;
-            // without presolve's dual reductions HiGHS can too.
+            // without presolve's dual reductions HiGHS can too. Presolve says
+            // so on finding an improving ray, so a point makes the LP
+            // unbounded: HiGHS's simplex can stop "optimal" on it where a row's
+            // coefficient dwarfs the cost (-6x with 1e20 x >= -1, whose dual
+            // of 6e-20 passes HiGHS's dual tolerance).
             highs_status = solve.run(params_, mip, true);
+            if (highs_status == kHighsModelStatusOptimal) highs_status = kHighsModelStatusUnbounded;
         }
         highs_status = solve.settle_failure(params_, highs_status, mip);
         // HiGHS refused a change of the solve's own making: no result.

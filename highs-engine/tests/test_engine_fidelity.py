@@ -128,6 +128,9 @@ CASES = {
     "unbounded LP, presolve off": Case([(0, INF, "C", 1)] * 2, [UNBOUNDED], -1, params={"Presolve": 0}),
     "unbounded LP, DualReductions 0": Case([(0, INF, "C", 1)] * 2, [UNBOUNDED], -1, params={"DualReductions": 0}),
     "unbounded MIP": Case([(0, INF, "I", 1)] * 2, [UNBOUNDED], -1, status_only=True),
+    # HiGHS's presolve finds the ray; its simplex, without presolve, stops "optimal" at x = -1e-20.
+    "unbounded LP behind a row of 1e20, DualReductions 0": Case([(-10, INF, "C", -6)], [([0], [1e20], ">", -1)],
+                                                                params={"DualReductions": 0}, status_only=True),
     "infeasible LP, DualReductions 0": Case([(0, 10, "C", 1)], [([0], [1], ">", 2), ([0], [1], "<", 1)],
                                             params={"DualReductions": 0}),
     "infeasible MIP": Case([(0, 10, "I", 1)], [([0], [1], ">", 0.5), ([0], [1], "<", 0.7)]),
