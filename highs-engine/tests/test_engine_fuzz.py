@@ -326,6 +326,26 @@ NOT_FIXED = {
           "for Gurobi",
     3125: "a row (1e15 - 1) x <= -4 with x >= 0 puts x at -4e-15, within FeasibilityTol: optimal for the engine, "
           "infeasible for Gurobi's presolve (as seed 606)",
+    3153: "after a solve that left x at its bound -1e-10, a row (1e15 + 3) x = 10: Gurobi, warm-started, reports "
+          "its old point as optimal (1e5) with ConstrVio 1e5; the engine's x = 1e-14 fits (-10, Gurobi's own answer "
+          "from scratch)",
+    3376: "5x = 1e-10 beside -1e20 x >= -12.75, met only within FeasibilityTol at x = 0: 2 for Gurobi's MIP (a semi "
+          "column whose range holds 0 makes it one); infeasible for the engine, which solves it as an LP, as for "
+          "Gurobi's LP",
+    3515: "an integer column in a row -1e20 x <= -6: HiGHS fails (12) where Gurobi finds the optimum",
+    3923: "an infeasible LP with an unbounded ray: 5 for Gurobi after earlier solves of the model (3 from scratch), "
+          "3 for the engine",
+    # Found in seeds 3200-5000.
+    4005: "a row x1 - x0 = -inf in a MIP: 2 for Gurobi at x0 = inf (ObjVal 1e90), infeasible for the engine (and for "
+          "Gurobi's LP)",
+    4134: "a semi column on [-inf, -1] that must reach -4e20, beyond the engine's largest cap (1e14): infeasible for "
+          "the engine, 2 for Gurobi (as seed 17)",
+    4436: "1e20 x0 - 2 x1 >= 5 with x0 integer and x1 = -1: HiGHS's presolve calls the MIP infeasible (HiGHS crashes "
+          "on it without presolve), Gurobi finds x0 = 1",
+    4530: "a row of 1e20 over a semi-integer column: HiGHS fails (12) where Gurobi proves the model infeasible (as "
+          "seed 1746)",
+    4729: "a ray through a row 1e20 x >= -1, added after a solve: HiGHS's simplex, from the earlier basis, stops "
+          "optimal at x = -1e-20 (the row's dual of 6e-20 passes its tolerance), where Gurobi reports 5",
 }
 
 
