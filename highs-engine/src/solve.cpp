@@ -238,7 +238,7 @@ public:
 
     // True when a raise's answer is worse than the optimum `before` it, beyond
     // the MIP gap: infeasible, or a worse optimum.
-    bool worse_than(double before, int highs_status, const Parameters& params) {
+    bool worse_than(double before, int highs_status, const Parameters& params) const {
         if (highs_status == kHighsModelStatusInfeasible) return true;
         if (highs_status != kHighsModelStatusOptimal) return false;
         constexpr double kRounding = 1e-9;
@@ -304,6 +304,12 @@ public:
         return x;
     }
 
+    // True when the point HiGHS holds fits the model the user built.
+    bool point_fits() {
+        bool fits = false;
+        return m_.check_solution(solution(), kInf, fits) == kOk && fits;
+    }
+
     bool has_capped_column() const {
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
             if (column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]).capped) return true;
@@ -320,7 +326,8 @@ public:
         if (failed_ || refused(api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data())))
             return false;
         int relaxation = quiet_run(params, false, true);
-        if (const int scale = objective_scale(m_.obj_); scale != 0 && gurobi_status(relaxation, false, false) == kNumeric)
+        const int scale = objective_scale(m_.obj_);
+        if (scale != 0 && gurobi_status(relaxation, false, false) == kNumeric)
             relaxation = quiet_run(params, false, true, scale);
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
             integrality[j] = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]).integrality;
@@ -536,12 +543,13 @@ int Model::optimize() {
                    params_.number(Param::DualReductions) == 0.0) {
             // Gurobi settles "infeasible or unbounded" with DualReductions 0;
             // without presolve's dual reductions HiGHS can too. Presolve says
-            // so on finding an improving ray, so a point makes the LP
-            // unbounded: HiGHS's simplex can stop "optimal" on it where a row's
-            // coefficient dwarfs the cost (-6x with 1e20 x >= -1, whose dual
-            // of 6e-20 passes HiGHS's dual tolerance).
+            // so on finding an improving ray, so a point that fits makes the
+            // LP unbounded: HiGHS's simplex can stop "optimal" on it where a
+            // row's coefficient dwarfs the cost (-6x with 1e20 x >= -1, whose
+            // dual of 6e-20 passes HiGHS's dual tolerance).
             highs_status = solve.run(params_, mip, true);
-            if (highs_status == kHighsModelStatusOptimal) highs_status = kHighsModelStatusUnbounded;
+            if (highs_status == kHighsModelStatusOptimal && solve.point_fits())
+                highs_status = kHighsModelStatusUnbounded;
         }
         highs_status = solve.settle_failure(params_, highs_status, mip);
         // HiGHS refused a change of the solve's own making: no result.
