@@ -213,6 +213,8 @@ public:
         } else if (highs_status != kHighsModelStatusOptimal || !at_a_cap()) {
             return highs_status;
         }
+        // Every cap already at its column's finite end (lb 1e20 on [lb, inf)): nothing to raise.
+        if (largest_cap() == 0.0) return highs_status;
         int scale = 0;  // the objective scale of the last solve
         for (double cap = largest_cap(); cap < kSemiCapCeiling;) {
             const bool had_optimum = highs_status == kHighsModelStatusOptimal;

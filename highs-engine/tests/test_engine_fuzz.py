@@ -320,6 +320,11 @@ NOT_FIXED = {
     2614: "an infeasible LP with an unbounded ray: 5 for Gurobi (a ray, feasibility not decided), 3 for the engine",
     2634: "coefficients of 1e15 and 1e20 in one row with an objective constant of inf: HiGHS fails (12) where "
           "Gurobi finds the optimum",
+    2662: "a semi column on [3, inf) that must reach 5e14, beyond the engine's largest cap (1e14): infeasible for "
+          "the engine, 2 for Gurobi (as seed 17)",
+    2762: "semi-integer columns on [1e20, inf), capped at 1e20, one of which must reach 2e20: infeasible for the "
+          "engine, 5 or 2 for Gurobi (the engine's solve once raised a cap of 0 for ever)",
+    2778: "an infeasible LP with an unbounded ray: 5 for Gurobi, 3 for the engine (as seed 1060)",
     2940: "a semi-integer column on [1e15, 1e15 + 3]: its switch rows carry 1e15 as a coefficient and HiGHS "
           "fails (12) where Gurobi finds the optimum",
     3108: "a row -1e20 y + x = 0 with x in [-3, -2] holds at y = 2.5e-20: optimal for the engine, infeasible "
