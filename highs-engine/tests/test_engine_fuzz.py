@@ -351,6 +351,24 @@ NOT_FIXED = {
           "seed 1746)",
     4729: "a ray through a row 1e20 x >= -1, added after a solve: HiGHS's simplex, from the earlier basis, stops "
           "optimal at x = -1e-20 (the row's dual of 6e-20 passes its tolerance), where Gurobi reports 5",
+    # Found in seeds 5000-6500.
+    5026: "a semi column on [1, inf) with a cost of 1e-10, maximised, in no row that holds it: the engine stops at "
+          "its cap of 1e6 (16.0001), a raise gaining less than OptimalityTol; Gurobi at 1e8 (16.01)",
+    5594: "a semi-integer column on [2, inf) pulled upwards by a cost of -1e15: 5 for the engine; Gurobi gives 5, "
+          "then 2 at 1e8 when the same model is solved again (as seed 2417)",
+    5639: "a semi-integer column on [1, inf) pulled upwards: 5 for the engine; Gurobi gives 5, then 2 when the same "
+          "model is solved again (as seed 2417)",
+    6007: "a column on [-inf, -1e20] with a cost of -1e20 in a row with a coefficient of 1e20: 2 for the engine at "
+          "-1e20, 3 for Gurobi (as seeds 904 and 1491)",
+    6013: "a semi-integer column on [1e20, inf), whose switch carries 1e20 as a coefficient, beside a row with "
+          "-1e15 y: HiGHS stops at y = -1, optimal for the engine at 3, where Gurobi finds y = -4e-15 (8)",
+    6048: "rows with coefficients of 1e20: HiGHS fails (12) where Gurobi finds the optimum",
+    6071: "a free integer column in -1e15 x = 1: x = -1e-15 is whole within IntFeasTol: optimal for the engine, "
+          "infeasible for Gurobi",
+    6076: "-1e-10 x0 beside whole columns in an equality: Gurobi's optimum (-4e10) is worse than the engine's point "
+          "(-2e10), which Gurobi also finds optimal once held to it",
+    6194: "a row 2 x2 + 1e20 x0 = 11: HiGHS fails (12) where Gurobi finds the optimum",
+    6204: "an infeasible LP with an unbounded ray: 5 for Gurobi, 3 for the engine (as seed 1060)",
 }
 
 
