@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstddef>
 
 namespace velarix::highs {
 
@@ -19,11 +19,11 @@ inline constexpr double kLargestUnscaledCost = 1e15;
 inline constexpr double kScaledCostTarget = 1e6;
 
 // The exponent for HiGHS's user_objective_scale: 0, or the power of two that
-// takes the largest finite cost below kScaledCostTarget.
-inline int objective_scale(const std::vector<double>& costs) {
+// takes the largest finite of the n costs below kScaledCostTarget.
+inline int objective_scale(const double* costs, std::size_t n) {
     double largest = 0.0;
-    for (double c : costs)
-        if (std::isfinite(c)) largest = std::max(largest, std::fabs(c));
+    for (std::size_t j = 0; j < n; ++j)
+        if (std::isfinite(costs[j])) largest = std::max(largest, std::fabs(costs[j]));
     if (largest < kLargestUnscaledCost) return 0;
     return std::ilogb(kScaledCostTarget) - std::ilogb(largest);
 }

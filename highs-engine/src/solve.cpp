@@ -224,7 +224,7 @@ public:
             highs_status = solve_with_cap(params, cap);
             scale = 0;
             if (had_optimum && worse_than(before, highs_status, params)) {
-                scale = objective_scale(m_.obj_);
+                scale = objective_scale(m_.obj_.data(), m_.flushed_cols_);
                 if (scale != 0) highs_status = solve_with_cap(params, cap, scale);
                 if (scale == 0 || worse_than(before, highs_status, params)) return caps_failed();
             }
@@ -328,7 +328,7 @@ public:
         if (failed_ || refused(api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data())))
             return false;
         int relaxation = quiet_run(params, false, true);
-        const int scale = objective_scale(m_.obj_);
+        const int scale = objective_scale(m_.obj_.data(), m_.flushed_cols_);
         if (scale != 0 && gurobi_status(relaxation, false, false) == kNumeric)
             relaxation = quiet_run(params, false, true, scale);
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
