@@ -156,6 +156,13 @@ void CallbackSession::dispatch(int type, const char* message, const HighsCallbac
                                HighsCallbackDataIn* in, void* data) noexcept {
     auto* session = static_cast<CallbackSession*>(data);
     if (session == nullptr) return;
+    HighsCallbackDataOut unscaled;
+    if (out != nullptr && session->objective_scale_ != 0) {
+        unscaled = *out;
+        for (double* v : {&unscaled.objective_function_value, &unscaled.mip_primal_bound, &unscaled.mip_dual_bound})
+            *v = std::ldexp(*v, -session->objective_scale_);
+        out = &unscaled;
+    }
     const CallbackSettings& settings = session->settings_;
     if ((settings.user != nullptr || settings.log != nullptr) && !forwarding_here) {
         forwarding_here = true;

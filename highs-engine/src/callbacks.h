@@ -53,6 +53,10 @@ public:
     int install();
     // 0, or kCallbackError once the user's callback returned anything but 0.
     int callback_error() const { return callback_error_; }
+    // HiGHS's user_objective_scale for the runs that follow (set between
+    // runs): HiGHS's callbacks report objective values scaled, and the user's
+    // callback and the stop rule see them unscaled.
+    void set_objective_scale(int scale) { objective_scale_ = scale; }
 
     // While one lives, HiGHS runs something other than the user's model (its
     // objective removed, its relaxation): the user sees only its messages.
@@ -100,6 +104,7 @@ private:
     const CallbackSettings& settings_;
     HighsCCallbackType check_;
     void* check_data_;
+    int objective_scale_ = 0;
     std::chrono::steady_clock::time_point started_;
     bool mip_ = false;
     std::mutex mutex_;

@@ -12,6 +12,7 @@
 #include "guarded.h"
 #include "input_rules.h"
 #include "model.h"
+#include "objective_scale.h"
 #include "quadratic.h"
 #include "status.h"
 
@@ -167,7 +168,7 @@ public:
     // Gurobi reports them infeasible: a failed solve is infeasible when the
     // model without its objective is.
     int settle_failure(const Parameters& params, int highs_status, bool is_mip) {
-        if (beyond_the_caps_ || gurobi_status(highs_status, false, false) != kNumeric) return highs_status;
+        if (caps_gave_no_answer_ || gurobi_status(highs_status, false, false) != kNumeric) return highs_status;
         if (refused(api_.Highs_clearSolver(h_))) return highs_status;
         highs_status = run(params, is_mip, false);
         if (gurobi_status(highs_status, false, false) != kNumeric) return highs_status;
@@ -196,10 +197,14 @@ public:
     // model needs: HiGHS fails on some models with a cap far beyond their
     // values. A raise that gains less than OptimalityTol per unit of cap
     // follows a direction Gurobi's dual tolerance does not count as improving:
-    // the optimum at the cap before it stands. A model still infeasible at the
-    // last cap is reported infeasible: its points, if any, lie beyond it. An
-    // optimum still at the last cap may lie beyond it, or the model be
-    // unbounded: a solve error, never an optimum.
+    // the optimum at the cap before it stands. A raise only relaxes the model,
+    // so an answer worse than the optimum before it is HiGHS's failure (seen
+    // with a cost of 1e20 and a cap of 1e9): the raised model is solved again
+    // with its objective scaled (objective_scale.h), and fails if that answer
+    // is worse too. A model still infeasible at the last cap is reported
+    // infeasible: its points, if any, lie beyond it. An optimum still at the
+    // last cap may lie beyond it, or the model be unbounded: a solve error,
+    // never an optimum.
     int settle_caps(const Parameters& params, int highs_status) {
         if (!has_capped_column()) return highs_status;
         if (highs_status == kHighsModelStatusInfeasible) {
@@ -208,29 +213,54 @@ public:
         } else if (highs_status != kHighsModelStatusOptimal || !at_a_cap()) {
             return highs_status;
         }
+        // Every cap already at its column's finite end (lb 1e20 on [lb, inf)): nothing to raise.
+        if (largest_cap() == 0.0) return highs_status;
+        int scale = 0;  // the objective scale of the last solve
         for (double cap = largest_cap(); cap < kSemiCapCeiling;) {
             const bool had_optimum = highs_status == kHighsModelStatusOptimal;
             const double before = api_.Highs_getObjectiveValue(h_), lower_cap = cap, lower_raise = raised_cap_;
+            const int lower_scale = scale;
             cap = std::min(kSemiCap * cap, kSemiCapCeiling);
             highs_status = solve_with_cap(params, cap);
+            scale = 0;
+            if (had_optimum && worse_than(before, highs_status, params)) {
+                scale = objective_scale(m_.obj_.data(), m_.flushed_cols_);
+                if (scale != 0) highs_status = solve_with_cap(params, cap, scale);
+                if (scale == 0 || worse_than(before, highs_status, params)) return caps_failed();
+            }
             if (highs_status == kHighsModelStatusOptimal ? !at_a_cap() : highs_status != kHighsModelStatusInfeasible)
                 return highs_status;
             const double gain = std::fabs(api_.Highs_getObjectiveValue(h_) - before);
             if (had_optimum && highs_status == kHighsModelStatusOptimal &&
                 gain <= params.number(Param::OptimalityTol) * (cap - lower_cap))
-                return solve_with_cap(params, lower_raise);
+                return solve_with_cap(params, lower_raise, lower_scale);
         }
-        if (highs_status != kHighsModelStatusOptimal) return highs_status;
-        beyond_the_caps_ = true;
+        return highs_status == kHighsModelStatusOptimal ? caps_failed() : highs_status;
+    }
+
+    // True when a raise's answer is worse than the optimum `before` it, beyond
+    // the MIP gap: infeasible, or a worse optimum.
+    bool worse_than(double before, int highs_status, const Parameters& params) const {
+        if (highs_status == kHighsModelStatusInfeasible) return true;
+        if (highs_status != kHighsModelStatusOptimal) return false;
+        constexpr double kRounding = 1e-9;
+        const double allowed = params.number(Param::MIPGap) * std::fabs(before) + params.number(Param::MIPGapAbs) +
+                               kRounding * std::max(1.0, std::fabs(before));
+        return m_.model_sense_ * (api_.Highs_getObjectiveValue(h_) - before) > allowed;
+    }
+
+    // The caps gave no answer to trust: a failure of the engine's own.
+    int caps_failed() {
+        caps_gave_no_answer_ = true;
         return kHighsModelStatusSolveError;
     }
 
     // The settled status of the MIP with every cap raised to at least cap.
-    int solve_with_cap(const Parameters& params, double cap) {
+    int solve_with_cap(const Parameters& params, double cap, int objective_scale = 0) {
         remove_switches();
         raised_cap_ = cap;
         add_switches();
-        return failed_ ? kHighsModelStatusSolveError : settle_mip(params, run(params, true, false));
+        return failed_ ? kHighsModelStatusSolveError : settle_mip(params, run(params, true, false, objective_scale));
     }
 
     // Column j's cap on its infinite end, in magnitude; 0 where it has none,
@@ -276,6 +306,12 @@ public:
         return x;
     }
 
+    // True when the point HiGHS holds fits the model the user built.
+    bool point_fits() {
+        bool fits = false;
+        return m_.check_solution(solution(), kInf, fits) == kOk && fits;
+    }
+
     bool has_capped_column() const {
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
             if (column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]).capped) return true;
@@ -283,14 +319,18 @@ public:
     }
 
     // Solves the LP relaxation without switches, without presolve, then puts
-    // the MIP back. True when that relaxation is unbounded.
+    // the MIP back. True when that relaxation is unbounded. A relaxation HiGHS
+    // fails on is solved again with its objective scaled (objective_scale.h).
     bool relaxation_unbounded(const Parameters& params) {
         const auto cols = static_cast<HighsInt>(m_.flushed_cols_);
         std::vector<HighsInt> integrality(m_.flushed_cols_, kHighsVarTypeContinuous);
         remove_switches();
         if (failed_ || refused(api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data())))
             return false;
-        const int relaxation = quiet_run(params, false, true);
+        int relaxation = quiet_run(params, false, true);
+        const int scale = objective_scale(m_.obj_.data(), m_.flushed_cols_);
+        if (scale != 0 && gurobi_status(relaxation, false, false) == kNumeric)
+            relaxation = quiet_run(params, false, true, scale);
         for (std::size_t j = 0; j < m_.flushed_cols_; ++j)
             integrality[j] = column_form(m_.vtype_[j], m_.lb_[j], m_.ub_[j]).integrality;
         if (refused(api_.Highs_changeColsIntegralityByRange(h_, 0, cols - 1, integrality.data()))) return false;
@@ -329,15 +369,19 @@ public:
     }
 
     // A run of something other than the user's model, which its callback does not see.
-    int quiet_run(const Parameters& params, bool is_mip, bool presolve_off) {
+    int quiet_run(const Parameters& params, bool is_mip, bool presolve_off, int objective_scale = 0) {
         CallbackSession::Quiet quiet(m_);
-        return run(params, is_mip, presolve_off);
+        return run(params, is_mip, presolve_off, objective_scale);
     }
 
-    int run(const Parameters& params, bool is_mip, bool presolve_off) {
+    // objective_scale: HiGHS's user_objective_scale (objective_scale.h).
+    int run(const Parameters& params, bool is_mip, bool presolve_off, int objective_scale = 0) {
         params.apply(api_, h_, is_mip);
         if (tight_integrality_) api_.Highs_setDoubleOptionValue(h_, "mip_feasibility_tolerance", kTightestIntFeasTol);
         if (presolve_off) api_.Highs_setStringOptionValue(h_, "presolve", "off");
+        api_.Highs_setIntOptionValue(h_, "user_objective_scale", objective_scale);
+        if (CallbackSession* session = m_.session_.load(std::memory_order_acquire))
+            session->set_objective_scale(objective_scale);
         const HighsInt run = api_.Highs_run(h_);
         const auto status = static_cast<int>(api_.Highs_getModelStatus(h_));
         // A run that failed before solving anything ends as a solve error, not as "loaded".
@@ -445,7 +489,7 @@ private:
     bool added_ = false;  // switches or SOS rows are in HiGHS
     bool failed_ = false;
     double raised_cap_ = 0.0;  // a cap for every capped semi column, where larger than its own
-    bool beyond_the_caps_ = false;  // an optimum still at the largest cap: a failure of the engine's own
+    bool caps_gave_no_answer_ = false;  // none to trust: a failure of the engine's own
 
 public:
     bool tight_integrality_ = false;  // runs at the least integrality tolerance Gurobi allows
@@ -500,8 +544,14 @@ int Model::optimize() {
         } else if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
                    params_.number(Param::DualReductions) == 0.0) {
             // Gurobi settles "infeasible or unbounded" with DualReductions 0;
-            // without presolve's dual reductions HiGHS can too.
+            // without presolve's dual reductions HiGHS can too. Presolve says
+            // so on finding an improving ray, so a point that fits makes the
+            // LP unbounded: HiGHS's simplex can stop "optimal" on it where a
+            // row's coefficient dwarfs the cost (-6x with 1e20 x >= -1, whose
+            // dual of 6e-20 passes HiGHS's dual tolerance).
             highs_status = solve.run(params_, mip, true);
+            if (highs_status == kHighsModelStatusOptimal && solve.point_fits())
+                highs_status = kHighsModelStatusUnbounded;
         }
         highs_status = solve.settle_failure(params_, highs_status, mip);
         // HiGHS refused a change of the solve's own making: no result.

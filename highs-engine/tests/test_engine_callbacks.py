@@ -171,6 +171,29 @@ def test_each_incumbent_is_seen_with_its_point_and_the_best_is_the_answer(engine
         assert (solutions == 0) == (best == sense * GRB_INFINITY)
 
 
+def test_a_solve_with_its_objective_scaled_shows_values_unscaled(engine_model: Model) -> None:
+    """A cost of 1e20 on a semi column whose range reaches inf: once its cap is raised to 1e9, HiGHS solves the
+    model only with its objective scaled down, and reports the search's values scaled."""
+    m = engine_model
+    assert m.add_vars(1, lb=[3.0], ub=[GRB_INFINITY], vtype="S", obj=[1e20]) == 0
+    assert m.add_constr([0], [1.0], "<", 1e10) == 0
+    m.set_objective([1e20], -1)
+    rec = Recorder(m.lib, progress(m.lib, 0))
+    rec.install(m)
+    assert m.optimize() == 2
+    assert m.dbl_attr("ObjVal") == pytest.approx(1e30)
+    incumbents = rec.of(MIPSOL)
+    assert incumbents[-1][0] == pytest.approx(1e30)
+    # The first optimum, x = 1e6 at the first cap, is the least value the search can show; scaled, its values
+    # would be some 1e14 times smaller.
+    least = 1e26 * (1 - 1e-9)
+    for objective, point, _, _, bound, _ in incumbents:
+        assert objective == pytest.approx(1e20 * point[0])
+        assert bound >= least
+    for best, bound, _, solutions, _ in rec.of(MIP):
+        assert solutions == 0 or min(best, bound) >= least
+
+
 @pytest.mark.parametrize("stop", ["terminate", "return code"])
 def test_a_callback_that_stops_ends_the_solve_interrupted(engine_model: Model, stop: str) -> None:
     m = engine_model

@@ -128,6 +128,9 @@ CASES = {
     "unbounded LP, presolve off": Case([(0, INF, "C", 1)] * 2, [UNBOUNDED], -1, params={"Presolve": 0}),
     "unbounded LP, DualReductions 0": Case([(0, INF, "C", 1)] * 2, [UNBOUNDED], -1, params={"DualReductions": 0}),
     "unbounded MIP": Case([(0, INF, "I", 1)] * 2, [UNBOUNDED], -1, status_only=True),
+    # HiGHS's presolve finds the ray; its simplex, without presolve, stops "optimal" at x = -1e-20.
+    "unbounded LP behind a row of 1e20, DualReductions 0": Case([(-10, INF, "C", -6)], [([0], [1e20], ">", -1)],
+                                                                params={"DualReductions": 0}, status_only=True),
     "infeasible LP, DualReductions 0": Case([(0, 10, "C", 1)], [([0], [1], ">", 2), ([0], [1], "<", 1)],
                                             params={"DualReductions": 0}),
     "infeasible MIP": Case([(0, 10, "I", 1)], [([0], [1], ">", 0.5), ([0], [1], "<", 0.7)]),
@@ -158,6 +161,11 @@ CASES = {
     "semi-integer, lb > ub": Case([(5, 3, "N", -1)]),
     "semi, wholly negative, infinite lb": Case([(-INF, -2, "S", 1)], [([0], [1], ">", -7.5)]),
     "semi, unbounded through its infinite end": Case([(2, INF, "S", -1)], status_only=True),
+    # HiGHS's simplex fails on the relaxation with this cost, and its MIP stops at x = 3.
+    "semi, unbounded through its infinite end, cost 1e20": Case([(3, INF, "S", 1e20)], [([0], [-2], "<", 6)], -1,
+                                                                status_only=True),
+    # HiGHS's MIP stops at x = 3 once the cap is raised to 1e9.
+    "semi, infinite ub, cost 1e20, held by a row": Case([(3, INF, "S", 1e20)], [([0], [1], "<", 1e10)], -1),
     "LP, cutoff not met": Case([(0, 10, "C", 1), (0, 10, "C", 2)], [([0, 1], [1, 1], "<", 7.5)], -1,
                                params={"Cutoff": 20.0}),
     "LP, cutoff met exactly": Case([(0, 10, "C", 1), (0, 10, "C", 2)], [([0, 1], [1, 1], "<", 7.5)], -1,

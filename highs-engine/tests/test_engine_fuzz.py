@@ -320,18 +320,63 @@ NOT_FIXED = {
     2614: "an infeasible LP with an unbounded ray: 5 for Gurobi (a ray, feasibility not decided), 3 for the engine",
     2634: "coefficients of 1e15 and 1e20 in one row with an objective constant of inf: HiGHS fails (12) where "
           "Gurobi finds the optimum",
+    2662: "a semi column on [3, inf) that must reach 5e14, beyond the engine's largest cap (1e14): infeasible for "
+          "the engine, 2 for Gurobi (as seed 17)",
+    2762: "semi-integer columns on [1e20, inf), capped at 1e20, one of which must reach 2e20: infeasible for the "
+          "engine, 5 or 2 for Gurobi (the engine's solve once raised a cap of 0 for ever)",
+    2778: "an infeasible LP with an unbounded ray: 5 for Gurobi, 3 for the engine (as seed 1060)",
     2940: "a semi-integer column on [1e15, 1e15 + 3]: its switch rows carry 1e15 as a coefficient and HiGHS "
           "fails (12) where Gurobi finds the optimum",
     3108: "a row -1e20 y + x = 0 with x in [-3, -2] holds at y = 2.5e-20: optimal for the engine, infeasible "
           "for Gurobi",
     3125: "a row (1e15 - 1) x <= -4 with x >= 0 puts x at -4e-15, within FeasibilityTol: optimal for the engine, "
           "infeasible for Gurobi's presolve (as seed 606)",
+    3153: "after a solve that left x at its bound -1e-10, a row (1e15 + 3) x = 10: Gurobi, warm-started, reports "
+          "its old point as optimal (1e5) with ConstrVio 1e5; the engine's x = 1e-14 fits (-10, Gurobi's own answer "
+          "from scratch)",
+    3376: "5x = 1e-10 beside -1e20 x >= -12.75, met only within FeasibilityTol at x = 0: 2 for Gurobi's MIP (a semi "
+          "column whose range holds 0 makes it one); infeasible for the engine, which solves it as an LP, as for "
+          "Gurobi's LP",
+    3515: "an integer column in a row -1e20 x <= -6: HiGHS fails (12) where Gurobi finds the optimum",
+    3923: "an infeasible LP with an unbounded ray: 5 for Gurobi after earlier solves of the model (3 from scratch), "
+          "3 for the engine",
+    # Found in seeds 3200-5000.
+    4005: "a row x1 - x0 = -inf in a MIP: 2 for Gurobi at x0 = inf (ObjVal 1e90), infeasible for the engine (and for "
+          "Gurobi's LP)",
+    4134: "a semi column on [-inf, -1] that must reach -4e20, beyond the engine's largest cap (1e14): infeasible for "
+          "the engine, 2 for Gurobi (as seed 17)",
+    4436: "1e20 x0 - 2 x1 >= 5 with x0 integer and x1 = -1: HiGHS's presolve calls the MIP infeasible (HiGHS crashes "
+          "on it without presolve), Gurobi finds x0 = 1",
+    4530: "a row of 1e20 over a semi-integer column: HiGHS fails (12) where Gurobi proves the model infeasible (as "
+          "seed 1746)",
+    4729: "a ray through a row 1e20 x >= -1, added after a solve: HiGHS's simplex, from the earlier basis, stops "
+          "optimal at x = -1e-20 (the row's dual of 6e-20 passes its tolerance), where Gurobi reports 5",
+    # Found in seeds 5000-6500.
+    5026: "a semi column on [1, inf) with a cost of 1e-10, maximised, in no row that holds it: the engine stops at "
+          "its cap of 1e6 (16.0001), a raise gaining less than OptimalityTol; Gurobi at 1e8 (16.01)",
+    5594: "a semi-integer column on [2, inf) pulled upwards by a cost of -1e15: 5 for the engine; Gurobi gives 5, "
+          "then 2 at 1e8 when the same model is solved again (as seed 2417)",
+    5639: "a semi-integer column on [1, inf) pulled upwards: 5 for the engine; Gurobi gives 5, then 2 when the same "
+          "model is solved again (as seed 2417)",
+    6007: "a column on [-inf, -1e20] with a cost of -1e20 in a row with a coefficient of 1e20: 2 for the engine at "
+          "-1e20, 3 for Gurobi (as seeds 904 and 1491)",
+    6013: "a semi-integer column on [1e20, inf), whose switch carries 1e20 as a coefficient, beside a row with "
+          "-1e15 y: HiGHS stops at y = -1, optimal for the engine at 3, where Gurobi finds y = -4e-15 (8)",
+    6048: "rows with coefficients of 1e20: HiGHS fails (12) where Gurobi finds the optimum",
+    6071: "a free integer column in -1e15 x = 1: x = -1e-15 is whole within IntFeasTol: optimal for the engine, "
+          "infeasible for Gurobi",
+    6076: "-1e-10 x0 beside whole columns in an equality: Gurobi's optimum (-4e10) is worse than the engine's point "
+          "(-2e10), which Gurobi also finds optimal once held to it",
+    6194: "a row 2 x2 + 1e20 x0 = 11: HiGHS fails (12) where Gurobi finds the optimum",
+    6204: "an infeasible LP with an unbounded ray: 5 for Gurobi, 3 for the engine (as seed 1060)",
 }
 
 
 # Seeds past SMALL_PROGRAMS that found a fault stay in the run: 1955 and 2681 (HiGHS failed on a model
-# it solves from scratch, after an earlier solve of the same model).
-@pytest.mark.parametrize("seed", [*range(SMALL_PROGRAMS), 1955, 2681, *(seed for seed in NOT_FIXED if seed >= SMALL_PROGRAMS)])
+# it solves from scratch, after an earlier solve of the same model); 3883 (a semi column on [3, inf) with a
+# cost of 1e20 in a MIP whose relaxation HiGHS failed on: optimal at x = 3 for the engine, 5 for Gurobi).
+@pytest.mark.parametrize("seed", [*range(SMALL_PROGRAMS), 1955, 2681, 3883,
+                                  *(seed for seed in NOT_FIXED if seed >= SMALL_PROGRAMS)])
 def test_small_program_agrees_with_gurobi(grb_env: Any, env: Env, seed: int, request: pytest.FixtureRequest) -> None:
     if seed in NOT_FIXED:
         request.applymarker(pytest.mark.xfail(strict=True, reason=NOT_FIXED[seed]))

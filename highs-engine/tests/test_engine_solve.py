@@ -194,6 +194,15 @@ def test_semi_continuous(engine_model: Model, vtype: str, lb: float, ub: float, 
     assert engine_model.int_attr("NumVars") == 1  # no helper column shows
 
 
+# A semi column whose range starts at 1e14 or beyond has its cap at that end,
+# with nothing to raise: a model feasible only beyond it is infeasible at once
+# (its solve once raised a cap of 0 for ever). Gurobi gives 2 at 2e20.
+def test_semi_cap_at_the_range_s_own_end_is_not_raised(engine_model: Model) -> None:
+    ok(engine_model.add_vars(1, lb=[1e20], ub=[INF], vtype="N"))
+    ok(engine_model.add_constr([0], [1.0], ">", 2e20))
+    assert engine_model.optimize() == 3
+
+
 # Beyond the largest cap (1e14) the engine cannot tell an optimum from an
 # unbounded model: no optimum at the cap, but 12. Gurobi gives 2 at 2e14.
 def test_semi_optimum_beyond_the_largest_cap_is_no_optimum(engine_model: Model) -> None:
