@@ -369,6 +369,8 @@ NOT_FIXED = {
           "(-2e10), which Gurobi also finds optimal once held to it",
     6194: "a row 2 x2 + 1e20 x0 = 11: HiGHS fails (12) where Gurobi finds the optimum",
     6204: "an infeasible LP with an unbounded ray: 5 for Gurobi, 3 for the engine (as seed 1060)",
+    7017: "a cost of -1e20 hides another column's improving ray of cost 2: optimal (2) for the engine, "
+          "unbounded (5) for Gurobi",
 }
 
 
