@@ -62,7 +62,6 @@ public:
     T* end() { return data_ + size_; }
     const T* begin() const { return data_; }
     const T* end() const { return data_ + size_; }
-    T& back() { return data_[size_ - 1]; }
 
     // Throws std::bad_alloc, leaving the array as it was, when memory runs out.
     void reserve(std::size_t n) {
@@ -86,7 +85,6 @@ public:
         if (n > size_) std::fill(data_ + size_, data_ + n, value);
         size_ = n;
     }
-    void clear() { size_ = 0; }
     void swap(GrowableArray& other) noexcept {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
