@@ -55,6 +55,10 @@ export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$REPORTS/ubsan"
 # Python objects through malloc, so that the sanitizer sees each one.
 export PYTHONMALLOC=malloc
+# No idle thread pools in the processes checked: LeakSanitizer's tracer now and
+# then crashes scanning them at exit (numpy's OpenBLAS keeps one per process;
+# HiGHS's are joined by sitecustomize.py).
+export OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1
 # sitecustomize.py there moves each interpreter's leak check to the start of its shutdown.
 export PYTHONPATH="$SITE:$ROOT/scripts/sanitizer-site${PYTHONPATH:+:$PYTHONPATH}"
 export VELARIX_TEST_BUILD_DIR=$SUPPORT
