@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "callbacks.h"
 #include "deadline.h"
 #include "error_codes.h"
 #include "input_rules.h"
@@ -68,15 +69,10 @@ int Model::compute_iis() {
         if (int code = prepare_instance(api_, h); code != kOk) return code;
         const bool mip = is_mip();
         params_.apply(api_, h, mip);
-        const HighsInt setup[] = {
-            api_.Highs_setBoolOptionValue(h, "output_flag", false),
-            api_.Highs_setCallback(h, &stop_on_terminate, &terminate_),
-            api_.Highs_startCallback(h, kHighsCallbackSimplexInterrupt),
-            api_.Highs_startCallback(h, kHighsCallbackIpmInterrupt),
-            api_.Highs_startCallback(h, kHighsCallbackMipInterrupt),
-        };
-        for (HighsInt status : setup)
-            if (int code = call_code(status); code != kOk) return code;
+        if (int code = call_code(api_.Highs_setBoolOptionValue(h, "output_flag", false)); code != kOk) return code;
+        if (int code = call_code(api_.Highs_setCallback(h, &stop_on_terminate, &terminate_)); code != kOk) return code;
+        for (HighsInt event : kInterruptEvents)
+            if (int code = call_code(api_.Highs_startCallback(h, event)); code != kOk) return code;
         std::vector<double> zero(cols, 0.0);
         const auto nc = static_cast<HighsInt>(cols), nr = static_cast<HighsInt>(rows), nnz = static_cast<HighsInt>(nz);
         const HighsInt passed =
