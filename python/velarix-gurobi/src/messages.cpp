@@ -97,6 +97,12 @@ std::string unsettable(const UnsettableAttribute& f) {
     return quoted(f.name) + " is not a " + element_word(f.element) + " attribute that can be set; these are: " + names;
 }
 
+// Only NaN and the infinities are ever refused.
+std::string number_text(double value) {
+    if (std::isnan(value)) return "NaN";
+    return value > 0 ? "inf" : "-inf";
+}
+
 // Which Python exception a fault becomes, and its message.
 std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::string& argument, InputNames names) {
     const std::string prefix = "argument '" + argument + "': ";
@@ -176,8 +182,45 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
                         prefix + "entry " + std::to_string(f.position) + " is NaN, which the solver refuses"};
             },
             [&](const NotFinite& f) -> std::pair<PyObject*, std::string> {
-                const char* value = std::isnan(f.value) ? "NaN" : f.value > 0 ? "inf" : "-inf";
-                return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is " + value +
+                // A matrix's values are its array "data".
+                const std::string entry = refusal.input == Input::Matrix ? "data[" + std::to_string(f.position) + "]"
+                                                                         : "entry " + std::to_string(f.position);
+                return {PyExc_ValueError,
+                        prefix + entry + " is " + number_text(f.value) + "; the solver takes finite coefficients only"};
+            },
+            // The matrix path.
+            [&](const BadPointer& f) -> std::pair<PyObject*, std::string> {
+                const std::string entry = std::string(f.array) + "[" + std::to_string(f.position) + "] is " +
+                                          std::to_string(f.value);
+                switch (f.why) {
+                    case BadPointer::Why::FirstNotZero: return {PyExc_ValueError, prefix + entry + "; it must be 0"};
+                    case BadPointer::Why::Decreases:
+                        return {PyExc_ValueError, prefix + entry + ", below " + f.array + "[" +
+                                                      std::to_string(f.position - 1) + "] = " + std::to_string(f.bound) +
+                                                      "; " + f.array + " must not decrease"};
+                    case BadPointer::Why::LastNotCount: break;
+                }
+                return {PyExc_ValueError, prefix + entry + " but there are " + std::to_string(f.bound) +
+                                              " entries; its last entry must be their number"};
+            },
+            [&](const ArrayLengthDiffers& f) -> std::pair<PyObject*, std::string> {
+                if (f.array == nullptr) return {PyExc_ValueError, length_mismatch(argument, f.length, f.expected)};
+                return {PyExc_ValueError, prefix + f.array + " holds " + std::to_string(f.length) + " entries but " +
+                                              f.expected};
+            },
+            [&](const OutsideShape& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + f.array + "[" + std::to_string(f.position) + "] is " +
+                                              std::to_string(f.index) + ", outside shape[" +
+                                              std::to_string(f.dimension) + "] = " + std::to_string(f.extent)};
+            },
+            [&](const ShapeOverVariables& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + "the matrix has " + std::to_string(f.columns) +
+                                              " columns but the model has " + std::to_string(f.variables) +
+                                              " variables; add the variables first"};
+            },
+            [&](const SumNotFinite& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + "row " + std::to_string(f.row) + ": the entries of column " +
+                                              std::to_string(f.column) + " sum to " + number_text(f.sum) +
                                               "; the solver takes finite coefficients only"};
             },
             [&](const InvalidCharacter& f) -> std::pair<PyObject*, std::string> {
@@ -203,12 +246,6 @@ std::string place_text(const Place& place) {
     std::string out = std::string(place.unit) + " " + std::to_string(place.index);
     if (place.term) out += ", term " + std::to_string(*place.term);
     return out;
-}
-
-// Only NaN and the infinities are ever refused.
-std::string number_text(double value) {
-    if (std::isnan(value)) return "NaN";
-    return value > 0 ? "inf" : "-inf";
 }
 
 // What a solver error code means, in words.

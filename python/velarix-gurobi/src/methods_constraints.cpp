@@ -4,6 +4,7 @@
 #include "binding/buffer.h"
 #include "binding/convert.h"
 #include "function_arguments.h"
+#include "matrix_arguments.h"
 #include "messages.h"
 #include "model_methods.h"
 
@@ -242,6 +243,46 @@ PyObject* add_constraints(GurobiModel& model, const Arguments<add_constraints_de
         return raise_operation_error(indices.error(), {{Input::TermVariables, a.name("fs_vars")}, {Input::RowNames, a.name("names")}});
     }
     return index_list(indices.value().first, indices.value().count);
+}
+
+}  // namespace velarix
+
+namespace velarix {
+
+PyObject* add_matrix_constraints(GurobiModel& model, const Arguments<add_matrix_constraints_declaration>& a) {
+    SparseMatrix matrix;
+    SenseValues senses;
+    BoundValues rhs;
+    std::optional<std::vector<std::string>> names;
+    std::optional<BadSense> bad_sense;
+    const Converter sense_argument = a.converter("senses");
+    if (!read_sparse_matrix(a.name("A"), a["A"], matrix)) return nullptr;
+    if (PyUnicode_Check(a["senses"])) {
+        char32_t character = 0;
+        if (!sense_argument.character(a["senses"], character)) return nullptr;
+        const auto sense = constraint_sense(character);
+        if (!sense) return refuse_character(sense_argument.argument(), {}, character, accepted_senses), nullptr;
+        senses = static_cast<char>(*sense);
+    } else if (!convert_senses(sense_argument, a["senses"], senses.emplace<std::vector<char>>(), bad_sense)) {
+        return nullptr;
+    }
+    if (bad_sense) {
+        return refuse_character(sense_argument.argument(), {"row", bad_sense->row}, bad_sense->character,
+                                accepted_senses),
+               nullptr;
+    }
+    if (!one_or_each(a.converter("rhss"), a["rhss"], rhs, Accepts::AnyButNaN) ||
+        !a.converter("names").optional_list(a["names"], names, as_text))
+        return nullptr;
+
+    auto indices = model.add_constraint_matrix(std::move(matrix), std::move(senses), std::move(rhs), std::move(names));
+    if (!indices) {
+        return raise_operation_error(indices.error(), {{Input::Matrix, a.name("A")},
+                                                       {Input::Senses, a.name("senses")},
+                                                       {Input::RightHandSides, a.name("rhss")},
+                                                       {Input::RowNames, a.name("names")}});
+    }
+    return index_range(indices.value().first, indices.value().count);
 }
 
 }  // namespace velarix
