@@ -62,6 +62,40 @@ _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 # The caller's float64 array that a bulk read fills (a NumPy array, say).
 _Out = TypeVar("_Out", bound=Buffer)
 
+class _CompressedMatrix(Protocol):
+    """A matrix in compressed rows or columns (scipy.sparse CSR or CSC, or
+    anything with these attributes; ``format`` ``"csr"`` or ``"csc"``)."""
+
+    @property
+    def indptr(self) -> _List[SupportsIndex]: ...
+    @property
+    def indices(self) -> _List[SupportsIndex]: ...
+    @property
+    def data(self) -> _List[_Real]: ...
+    @property
+    def shape(self) -> tuple[int, int]: ...
+
+class _CoordinateMatrix(Protocol):
+    """A matrix of (row, column, value) entries (scipy.sparse COO)."""
+
+    @property
+    def format(self) -> str: ...
+    @property
+    def row(self) -> _List[SupportsIndex]: ...
+    @property
+    def col(self) -> _List[SupportsIndex]: ...
+    @property
+    def data(self) -> _List[_Real]: ...
+    @property
+    def shape(self) -> tuple[int, int]: ...
+
+# A sparse matrix of constraint rows: an object as above, or (indptr, indices, data) of compressed rows.
+_Matrix = Union[
+    _CompressedMatrix,
+    _CoordinateMatrix,
+    tuple[_List[SupportsIndex], _List[SupportsIndex], _List[_Real]],
+]
+
 @final
 class Model:
     """One solver model: variables, linear constraints and an objective.
@@ -380,3 +414,66 @@ class Model:
 
     def remove_constraints(self, ids: _List[SupportsIndex]) -> None:
         """Remove linear constraints in one solver call; their indices are refused from now on, the others stay."""
+
+    # The matrix path: whole batches from arrays, one solver call each. Ids
+    # come back as a range, which every method that takes ids reads whole.
+
+    def add_matrix_variables(
+        self,
+        n: SupportsIndex,
+        objs: _Real | _List[_Real] | None = None,
+        lbs: _Real | _List[_Real] | None = None,
+        ubs: _Real | _List[_Real] | None = None,
+        vtypes: str | _List[str] | None = None,
+        names: _List[str] | None = None,
+    ) -> range:
+        """Add ``n`` variables with their objective coefficients in one solver call; return their ids as a range.
+
+        ``objs``, ``lbs``, ``ubs``: one number for all, or exactly ``n``
+        (defaults 0, 0 and +infinity). ``vtypes``: one character for all or
+        one per variable (default ``"C"``). Without ``names`` the solver
+        names the variables itself (``C<index>``).
+
+        Raises ``OverflowError`` for a negative ``n``; ``ValueError`` for an
+        array of another length than ``n``, a NaN, an unknown type or a NUL
+        character in a name; ``RuntimeError`` when the solver refuses (no ids
+        are then used up).
+        """
+
+    def add_matrix_constraints(
+        self,
+        A: _Matrix,
+        senses: _Sense | _List[str],
+        rhss: _Real | _List[_Real],
+        names: _List[str] | None = None,
+    ) -> range:
+        """Add the rows of ``A x <senses> rhss`` in one solver call; return their indices as a range.
+
+        Column ``j`` of ``A`` is variable id ``j``; entries of one row and
+        column are summed. ``senses`` and ``rhss``: one for all rows or one
+        per row. Without ``names`` the solver names the rows itself
+        (``R<index>``). The rows are added all together or not at all.
+
+        Raises ``ValueError`` for arrays that do not fit each other or the
+        shape, a column past the model's variables, a value that is not
+        finite, an invalid sense, a NaN right-hand side or a NUL character in
+        a name; ``TypeError`` for a wrong argument type; ``RuntimeError`` when
+        the solver refuses the rows (no index is then used up).
+        """
+
+    def set_matrix_objective(
+        self,
+        coeffs: _List[_Real] | None = None,
+        ids: _List[SupportsIndex] | None = None,
+        constant: _Real | None = None,
+        maximize: bool | None = None,
+    ) -> None:
+        """Set the parts of the objective that are given, in one solver call each; the others stay.
+
+        ``coeffs`` are the coefficients of ``ids``, in that order, or of every
+        variable in id order when ``ids`` is None.
+
+        Raises ``ValueError`` for ``ids`` without ``coeffs``, lengths that
+        differ, an unknown or removed id or a NaN; ``NotImplementedError`` when
+        ``ids`` are given and the solver library cannot set a list of values.
+        """

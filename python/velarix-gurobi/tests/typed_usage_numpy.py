@@ -64,6 +64,18 @@ def solve_with_arrays(library: str) -> Optional[float]:
     model.set_optimizer_attr("TimeLimit", np.float64(30.0))
     model.set_optimizer_attr("Threads", np.int64(2))
 
+    # The matrix path: ranges back, ready to pass on.
+    block = model.add_matrix_variables(3, objs=np.ones(3), lbs=0.0, ubs=np.full(3, 5.0), vtypes="I")
+    assert_type(block, range)
+    indptr: npt.NDArray[np.int32] = np.array([0, 2, 3], dtype=np.int32)
+    matrix_rows = model.add_matrix_constraints(
+        (indptr, np.array([block[0], block[2], 1]), np.array([1.0, 2.0, 3.0])), "<", np.array([4.0, 5.0])
+    )
+    assert_type(matrix_rows, range)
+    model.add_matrix_constraints((range(2), [0], [1.0]), [">"], 0.0, names=["floor"])
+    model.set_matrix_objective(np.full(3, 2.0), ids=block, constant=np.float64(1.0), maximize=False)
+    model.set_constr_attr("RHS", matrix_rows, np.array([6.0, 7.0]))
+
     model.update()
     if model.optimize() != 1:
         return None
