@@ -145,7 +145,7 @@ struct ArrayLengthDiffers {  // one array of a matrix against what another, or i
 };
 struct OutsideShape {  // a row or column index past the matrix's shape
     const char* array;
-    std::size_t position;
+    std::optional<std::size_t> position;  // unknown for an index past the solver's ints
     std::uint64_t index;
     int dimension;  // 0 rows, 1 columns
     std::uint64_t extent;

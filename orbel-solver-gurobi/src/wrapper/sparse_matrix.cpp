@@ -54,9 +54,10 @@ std::optional<Fault> compressed_extent(const SparseMatrix& m, std::optional<std:
 }
 
 // One past the largest index, for a dimension the shape does not state.
-std::uint64_t implied_extent(const std::vector<std::uint64_t>& indices) {
+template <class Index>
+std::uint64_t implied_extent(const std::vector<Index>& indices) {
     std::uint64_t extent = 0;
-    for (std::uint64_t index : indices) extent = std::max(extent, index + 1);
+    for (Index index : indices) extent = std::max(extent, static_cast<std::uint64_t>(index) + 1);
     return extent;
 }
 
@@ -71,7 +72,7 @@ std::optional<Fault> check_extents(const SparseMatrix& m, Extents& e) {
             std::uint64_t columns = 0;
             if (auto fault = compressed_extent(m, m.columns, 1, columns)) return fault;
             e.columns = columns;
-            e.rows = m.rows ? *m.rows : implied_extent(m.inner);
+            e.rows = m.rows ? *m.rows : m.inner_past_int ? *m.inner_past_int + 1 : implied_extent(m.inner);
             break;
         }
         case Layout::Coordinates: {
@@ -89,26 +90,28 @@ std::optional<Fault> check_extents(const SparseMatrix& m, Extents& e) {
 
 // Every index inside its dimension, columns also inside the model's variables.
 std::optional<Fault> check_indices(const SparseMatrix& m, const Extents& e, std::uint64_t variables) {
-    const auto within = [&](const std::vector<std::uint64_t>& indices, const char* name, int dimension,
-                            std::uint64_t extent) -> std::optional<Fault> {
+    const auto within = [&]<class Index>(const std::vector<Index>& indices, const char* name, int dimension,
+                                         std::uint64_t extent) -> std::optional<Fault> {
         for (std::size_t k = 0; k < indices.size(); ++k) {
-            if (indices[k] >= extent) return OutsideShape{name, k, indices[k], dimension, extent};
+            const auto index = static_cast<std::uint64_t>(indices[k]);
+            if (index >= extent) return OutsideShape{name, k, index, dimension, extent};
         }
         return std::nullopt;
     };
-    const auto columns_known = [&](const std::vector<std::uint64_t>& indices) -> std::optional<Fault> {
-        if (e.columns) return within(indices, m.inner_name(), 1, *e.columns);
-        for (std::uint64_t id : indices) {
-            if (id >= variables) return UnknownVariable{id, variables};
-        }
-        return std::nullopt;
-    };
-    switch (m.layout) {
-        case Layout::Rows: return columns_known(m.inner);
-        case Layout::Columns: return within(m.inner, m.inner_name(), 0, e.rows);
-        case Layout::Coordinates:
-            if (auto fault = within(m.outer, m.outer_name(), 0, e.rows)) return fault;
-            return columns_known(m.inner);
+    // `inner` holds columns (Rows, Coordinates) or rows (Columns); one past the ints is past every extent.
+    const int inner_dimension = m.layout == Layout::Columns ? 0 : 1;
+    if (m.inner_past_int) {
+        if (inner_dimension == 1 && !e.columns) return UnknownVariable{*m.inner_past_int, variables};
+        const std::uint64_t extent = inner_dimension == 0 ? e.rows : *e.columns;
+        return OutsideShape{m.inner_name(), std::nullopt, *m.inner_past_int, inner_dimension, extent};
+    }
+    if (m.layout == Layout::Coordinates) {
+        if (auto fault = within(m.outer, m.outer_name(), 0, e.rows)) return fault;
+    }
+    if (inner_dimension == 0) return within(m.inner, m.inner_name(), 0, e.rows);
+    if (e.columns) return within(m.inner, m.inner_name(), 1, *e.columns);
+    for (int id : m.inner) {
+        if (static_cast<std::uint64_t>(id) >= variables) return UnknownVariable{static_cast<std::uint64_t>(id), variables};
     }
     return std::nullopt;
 }
@@ -138,11 +141,8 @@ MatrixRows rows_of(SparseMatrix& m, std::uint64_t rows) {
         case Layout::Rows: {
             MatrixRows out;
             out.starts.assign(m.outer.begin(), m.outer.end());
-            out.columns.assign(m.inner.begin(), m.inner.end());
+            out.columns = std::move(m.inner);
             out.values = std::move(m.values);
-            // The wide copies go before the solver makes its own.
-            std::vector<std::uint64_t>().swap(m.outer);
-            std::vector<std::uint64_t>().swap(m.inner);
             return out;
         }
         case Layout::Columns: {
@@ -151,7 +151,8 @@ MatrixRows rows_of(SparseMatrix& m, std::uint64_t rows) {
             for (std::size_t j = 0; j + 1 < m.outer.size(); ++j) {
                 for (std::uint64_t k = m.outer[j]; k < m.outer[j + 1]; ++k) column[k] = static_cast<int>(j);
             }
-            return gather(rows, m.inner.size(), m.values, [&](std::size_t k) { return m.inner[k]; },
+            return gather(rows, m.inner.size(), m.values,
+                          [&](std::size_t k) { return static_cast<std::uint64_t>(m.inner[k]); },
                           [&](std::size_t k) { return column[k]; });
         }
         case Layout::Coordinates:

@@ -18,8 +18,11 @@ struct SparseMatrix {
     // Rows and Columns: `outer` holds one more entry than there are rows
     // (columns), where each one's entries begin, and `inner` each entry's
     // column (row). Coordinates: `outer` each entry's row, `inner` its column.
+    // `inner` is read straight into the solver's ints: an index past them
+    // is held as 0, and the first such in `inner_past_int`.
     std::vector<std::uint64_t> outer;
-    std::vector<std::uint64_t> inner;
+    std::vector<int> inner;
+    std::optional<std::uint64_t> inner_past_int;
     std::vector<double> values;
     // The shape, where the caller states one.
     std::optional<std::uint64_t> rows;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "binding/buffer.h"
 #include "binding/py_ref.h"
 
 namespace velarix {
@@ -33,13 +34,35 @@ bool index_array(const char* name, PyObject* object, std::vector<std::uint64_t>&
     return converter.id_list(object, out) || prefix_error(name, PyExc_OverflowError);
 }
 
+// An index array read straight into the solver's ints: a buffer whole, else one by one.
+bool int_index_array(const char* name, PyObject* object, std::vector<int>& out, std::optional<std::uint64_t>& past) {
+    constexpr std::uint64_t limit = std::uint64_t{1} << 31;
+    const Converter converter(name);
+    if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object)) {
+        buffer::Shape shape;
+        switch (buffer::append_columns(converter, object, 1, limit, out, past, shape)) {
+            case buffer::Read::Appended: return true;
+            case buffer::Read::Failed: return prefix_error(name, PyExc_OverflowError);
+            case buffer::Read::NotApplicable: break;
+        }
+    }
+    out.reserve(Converter::length_hint(object));
+    return converter.for_each_element(object, [&](PyObject* element) {
+        std::uint64_t index = 0;
+        if (!converter.u64(element, index)) return false;
+        if (index >= limit && !past) past = index;
+        out.push_back(index < limit ? static_cast<int>(index) : 0);
+        return true;
+    }) || prefix_error(name, PyExc_OverflowError);
+}
+
 bool value_array(const char* name, PyObject* object, std::vector<double>& out) {
     return Converter(name).real_list(object, out);
 }
 
 bool read_arrays(PyObject* outer, PyObject* inner, PyObject* data, const ArrayNames& names, SparseMatrix& out) {
-    return index_array(names.outer, outer, out.outer) && index_array(names.inner, inner, out.inner) &&
-           value_array(names.data, data, out.values);
+    return index_array(names.outer, outer, out.outer) &&
+           int_index_array(names.inner, inner, out.inner, out.inner_past_int) && value_array(names.data, data, out.values);
 }
 
 // `shape`: two whole numbers.

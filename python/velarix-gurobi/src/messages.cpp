@@ -209,8 +209,9 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
                                               f.expected};
             },
             [&](const OutsideShape& f) -> std::pair<PyObject*, std::string> {
-                return {PyExc_ValueError, prefix + f.array + "[" + std::to_string(f.position) + "] is " +
-                                              std::to_string(f.index) + ", outside shape[" +
+                const std::string entry = f.position ? std::string(f.array) + "[" + std::to_string(*f.position) + "] is "
+                                                     : std::string(f.array) + " holds ";
+                return {PyExc_ValueError, prefix + entry + std::to_string(f.index) + ", outside shape[" +
                                               std::to_string(f.dimension) + "] = " + std::to_string(f.extent)};
             },
             [&](const ShapeOverVariables& f) -> std::pair<PyObject*, std::string> {
