@@ -396,8 +396,8 @@ inline constexpr auto set_matrix_objective_declaration = method(
     "Raises ValueError for ids without coeffs, coeffs of another length than\n"
     "ids (or than the model's variables), an unknown or removed id, or a NaN;\n"
     "TypeError for a wrong argument type; NotImplementedError when ids are\n"
-    "given (or variables were removed) and the solver library cannot set a\n"
-    "list of attribute values; RuntimeError when the solver refuses.");
+    "given (or removed variables wait for the update) and the solver library\n"
+    "cannot set a list of attribute values; RuntimeError when the solver refuses.");
 
 // The bodies: called with the arguments parsed and the access taken. A body
 // reaches its arguments by the declared names, a["sense"] and

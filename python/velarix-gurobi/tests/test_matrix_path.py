@@ -91,7 +91,7 @@ REPEATS = [
 def test_repeated_columns_in_a_row_are_summed(model4, fake, matrix, expected):
     model4.add_matrix_constraints(matrix, "<", 1.0)
     (call,) = fake.calls()
-    assert (call["cind"], call["cval"]) == list(expected)
+    assert (call["cind"], call["cval"]) == expected
     assert call["cbeg"] == [0] and call["numnz"] == len(expected[0])
 
 
@@ -114,6 +114,7 @@ def test_a_failed_batch_call_adds_nothing_and_uses_no_index(model4, fake):
 
 def test_column_ids_follow_removed_variables(model4, fake):
     model4.remove_variables([1])
+    model4.update()
     fake.clear_log()
     model4.add_matrix_constraints(([0, 2], [0, 3], [1.0, 2.0]), "<", 1.0)
     (call,) = fake.calls()
@@ -195,7 +196,7 @@ def test_variables_with_their_objective_in_one_call(model, fake):
     fake.clear_log()
     assert model.add_matrix_variables(2, vtypes=np.array(["B", "C"]), names=["p", "q"]) == range(4, 6)
     (call,) = fake.calls()
-    assert (call["obj"], call["lb"], call["ub"]) == ([0.0, 0.0], [0.0, 0.0], [math.inf, math.inf])
+    assert (call["obj"], call["lb"], call["ub"]) == (None, [0.0, 0.0], [math.inf, math.inf])
     assert (call["vtype"], call["varnames"]) == ([66, 67], ["p", "q"])
 
 
@@ -246,13 +247,16 @@ def test_objective_parts_each_in_one_call(model4, fake):
     assert (listed["ind"], listed["newvalues"]) == ([2, 3], [7.0, 8.0])
 
 
-def test_objective_of_every_variable_after_a_removal_goes_by_list(model4, fake):
-    model4.remove_variables([0])
-    model4.update()
+def test_objective_of_every_variable_around_a_removal(model4, fake):
+    model4.remove_variables([1])
     fake.clear_log()
+    # Until the update the removed column keeps its place: the live ones go by list.
     model4.set_matrix_objective([1.0, 2.0, 3.0])
-    (call,) = fake.calls()
-    assert (call["fn"], call["ind"], call["newvalues"]) == ("GRBsetdblattrlist", [0, 1, 2], [1.0, 2.0, 3.0])
+    model4.update()
+    model4.set_matrix_objective([4.0, 5.0, 6.0])
+    listed, _, array = fake.calls()
+    assert (listed["fn"], listed["ind"], listed["newvalues"]) == ("GRBsetdblattrlist", [0, 2, 3], [1.0, 2.0, 3.0])
+    assert (array["fn"], array["len"], array["newvalues"]) == ("GRBsetdblattrarray", 3, [4.0, 5.0, 6.0])
 
 
 OBJECTIVE_REFUSALS = [
@@ -373,6 +377,7 @@ def test_default_names_and_summed_repeats_are_gurobis(engine_path):
     def reference(gp, m) -> None:
         x = m.addMVar(3)
         m.addVar(name="x3")
+        m.update()
         m.addMConstr(REPEATING, x, "<", np.ones(3))
         m.addLConstr(gp.LinExpr([1.0], [m.getVars()[3]]), "<", 1.0, name="c3")
         m.update()
@@ -400,6 +405,6 @@ def test_default_names_and_summed_repeats_are_gurobis(engine_path):
     model.remove_variables([0])
     model.remove_constraints([1])
     model.update()
-    assert model.get_var_attr("VarName") == [after[0][0], after[0][1], "x_3"]
+    assert model.get_var_attr("VarName") == [after[0][0], after[0][1], "x_0"]
     assert model.get_constr_attr("ConstrName") == after[1][:2] + ["c3"] + after[1][3:]
     assert model.get_attr("NumNZs") == after[2]
