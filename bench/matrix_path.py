@@ -4,6 +4,7 @@ process of its own, the contenders taking turns round after round; each
 figure is the best of its rounds.
 
     python3 bench/matrix_path.py [--rounds 5] [--json FILE] [--readme]
+    python3 bench/matrix_path.py --quick               small sizes, one round: a check that it runs
     python3 bench/matrix_path.py one CASE ROWS TERMS      one build; prints RESULT {json}
 
 Figures:
@@ -98,8 +99,10 @@ def highspy_batch(m: dict[str, np.ndarray]) -> float:
     upper = np.where(m["sense"] == ">", np.inf, m["rhs"])
     starts = m["starts"][:-1].astype(np.int32)
 
+    no_starts, no_entries = np.zeros(n, dtype=np.int32), np.zeros(0, dtype=np.int32)
+
     def work() -> None:
-        h.addCols(n, m["obj"], m["lb"], m["ub"], 0, None, None, None)
+        h.addCols(n, m["obj"], m["lb"], m["ub"], 0, no_starts, no_entries, np.zeros(0))
         h.addRows(n, lower, upper, nnz, starts, m["index"], m["value"])
 
     return timed(work)
@@ -216,7 +219,13 @@ def main() -> None:
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--json", type=Path, help="write every time here")
     parser.add_argument("--readme", action="store_true", help="write the table into README.md and bench/README.md")
+    parser.add_argument("--quick", action="store_true", help="sizes of 20,000 rows, one round")
     options = parser.parse_args()
+    global NOOP_SIZE, MEMORY_SIZE
+    if options.quick:
+        ENGINE_SIZES[:] = [(20_000, 10), (20_000, 3)]
+        NOOP_SIZE = MEMORY_SIZE = 20_000
+        options.rounds = 1
     if not NOOP_LIBRARY.exists() or not BASELINE.exists():
         raise SystemExit("matrix_path.py: build the no-op library and the baseline first: "
                          "cmake -S bench -B build/bench && cmake --build build/bench")

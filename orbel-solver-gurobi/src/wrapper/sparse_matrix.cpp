@@ -162,27 +162,38 @@ MatrixRows rows_of(SparseMatrix& m, std::uint64_t rows) {
     return {};
 }
 
-bool increasing_in_every_row(const MatrixRows& r) {
-    for (std::size_t i = 0; i < r.size(); ++i) {
-        for (int k = r.starts[i] + 1; k < r.starts[i + 1]; ++k) {
-            if (r.columns[k] <= r.columns[k - 1]) return false;
-        }
+// Whether the entries [begin, end) have increasing columns, so that none repeats.
+bool increasing(const std::vector<int>& columns, int begin, int end) {
+    for (int k = begin + 1; k < end; ++k) {
+        if (columns[k] <= columns[k - 1]) return false;
     }
     return true;
 }
 
 // Entries of one row and column summed into the first of them, in place.
 // A row where a column repeats keeps no zero: the solver keeps no entry for
-// a sum of zero.
+// a sum of zero. Rows in increasing column order are left as they are (or
+// moved down over the entries merged before them).
 std::optional<Fault> merge_repeats(MatrixRows& r, std::uint64_t column_bound) {
-    if (increasing_in_every_row(r)) return std::nullopt;
+    const std::size_t rows = r.size();
+    std::size_t i = 0;
+    while (i < rows && increasing(r.columns, r.starts[i], r.starts[i + 1])) ++i;
+    if (i == rows) return std::nullopt;
     // Where the current row keeps each column's entry; a place before the row's first is an earlier row's.
     std::vector<int> place(column_bound, -1);
-    int out = 0;
-    const std::size_t rows = r.size();
-    for (std::size_t i = 0; i < rows; ++i) {
+    int out = r.starts[i];
+    for (; i < rows; ++i) {
         const int begin = r.starts[i], end = r.starts[i + 1], first = out;
         r.starts[i] = first;
+        if (increasing(r.columns, begin, end)) {
+            // `out` never passes `begin`: the entries move down, if at all.
+            if (first != begin) {
+                std::copy(r.columns.begin() + begin, r.columns.begin() + end, r.columns.begin() + first);
+                std::copy(r.values.begin() + begin, r.values.begin() + end, r.values.begin() + first);
+            }
+            out += end - begin;
+            continue;
+        }
         bool repeats = false;
         for (int k = begin; k < end; ++k) {
             const int column = r.columns[k];
@@ -227,7 +238,10 @@ Outcome<MatrixRows, Fault> compressed_rows(SparseMatrix matrix, std::uint64_t va
     if (auto fault = check_indices(matrix, extents, variables)) return fail(std::move(*fault));
     if (extents.rows > most) return fail(Fault(OverLimit{extents.rows, most}));
     if (matrix.values.size() > most) return fail(Fault(OverLimit{matrix.values.size(), most}));
-    for (std::size_t k = 0; k < matrix.values.size(); ++k) {
+    // One branch-free pass over the values; the entry at fault is looked for only when there is one.
+    bool finite = true;
+    for (double value : matrix.values) finite &= std::abs(value) <= std::numeric_limits<double>::max();
+    for (std::size_t k = 0; !finite && k < matrix.values.size(); ++k) {
         if (!std::isfinite(matrix.values[k])) return fail(Fault(NotFinite{k, matrix.values[k]}));
     }
 
