@@ -95,6 +95,15 @@ def test_repeated_columns_in_a_row_are_summed(model4, fake, matrix, expected):
     assert call["cbeg"] == [0] and call["numnz"] == len(expected[0])
 
 
+def test_rows_after_a_merged_row_move_down_whole(model4, fake):
+    # Row 0 in order, row 1 merges three entries into two, rows 2 and 3 follow it down.
+    model4.add_matrix_constraints(([0, 2, 5, 7, 8], [0, 1, 3, 0, 3, 1, 2, 0], [1, 2, 3, 4, 5, 6, 7, 8]), "<", 0.0)
+    (call,) = fake.calls()
+    assert (call["cbeg"], call["numnz"]) == ([0, 2, 4, 6], 7)
+    assert call["cind"] == [0, 1, 3, 0, 1, 2, 0]
+    assert call["cval"] == [1.0, 2.0, 8.0, 4.0, 6.0, 7.0, 8.0]
+
+
 def test_repeats_in_compressed_columns_and_coordinates_are_summed_too(model4, fake):
     coo = sp.coo_matrix(([1.0, 2.0, 4.0], ([1, 1, 0], [3, 3, 0])), shape=(2, 4))
     model4.add_matrix_constraints(coo, "=", 0.0)
