@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import math
 import re
+import warnings
 
 import numpy as np
 import pytest
@@ -417,3 +418,63 @@ def test_default_names_and_summed_repeats_are_gurobis(engine_path):
     assert model.get_var_attr("VarName") == [after[0][0], after[0][1], "x_0"]
     assert model.get_constr_attr("ConstrName") == after[1][:2] + ["c3"] + after[1][3:]
     assert model.get_attr("NumNZs") == after[2]
+
+
+# --- any input: a range and one call, or a refusal and nothing -------------------------
+
+from hypothesis import HealthCheck, given, settings  # noqa: E402
+from hypothesis import strategies as st  # noqa: E402
+
+INDEX = st.one_of(st.integers(-2, 6), st.sampled_from([2**31, 2**63]))
+VALUE = st.one_of(st.floats(allow_nan=True, allow_infinity=True), st.sampled_from([1e308, -1e308, 0.0]))
+ARRAY_KINDS = st.sampled_from(["list", "int32", "int64", "uint32", "float64"])
+
+
+def as_kind(values: list, kind: str):
+    if kind == "list":
+        return values
+    try:
+        return np.array(values, dtype=kind)
+    except (OverflowError, ValueError):
+        return values
+
+
+# One model for every example: each checks the counter it finds against the one it leaves.
+@settings(max_examples=300, deadline=None, derandomize=True, suppress_health_check=[HealthCheck.function_scoped_fixture])
+@given(indptr=st.lists(INDEX, max_size=5), indices=st.lists(INDEX, max_size=6), data=st.lists(VALUE, max_size=6),
+       kinds=st.tuples(ARRAY_KINDS, ARRAY_KINDS), senses=st.sampled_from(["<", ["=", ">", "<"], "?"]),
+       shape=st.one_of(st.none(), st.tuples(st.integers(0, 5), st.integers(0, 6))),
+       cuts=st.one_of(st.none(), st.lists(st.integers(0, 6), max_size=4)))
+def test_any_matrix_is_added_whole_or_refused_with_nothing_changed(model4, fake, indptr, indices, data, kinds,
+                                                                  senses, shape, cuts):
+    if cuts is not None:
+        # Row starts that fit the entries: the other checks get their turn.
+        indptr = [0, *sorted(min(cut, len(indices)) for cut in cuts), len(indices)]
+        data = (data + [1.0] * len(indices))[:len(indices)]
+    fake.clear_log()
+    before = model4.add_constraint([], [], 0.0, "<", 0.0)
+    fake.clear_log()
+    arrays = (as_kind(indptr, kinds[0]), as_kind(indices, kinds[1]), data)
+    matrix = arrays
+    if shape is not None:
+        try:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                matrix = sp.csr_matrix((np.asarray(data, dtype=float), np.asarray(indices), np.asarray(indptr)),
+                                       shape=shape, copy=False)
+        except Exception:
+            return  # scipy itself refuses to hold it
+    try:
+        rows = model4.add_matrix_constraints(matrix, senses, 1.0)
+    except (ValueError, TypeError, OverflowError):
+        assert fake.calls() == []
+        assert model4.add_constraint([], [], 0.0, "<", 0.0) == before + 1
+        return
+    assert rows == range(before + 1, before + 1 + len(rows))
+    if len(rows) == 0:
+        assert fake.calls() == []
+        return
+    (call,) = fake.calls()
+    assert call["result"] == 0 and call["numconstrs"] == len(rows)
+    assert all(0 <= column < 4 for column in call["cind"] or [])
+    assert all(math.isfinite(value) for value in call["cval"] or [])
