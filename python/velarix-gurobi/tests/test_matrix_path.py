@@ -287,6 +287,17 @@ def test_objective_refusals_change_nothing(model4, fake, keywords, kind, message
     assert fake.calls() == []
 
 
+@pytest.mark.parametrize(("entry", "part", "calls_before"), [
+    ("GRBsetdblattrarray", "Obj", 0), ("GRBsetdblattr", "ObjCon", 1), ("GRBsetintattr", "ModelSense", 2)])
+def test_a_refused_objective_part_is_named(model4, fake, entry, part, calls_before):
+    fake.set_result(entry, 10003)
+    with pytest.raises(RuntimeError, match=exactly(f"the solver refused the objective's {part}: error 10003, "
+                                                   "an invalid argument")):
+        model4.set_matrix_objective([1.0] * 4, constant=2.0, maximize=True)
+    # The parts before it were set; none after it was tried.
+    assert [call["result"] for call in fake.calls()] == [0] * calls_before + [10003]
+
+
 def test_objective_list_needs_its_entry_point(fake_dir, fake):
     library = str(fake_dir / "libfakegurobi_without_GRBsetdblattrlist.so")
     model = velarix_gurobi.Model(dll_path=library)
