@@ -143,7 +143,7 @@ def parameter_kind(method: str, name: str, annotation: str) -> str:
         return "parameter value"
     if name.startswith("exc_") or name == "traceback":
         return "none"
-    if annotation.count("_List[") >= 2 or name.startswith("fs_"):
+    if annotation.count("_List[") >= 2 or (not annotation and name in ("fs_vars", "fs_coeffs")):
         inner = "ids" if ("SupportsIndex" in annotation or "vars" in name) else "reals"
         return "rows of " + inner
     listed = "_List[" in annotation or (not annotation and name.endswith("s"))
@@ -712,7 +712,8 @@ def main(argv: list[str] | None = None) -> int:
     # The library loaded once here, unused: every child starts with it mapped.
     velarix_gurobi.Model(dll_path=engine).close()
     scratch_root = tempfile.mkdtemp(prefix="model-fuzz-")
-    totals = {"sequences": 0, "calls": 0, "findings": 0, "crashes": 0, "hangs": 0, "methods": sorted(methods)}
+    totals = {"sequences": 0, "calls": 0, "refused": 0, "findings": 0, "crashes": 0, "hangs": 0,
+              "methods": sorted(methods)}
     started = time.monotonic()
     try:
         for seed in seeds_of(options.seeds):
@@ -722,6 +723,7 @@ def main(argv: list[str] | None = None) -> int:
             shutil.rmtree(scratch, ignore_errors=True)
             totals["sequences"] += 1
             totals["calls"] += outcome.calls if outcome.kind == "ok" else max(outcome.call, 0)
+            totals["refused"] += len(outcome.refused)
             if outcome.kind == "ok":
                 continue
             totals["findings"] += 1
@@ -744,7 +746,8 @@ def main(argv: list[str] | None = None) -> int:
         shutil.rmtree(scratch_root, ignore_errors=True)
     totals["seconds"] = round(time.monotonic() - started, 1)
     print(json.dumps({"summary": totals}) if options.json else
-          f"{totals['sequences']} sequences, {totals['calls']} calls, {totals['findings']} findings "
+          f"{totals['sequences']} sequences, {totals['calls']} calls ({totals['refused']} refused), "
+          f"{totals['findings']} findings "
           f"({totals['crashes']} crashes, {totals['hangs']} hangs) in {totals['seconds']} s", flush=True)
     return 1 if totals["findings"] else 0
 
