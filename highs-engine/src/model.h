@@ -20,6 +20,7 @@
 #include "error_codes.h"
 #include "highs_library.h"
 #include "names.h"
+#include "stored_values.h"
 
 namespace velarix::highs {
 
@@ -135,7 +136,7 @@ public:
     // Where the texts of refused calls go (GRBgeterrormsg's environment).
     void report_errors_to(std::string& message) { error_message_ = &message; }
     // Gurobi's 10024, with what is missing for GRBgeterrormsg.
-    int not_supported(const char* what) {
+    int not_supported(const char* what) const {
         if (error_message_ != nullptr) *error_message_ = what;
         return kNotSupported;
     }
@@ -248,6 +249,8 @@ private:
     // MIP start values, empty while none was ever set; changes wait for the update.
     std::vector<double> start_;
     std::vector<Change<double>> start_changes_;
+    // BranchPriority: stored and read back; HiGHS has no branching priorities.
+    StoredValues<int> priority_{0};
 
     // Every row's sense and right-hand side; rows not yet flushed in CSR form.
     GrowableArray<char> sense_;
@@ -261,6 +264,8 @@ private:
     std::vector<Change<char>> sense_changes_;
     std::vector<Change<double>> rhs_changes_;
     Names row_names_{'R'};
+    // Lazy: stored and read back; every row is enforced as an ordinary row.
+    StoredValues<int> lazy_{0};
 
     struct ColumnEntry {
         std::size_t row, col;
@@ -309,8 +314,10 @@ private:
     std::vector<SosSet> sos_, sos_pending_;
     std::vector<char> doomed_sos_;
     void commit_sos();
-    // 10024 unless every member of every set has finite bounds.
+    // 10024 unless every member of every set has finite bounds, its own or
+    // implied by the rows; those bounds go to sos_lower_ and sos_upper_.
     int check_sos_bounds();
+    std::vector<double> sos_lower_, sos_upper_;
     // For a solve: the binaries and rows that stand for the sets, after
     // whatever columns and rows HiGHS holds.
     int add_sos_rows();
