@@ -13,6 +13,7 @@
 #include <string>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "buffers.h"
 #include "column_form.h"
@@ -197,6 +198,24 @@ struct AttributeTable {
         if (int code = check_all(which, values, valid); code != kOk) return code;
         for (std::size_t k = 0; k < which.size(); ++k) names.rename(which[k], values[k], flushed);
         return kOk;
+    }
+
+    template <Scope scope>
+    static constexpr ElementAttr<int> basis_values() {
+        return {scope,
+                [](const Model& m, const Selection& which, int* values) {
+                    std::vector<int> vbasis, cbasis;
+                    if (!m.basis(vbasis, cbasis)) return kDataNotAvailable;
+                    copy_selected(scope == Scope::Var ? vbasis : cbasis, which, values);
+                    return kOk;
+                },
+                [](Model& m, const Selection& which, const int* values) {
+                    auto valid = [](int v) { return v <= 0 && v >= (scope == Scope::Var ? -3 : -1); };
+                    if (int code = check_all(which, values, valid); code != kOk) return code;
+                    (scope == Scope::Var ? m.vbasis_start_ : m.cbasis_start_).stage(which, values);
+                    m.changed_ = m.changed_ || which.size() > 0;
+                    return kOk;
+                }};
     }
 
     // Whether solution SolutionNumber of the pool exists.
@@ -423,6 +442,9 @@ std::span<const AttrDef> AttributeTable::rows() {
                                       m.changed_ = m.changed_ || which.size() > 0;
                                       return kOk;
                                   }}},
+        // The basis of an LP's optimum, or the starting basis set for the next solve.
+        {"VBasis", basis_values<Scope::Var>()},
+        {"CBasis", basis_values<Scope::Constr>()},
         // The solution pool holds the one solution the engine keeps: a MIP's
         // incumbent is solution 0; other numbers, and LPs, have none (10005).
         {"Xn", ElementAttr<double>{Scope::Var, [](M m, const Selection& which, double* values) {

@@ -41,7 +41,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-enum class FileKind { Lp, Mps, Sol, Mst, Unsupported, Unknown };
+enum class FileKind { Lp, Mps, Sol, Mst, Bas, Unsupported, Unknown };
 
 bool ends_with(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && strncasecmp(s.data() + s.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
@@ -52,12 +52,13 @@ FileKind file_kind(std::string_view path) {
     // Compressed files, and the formats Gurobi knows that the engine does not write.
     for (std::string_view ext : {".gz", ".bz2", ".7z", ".zip", ".xz"})
         if (ends_with(path, ext)) return FileKind::Unsupported;
-    for (std::string_view ext : {".rlp", ".rew", ".ilp", ".bas", ".prm", ".attr", ".json", ".hnt", ".ord", ".dua", ".dlp"})
+    for (std::string_view ext : {".rlp", ".rew", ".ilp", ".prm", ".attr", ".json", ".hnt", ".ord", ".dua", ".dlp"})
         if (ends_with(path, ext)) return FileKind::Unsupported;
     if (ends_with(path, ".lp")) return FileKind::Lp;
     if (ends_with(path, ".mps")) return FileKind::Mps;
     if (ends_with(path, ".sol")) return FileKind::Sol;
     if (ends_with(path, ".mst")) return FileKind::Mst;
+    if (ends_with(path, ".bas")) return FileKind::Bas;
     return FileKind::Unknown;
 }
 
@@ -276,6 +277,23 @@ public:
         }
     }
 
+    // The basis (basis.cpp), each basic column paired with a row that is not basic.
+    void bas(AtomicFile& out, const std::vector<int>& vbasis, const std::vector<int>& cbasis) {
+        out.put("NAME " + file_name(m_.name_.c_str()) + " " + std::to_string(cols()) + " Variables " +
+                std::to_string(rows()) + " Constraints\n");
+        std::size_t row = 0;
+        for (std::size_t j = 0; j < cols(); ++j) {
+            if (vbasis[j] == 0) {
+                while (row < rows() && cbasis[row] == 0) ++row;
+                if (row == rows()) continue;  // more basic columns than rows out of the basis
+                out.put(" XL " + col(j) + " " + this->row(row++) + "\n");
+            } else if (vbasis[j] == -2) {
+                out.put(" UL " + col(j) + "\n");
+            }
+        }
+        out.put("ENDATA\n");
+    }
+
 private:
     // Calls visit(row, level, first of its level) for the ordinary rows, then
     // the lazy ones by level, then the user cuts (a negative level).
@@ -356,6 +374,9 @@ int Model::write(const char* filename) {
     const bool has_start = std::any_of(start_.begin(), start_.end(), [](double v) { return v != kUndefined; });
     if ((kind == FileKind::Sol && !has_solution) || (kind == FileKind::Mst && !has_start && !has_solution))
         return kDataNotAvailable;
+    // Gurobi's answer where there is no basis to write.
+    std::vector<int> vbasis, cbasis;
+    if (kind == FileKind::Bas && !basis(vbasis, cbasis)) return kFileWrite;
     AtomicFile out(filename);
     if (!out.open()) return kFileWrite;
     ModelWriter writer(*this);
@@ -363,6 +384,7 @@ int Model::write(const char* filename) {
         case FileKind::Lp: writer.lp(out); break;
         case FileKind::Mps: writer.mps(out); break;
         case FileKind::Sol: writer.sol(out); break;
+        case FileKind::Bas: writer.bas(out, vbasis, cbasis); break;
         default: writer.mst(out, has_start); break;
     }
     return out.commit();

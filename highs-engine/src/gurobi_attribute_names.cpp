@@ -1,6 +1,6 @@
 // Gurobi's attributes beyond the engine's table: multiple objectives and
 // scenarios, quadratic and general constraints, the solution pool beyond its
-// first solution, sensitivity, bases, quality measures, tuning and batches.
+// first solution, sensitivity, quality measures, tuning and batches.
 #include "gurobi_attribute_names.h"
 
 #include <strings.h>
@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kUnserved[] = {
     "BarPi", "BarStatus", "BarX", "BatchErrorCode", "BatchErrorMessage", "BatchID", "BatchStatus", "BoundSVio",
-    "BoundSVioIndex", "BoundSVioSum", "BoundVio", "BoundVioIndex", "BoundVioSum", "CBasis", "CTag", "ComplVio",
+    "BoundSVioIndex", "BoundSVioSum", "BoundVio", "BoundVioIndex", "BoundVioSum", "CTag", "ComplVio",
     "ComplVioIndex", "ComplVioSum", "ConcurrentWinMethod", "ConstrResidual", "ConstrResidualIndex",
     "ConstrResidualSum", "ConstrSResidual", "ConstrSResidualIndex", "ConstrSResidualSum", "ConstrSVio",
     "ConstrSVioIndex", "ConstrSVioSum", "ConstrVio", "ConstrVioIndex", "ConstrVioSum", "DNumNZs", "DStart",
@@ -33,7 +33,7 @@ constexpr const char* kUnserved[] = {
     "PoolObjBound", "PreCrossoverPi", "PreCrossoverStatus", "PreCrossoverX", "PreFixVal", "QCName", "QCPi", "QCRHS",
     "QCSense", "QCSlack", "QCTag", "SALBLow", "SALBUp", "SAObjLow", "SAObjUp", "SARHSLow", "SARHSUp", "SAUBLow",
     "SAUBUp", "ScenNLB", "ScenNName", "ScenNObj", "ScenNObjBound", "ScenNObjVal", "ScenNRHS", "ScenNUB", "ScenNX",
-    "TuneResultCount", "UnbdRay", "VBasis", "VTag", "VarHintPri", "VarHintVal", "VarPreStat", "Work",
+    "TuneResultCount", "UnbdRay", "VTag", "VarHintPri", "VarHintVal", "VarPreStat", "Work",
 };
 
 }  // namespace

@@ -538,6 +538,8 @@ void Model::finish_update() {
     }
     priority_.commit(obj_.size());
     lazy_.commit(sense_.size());
+    vbasis_start_.commit(obj_.size());
+    cbasis_start_.commit(sense_.size());
     const bool rows_changed = !sense_changes_.empty() || !rhs_changes_.empty() || !doomed_rows_.empty();
     commit_quadratic();
     commit_sos();

@@ -56,6 +56,8 @@ struct Result {
     std::vector<double> x;
     std::vector<double> rc, pi;  // an LP's duals, at its optimum
     std::vector<double> slack;   // wherever x is
+    // An LP's basis at its optimum, in Gurobi's codes (VBasis, CBasis).
+    std::vector<int> vbasis, cbasis;
     // Set by GRBcomputeIIS: 1 for the rows and bounds in the subsystem.
     std::vector<int> iis_constr, iis_lb, iis_ub;
 };
@@ -128,6 +130,10 @@ public:
     // repeat, taken at the next update; GRBdelq drops them all at it.
     int add_qp_terms(int count, const int* rows, const int* cols, const double* values);
     int delete_q();
+
+    // A basis file (basis.cpp): read into the starting basis of the next LP
+    // solve, as Gurobi's VBasis and CBasis; 10012 for a name the model lacks.
+    int read_basis(const char* filename);
 
     // SOS constraints (sos.cpp), taken and deleted at the next update.
     int add_sos(int numsos, int nummembers, const int* types, const int* beg, const int* ind, const double* weight);
@@ -266,6 +272,18 @@ private:
     Names row_names_{'R'};
     // Lazy: stored and read back; every row is enforced as an ordinary row.
     StoredValues<int> lazy_{0};
+
+    // The starting basis that VBasis and CBasis set (basis.cpp), used by the
+    // next LP solve once every element has one; kNoBasis marks one unset.
+    static constexpr int kNoBasis = 1;
+    StoredValues<int> vbasis_start_{kNoBasis}, cbasis_start_{kNoBasis};
+    bool has_start_basis() const;
+    // The basis reads see: the last solve's, else a complete starting one; empty when none.
+    bool basis(std::vector<int>& vbasis, std::vector<int>& cbasis) const;
+    // Hands a complete starting basis to HiGHS for the solve about to run, and drops it.
+    void pass_start_basis();
+    // The solve's basis into result_, for an LP at its optimum.
+    void read_basis_result();
 
     struct ColumnEntry {
         std::size_t row, col;

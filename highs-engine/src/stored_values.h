@@ -42,6 +42,13 @@ public:
         return false;
     }
     T at(std::size_t i) const { return i < values_.size() ? values_[i] : fallback_; }
+    // Whether each of the first count elements holds a value other than the fallback.
+    bool complete(std::size_t count) const {
+        if (values_.size() < count) return count == 0;
+        for (std::size_t i = 0; i < count; ++i)
+            if (values_[i] == fallback_) return false;
+        return true;
+    }
     void clear() {
         release(values_);
         release(changes_);

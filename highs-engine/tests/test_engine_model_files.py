@@ -233,3 +233,81 @@ def test_a_qp_solve_logs_nothing_about_an_empty_hessian() -> None:
     assert done.returncode == 0, done.stderr
     assert "HiGHS" in done.stdout  # the log is on
     assert "Hessian" not in done.stdout
+
+
+def basis_lp(env: Any) -> Any:
+    """A nondegenerate LP: one column at its upper bound, a basic free column, a row not basic."""
+    m = gp.Model("basis", env=env)
+    x = m.addVar(ub=4, name="x", obj=-1)
+    y = m.addVar(ub=4, name="y", obj=-1)
+    z = m.addVar(lb=-2, ub=3, name="z", obj=1)
+    w = m.addVar(lb=-gp.GRB.INFINITY, name="w", obj=0.5)
+    m.addConstr(x + 2 * y <= 5, "c0")
+    m.addConstr(x - y >= -10, "c1")
+    m.addConstr(z + w == 1, "c2")
+    m.update()
+    return m
+
+
+def basis_lines(path: Path) -> list[list[str]]:
+    return [line.split() for line in path.read_text().splitlines()]
+
+
+def test_a_basis_file_is_gurobis_both_ways(lib: C.CDLL, env: Env, grb_env: Any, tmp_path: Path) -> None:
+    theirs = basis_lp(grb_env)
+    theirs.write(str(tmp_path / "basis.mps"))
+    theirs.optimize()
+    theirs.write(str(tmp_path / "theirs.bas"))
+    ours = read_model(lib, env, str(tmp_path / "basis.mps"))
+    try:
+        assert ours.optimize() == 2
+        assert ours.values("int", "VBasis") == [v.VBasis for v in theirs.getVars()]
+        assert ours.values("int", "CBasis") == [c.CBasis for c in theirs.getConstrs()]
+        ok(lib.GRBwrite(ours.handle, str(tmp_path / "ours.bas").encode()))
+        assert basis_lines(tmp_path / "ours.bas") == basis_lines(tmp_path / "theirs.bas")
+        # Gurobi's file, read before a solve, is the start: the solve begins at the optimum.
+        again = read_model(lib, env, str(tmp_path / "basis.mps"))
+        try:
+            ok(lib.GRBread(again.handle, str(tmp_path / "theirs.bas").encode()))
+            again.update()
+            assert again.values("int", "VBasis") == ours.values("int", "VBasis")
+            assert again.optimize() == 2
+            assert again.dbl_attr("IterCount") == 0
+            assert again.dbl_attr("ObjVal") == pytest.approx(theirs.ObjVal)
+        finally:
+            again.free()
+    finally:
+        ours.free()
+
+
+@pytest.mark.parametrize("text, code", [
+    ("NAME basis\n XL zz c0\nENDATA\n", 10012),  # a column the model lacks, as Gurobi answers
+    ("NAME basis\n XL x nowhere\nENDATA\n", 10012),
+    ("garbage\n", 0),  # read, changing nothing, as Gurobi does
+    (None, 10003),  # no such file
+])
+def test_a_basis_file_that_does_not_fit_gets_gurobis_code(lib: C.CDLL, env: Env, grb_env: Any, tmp_path: Path,
+                                                          text: str | None, code: int) -> None:
+    basis_lp(grb_env).write(str(tmp_path / "basis.mps"))
+    path = tmp_path / "start.bas"
+    if text is not None:
+        path.write_text(text)
+    ours = read_model(lib, env, str(tmp_path / "basis.mps"))
+    try:
+        assert lib.GRBread(ours.handle, str(path).encode()) == code
+        # A refused file leaves no starting basis; any basis HiGHS is given still solves.
+        ours.update()
+        assert ours.lib.GRBgetintattrelement(ours.handle, b"VBasis", 0, C.byref(C.c_int())) == (
+            0 if code == 0 else 10005)
+        assert ours.optimize() == 2
+    finally:
+        ours.free()
+
+
+def test_no_basis_no_basis_file(engine_model: Model, tmp_path: Path) -> None:
+    m = engine_model
+    ok(m.add_vars(1, ub=[3.0], obj=[-1.0], vtype="I"))
+    path = str(tmp_path / "m.bas").encode()
+    assert m.lib.GRBwrite(m.handle, path) == 10013  # not solved: Gurobi's code
+    assert m.optimize() == 2
+    assert m.lib.GRBwrite(m.handle, path) == 10013  # a MIP has no basis
