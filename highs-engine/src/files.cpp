@@ -644,9 +644,13 @@ FileSections scan_sections(const char* path, bool mps, TemporaryFile* copy) {
 
 }  // namespace
 
-// Takes over a model that HiGHS read: Gurobi's types, its objective constant
-// (LP files carry it as a column "Constant" fixed at 1), and ranged rows as
-// Gurobi makes them, an equality with a range column "Rg<row>" in [0, upper - lower].
+// Takes over a model that HiGHS read into the model's own instance, as Gurobi
+// would read it: Gurobi's types, its objective constant (LP files carry it as a
+// column "Constant" fixed at 1), and ranged rows as Gurobi makes them, an
+// equality with a range column "Rg<row>" in [0, upper - lower]. Where HiGHS
+// holds the model exactly as the engine would hand it over (the usual case), the
+// engine keeps HiGHS's copy and only records the columns and rows beside it;
+// else it builds the model from what HiGHS read, which the update hands back.
 class ModelReader {
 public:
     // A row name HiGHS makes of an MPS file's LAZYCONS header, which it takes for a row.
@@ -654,146 +658,218 @@ public:
     // take()'s answer when HiGHS read a lazy section's header as a row.
     static constexpr int kLazyHeaderRead = -1;
 
-    ModelReader(Model& m, void* h, const char* path, bool mps, const std::unordered_map<std::string, int>& lazy)
-        : m_(m), h_(h), api_(m.api_), path_(path), mps_(mps), lazy_(lazy) {}
+    ModelReader(Model& m, const char* path, bool mps, const std::unordered_map<std::string, int>& lazy)
+        : m_(m), h_(m.highs_.get()), api_(m.api_), path_(path), mps_(mps), lazy_(lazy) {}
 
     int take() {
-        const HighsInt nc = api_.Highs_getNumCol(h_), nr = api_.Highs_getNumRow(h_);
-        const auto nz = static_cast<std::size_t>(api_.Highs_getNumNz(h_));
-        const auto cols = static_cast<std::size_t>(nc), rows = static_cast<std::size_t>(nr);
-        std::vector<double> cost(cols), lower(cols), upper(cols), row_lower(rows), row_upper(rows), value(nz);
-        std::vector<HighsInt> start(rows + 1), index(nz), integrality(cols, kHighsVarTypeContinuous);
+        cols_ = static_cast<std::size_t>(api_.Highs_getNumCol(h_));
+        rows_ = static_cast<std::size_t>(api_.Highs_getNumRow(h_));
+        cost_.resize(cols_);
+        lower_.resize(cols_);
+        upper_.resize(cols_);
+        row_lower_.resize(rows_);
+        row_upper_.resize(rows_);
+        integrality_.assign(cols_, kHighsVarTypeContinuous);
+        // The matrix as HiGHS holds it after a read, by columns: only how many
+        // entries each column has is wanted here.
+        std::vector<HighsInt> col_start(cols_ + 1, 0);
         // The quadratic objective, 0.5 x'Hx with H's lower triangle column by column.
         const auto hessian_nz = static_cast<std::size_t>(std::max<HighsInt>(0, api_.Highs_getHessianNumNz(h_)));
-        std::vector<HighsInt> q_start(cols + 1, 0), q_index(hessian_nz);
-        std::vector<double> q_value(hessian_nz);
-        HighsInt num_col = 0, num_row = 0, num_nz = 0, q_num_nz = 0, sense = kHighsObjSenseMinimize;
-        double offset = 0.0;
+        q_start_.assign(cols_ + 1, 0);
+        q_index_.resize(hessian_nz);
+        q_value_.resize(hessian_nz);
+        HighsInt num_col = 0, num_row = 0, num_nz = 0, q_num_nz = 0;
         if (int code = call_code(api_.Highs_getModel(
-                h_, kHighsMatrixFormatRowwise, kHighsHessianFormatTriangular, &num_col, &num_row, &num_nz, &q_num_nz,
-                &sense, &offset, cost.data(), lower.data(), upper.data(), row_lower.data(), row_upper.data(),
-                start.data(), index.data(), value.data(), q_start.data(), q_index.data(), q_value.data(),
-                integrality.data()));
+                h_, kHighsMatrixFormatColwise, kHighsHessianFormatTriangular, &num_col, &num_row, &num_nz, &q_num_nz,
+                &sense_, &offset_, cost_.data(), lower_.data(), upper_.data(), row_lower_.data(), row_upper_.data(),
+                col_start.data(), nullptr, nullptr, q_start_.data(), q_index_.data(), q_value_.data(),
+                integrality_.data()));
             code != kOk)
             return code;
-        start[rows] = static_cast<HighsInt>(nz);
-        q_start[cols] = static_cast<HighsInt>(hessian_nz);
+        nonzeros_ = static_cast<std::size_t>(api_.Highs_getNumNz(h_));
+        col_start[cols_] = static_cast<HighsInt>(nonzeros_);
+        q_start_[cols_] = static_cast<HighsInt>(hessian_nz);
 
         // The rows' names first: one HiGHS made of a lazy section's header means
         // the file must be read again without those headers.
-        std::vector<std::string> row_names(rows);
-        for (std::size_t i = 0; i < rows; ++i) {
-            row_names[i] = name_of(i, false);
-            if (mps_ && lazy_.empty() && row_names[i] == kLazyHeaderRow && start[i] == start[i + 1])
-                return kLazyHeaderRead;
+        row_names_.resize(rows_);
+        for (std::size_t i = 0; i < rows_; ++i) row_names_[i] = name_of(i, false);
+        if (mps_ && lazy_.empty()) {
+            for (std::size_t i = 0; i < rows_; ++i)
+                if (row_names_[i] == kLazyHeaderRow && row_lower_[i] == -kInf && row_upper_[i] == 0.0)
+                    return kLazyHeaderRead;
         }
+        col_names_.resize(cols_);
+        types_.resize(cols_);
+        bool kept_as_read = true;
+        for (std::size_t j = 0; j < cols_; ++j) {
+            col_names_[j] = name_of(j, true);
+            types_[j] = vtype_of(integrality_[j], lower_[j], upper_[j], col_names_[j]);
+            const bool used = col_start[j + 1] > col_start[j] || q_start_[j + 1] > q_start_[j];
+            if (col_names_[j] == "Constant" && lower_[j] == 1.0 && upper_[j] == 1.0 && !used)
+                constant_.push_back(j);
+            kept_as_read = kept_as_read && column_as_read(j);
+        }
+        for (HighsInt k : q_index_) constant_.erase(std::remove(constant_.begin(), constant_.end(), k), constant_.end());
+        senses_.resize(rows_);
+        rhs_.resize(rows_);
+        for (std::size_t i = 0; i < rows_; ++i) {
+            const double lo = row_lower_[i], up = row_upper_[i];
+            senses_[i] = lo == up ? '=' : std::isinf(lo) ? '<' : '>';
+            rhs_[i] = std::isinf(lo) ? up : lo;
+            ranged_ = ranged_ || (lo != up && !std::isinf(lo) && !std::isinf(up));
+            kept_as_read = kept_as_read && row_as_read(i);
+        }
+        const int code = kept_as_read && constant_.empty() && !ranged_ ? keep() : rebuild();
+        if (code != kOk) return code;
+        if (int c = take_quadratic(); c != kOk) return c;
+        if (int c = take_lazy(); c != kOk) return c;
+        for (std::size_t j : constant_) offset_ += cost_[j];
+        if (int c = m_.set_int("ModelSense", sense_ == kHighsObjSenseMaximize ? -1 : 1); c != kOk) return c;
+        if (int c = m_.set_dbl("ObjCon", offset_); c != kOk) return c;
+        return m_.update();
+    }
 
+private:
+    // Whether HiGHS holds column j as the engine would hand it over.
+    bool column_as_read(std::size_t j) const {
+        double lb = lower_[j], ub = upper_[j];
+        store_bounds(types_[j], lb, ub);
+        if (lb != lower_[j] || ub != upper_[j] || gurobi_objective(cost_[j]) != cost_[j]) return false;
+        const ColumnForm f = column_form(types_[j], lb, ub);
+        return !f.switched && f.lower == lb && f.upper == ub && f.integrality == integrality_[j];
+    }
+
+    bool row_as_read(std::size_t i) const {
+        double lower = 0.0, upper = 0.0;
+        if (gurobi_rhs(rhs_[i]) != rhs_[i] || highs_row_bounds(senses_[i], rhs_[i], lower, upper)) return false;
+        return lower == row_lower_[i] && upper == row_upper_[i];
+    }
+
+    // HiGHS keeps what it read; the engine records it as flushed, as an update would have.
+    int keep() {
+        m_.obj_.reserve(cols_);
+        m_.lb_.reserve(cols_);
+        m_.ub_.reserve(cols_);
+        m_.vtype_.reserve(cols_);
+        m_.obj_.append(cost_.data(), cost_.data() + cols_);
+        m_.lb_.append(lower_.data(), lower_.data() + cols_);
+        m_.ub_.append(upper_.data(), upper_.data() + cols_);
+        m_.vtype_.append(types_.data(), types_.data() + cols_);
+        m_.sense_.reserve(rows_);
+        m_.rhs_.reserve(rows_);
+        m_.sense_.append(senses_.data(), senses_.data() + rows_);
+        m_.rhs_.append(rhs_.data(), rhs_.data() + rows_);
+        std::size_t bytes = 0;
+        for (const std::string& s : col_names_) bytes += s.size() + 1;
+        m_.col_names_.reserve_more(cols_, bytes);
+        for (const std::string& s : col_names_) m_.col_names_.push_back(s.c_str());
+        bytes = 0;
+        for (const std::string& s : row_names_) bytes += s.size() + 1;
+        m_.row_names_.reserve_more(rows_, bytes);
+        for (const std::string& s : row_names_) m_.row_names_.push_back(s.c_str());
+        m_.flushed_cols_ = cols_;
+        m_.flushed_rows_ = rows_;
+        m_.flushed_nonzeros_ = static_cast<HighsInt>(nonzeros_);
+        // The engine hands HiGHS the quadratic objective for each solve only.
+        if (!q_index_.empty())
+            return call_code(api_.Highs_passHessian(h_, 0, 0, kHighsHessianFormatTriangular, nullptr, nullptr, nullptr));
+        return kOk;
+    }
+
+    // The model built as a caller would build it, from HiGHS's rows; the update
+    // hands it to HiGHS in place of what HiGHS read.
+    int rebuild() {
+        std::vector<HighsInt> start(rows_ + 1), index(nonzeros_);
+        std::vector<double> value(nonzeros_);
+        HighsInt num_col = 0, num_row = 0, num_nz = 0, sense = 0;
+        double offset = 0.0;
+        if (int code = call_code(api_.Highs_getLp(h_, kHighsMatrixFormatRowwise, &num_col, &num_row, &num_nz, &sense,
+                                                  &offset, nullptr, nullptr, nullptr, nullptr, nullptr, start.data(),
+                                                  index.data(), value.data(), nullptr));
+            code != kOk)
+            return code;
+        start[rows_] = static_cast<HighsInt>(nonzeros_);
         // The columns, without a "Constant" that only carries the objective's constant.
-        std::vector<char> used(cols, 0);
-        for (HighsInt k : index) used[static_cast<std::size_t>(k)] = 1;
-        for (HighsInt k : q_index) used[static_cast<std::size_t>(k)] = 1;
-        for (std::size_t j = 0; j < cols; ++j) used[j] |= q_start[j + 1] > q_start[j] ? 1 : 0;
-        std::vector<int> new_index(cols, -1);
+        new_index_.assign(cols_, -1);
         std::vector<double> obj, lb, ub;
         std::vector<char> types;
-        std::vector<std::string> kept_names;
-        obj.reserve(cols);
-        lb.reserve(cols);
-        ub.reserve(cols);
-        types.reserve(cols);
-        kept_names.reserve(cols);
-        for (std::size_t j = 0; j < cols; ++j) {
-            std::string name = name_of(j, true);
-            if (name == "Constant" && lower[j] == 1.0 && upper[j] == 1.0 && used[j] == 0) {
-                offset += cost[j];
-                continue;
-            }
-            new_index[j] = static_cast<int>(obj.size());
-            obj.push_back(cost[j]);
-            lb.push_back(lower[j]);
-            ub.push_back(upper[j]);
-            types.push_back(vtype_of(integrality[j], lower[j], upper[j], name));
-            kept_names.push_back(std::move(name));
+        std::vector<char*> col_ptrs;
+        for (std::size_t j = 0; j < cols_; ++j) {
+            if (std::find(constant_.begin(), constant_.end(), j) != constant_.end()) continue;
+            new_index_[j] = static_cast<int>(obj.size());
+            obj.push_back(cost_[j]);
+            lb.push_back(lower_[j]);
+            ub.push_back(upper_[j]);
+            types.push_back(types_[j]);
+            col_ptrs.push_back(col_names_[j].data());
         }
         // The rows, with a range column for each ranged row.
-        std::vector<int> cbeg(rows), cind;
-        std::vector<double> cval, rhs(rows);
-        std::vector<char> senses(rows);
-        cind.reserve(nz);
-        cval.reserve(nz);
-        for (std::size_t i = 0; i < rows; ++i) {
+        std::vector<int> cbeg(rows_), cind;
+        std::vector<double> cval;
+        std::vector<std::string> range_names;
+        range_names.reserve(rows_);
+        cind.reserve(nonzeros_);
+        cval.reserve(nonzeros_);
+        for (std::size_t i = 0; i < rows_; ++i) {
             cbeg[i] = static_cast<int>(cind.size());
             for (HighsInt k = start[i]; k < start[i + 1]; ++k) {
-                cind.push_back(new_index[static_cast<std::size_t>(index[k])]);
+                cind.push_back(new_index_[static_cast<std::size_t>(index[k])]);
                 cval.push_back(value[k]);
             }
-            const double lo = row_lower[i], up = row_upper[i];
-            if (lo == up || std::isinf(lo) || std::isinf(up)) {
-                senses[i] = lo == up ? '=' : std::isinf(lo) ? '<' : '>';
-                rhs[i] = std::isinf(lo) ? up : lo;
-                continue;
-            }
+            const double lo = row_lower_[i], up = row_upper_[i];
+            if (lo == up || std::isinf(lo) || std::isinf(up)) continue;
             cind.push_back(static_cast<int>(obj.size()));
             cval.push_back(1.0);
-            senses[i] = '=';
-            rhs[i] = up;
+            senses_[i] = '=';
+            rhs_[i] = up;
             obj.push_back(0.0);
             lb.push_back(0.0);
             ub.push_back(up - lo);
             types.push_back('C');
-            kept_names.push_back("Rg" + row_names[i]);
+            range_names.push_back("Rg" + row_names_[i]);
+            col_ptrs.push_back(range_names.back().data());
         }
-        std::vector<char*> col_ptrs, row_ptrs;
-        col_ptrs.reserve(kept_names.size());
-        row_ptrs.reserve(rows);
-        for (std::string& s : kept_names) col_ptrs.push_back(s.data());
-        for (std::string& s : row_names) row_ptrs.push_back(s.data());
+        std::vector<char*> row_ptrs;
+        row_ptrs.reserve(rows_);
+        for (std::string& s : row_names_) row_ptrs.push_back(s.data());
         const auto n = static_cast<int>(obj.size());
         if (int code = m_.add_vars(n, 0, nullptr, nullptr, nullptr, obj.data(), lb.data(), ub.data(), types.data(),
                                    col_ptrs.data());
             code != kOk)
             return code;
-        if (int code = m_.add_constrs(static_cast<int>(rows), static_cast<int>(cind.size()), cbeg.data(), cind.data(),
-                                      cval.data(), senses.data(), rhs.data(), row_ptrs.data());
-            code != kOk)
-            return code;
-        if (int code = take_quadratic(cols, q_start, q_index, q_value, new_index); code != kOk) return code;
-        if (int code = take_lazy(row_names); code != kOk) return code;
-        if (int code = m_.set_int("ModelSense", sense == kHighsObjSenseMaximize ? -1 : 1); code != kOk) return code;
-        if (int code = m_.set_dbl("ObjCon", offset); code != kOk) return code;
-        return m_.update();
+        return m_.add_constrs(static_cast<int>(rows_), static_cast<int>(cind.size()), cbeg.data(), cind.data(),
+                              cval.data(), senses_.data(), rhs_.data(), row_ptrs.data());
     }
 
-private:
     // Gurobi's terms q x_i x_j: H's diagonal halved, below it as it is.
-    int take_quadratic(std::size_t cols, const std::vector<HighsInt>& q_start, const std::vector<HighsInt>& q_index,
-                       const std::vector<double>& q_value, const std::vector<int>& new_index) {
-        if (q_index.empty()) return kOk;
+    int take_quadratic() {
+        if (q_index_.empty()) return kOk;
         std::vector<int> q_rows, q_cols;
         std::vector<double> q_values;
-        for (std::size_t j = 0; j < cols; ++j) {
-            for (auto k = static_cast<std::size_t>(q_start[j]); k < static_cast<std::size_t>(q_start[j + 1]); ++k) {
-                const auto i = static_cast<std::size_t>(q_index[k]);
-                if (q_value[k] == 0.0) continue;
-                q_rows.push_back(new_index[j]);
-                q_cols.push_back(new_index[i]);
-                q_values.push_back(i == j ? 0.5 * q_value[k] : q_value[k]);
+        auto column = [&](std::size_t j) { return new_index_.empty() ? static_cast<int>(j) : new_index_[j]; };
+        for (std::size_t j = 0; j < cols_; ++j) {
+            for (auto k = static_cast<std::size_t>(q_start_[j]); k < static_cast<std::size_t>(q_start_[j + 1]); ++k) {
+                const auto i = static_cast<std::size_t>(q_index_[k]);
+                if (q_value_[k] == 0.0) continue;
+                q_rows.push_back(column(j));
+                q_cols.push_back(column(i));
+                q_values.push_back(i == j ? 0.5 * q_value_[k] : q_value_[k]);
             }
         }
         return m_.add_qp_terms(static_cast<int>(q_values.size()), q_rows.data(), q_cols.data(), q_values.data());
     }
 
     // The rows of the file's lazy sections keep their level as their Lazy attribute.
-    int take_lazy(const std::vector<std::string>& row_names) {
+    int take_lazy() {
         if (lazy_.empty()) return kOk;
-        std::vector<int> levels(row_names.size(), 0);
-        for (std::size_t i = 0; i < row_names.size(); ++i)
-            if (auto it = lazy_.find(row_names[i]); it != lazy_.end()) levels[i] = it->second;
+        std::vector<int> levels(rows_, 0);
+        for (std::size_t i = 0; i < rows_; ++i)
+            if (auto it = lazy_.find(row_names_[i]); it != lazy_.end()) levels[i] = it->second;
         return m_.set_values("Lazy", Selection::range(0, static_cast<int>(levels.size())), levels.data());
     }
 
     std::string name_of(std::size_t k, bool column) {
-        name_buffer_.resize(kHighsMaximumStringLength + 1);
         name_buffer_[0] = '\0';
         const auto at = static_cast<HighsInt>(k);
         if ((column ? api_.Highs_getColName(h_, at, name_buffer_.data())
@@ -823,7 +899,21 @@ private:
     bool mps_;
     const std::unordered_map<std::string, int>& lazy_;
     std::optional<std::unordered_set<std::string>> integer_columns_;
-    std::vector<char> name_buffer_;
+    std::vector<char> name_buffer_ = std::vector<char>(kHighsMaximumStringLength + 1, '\0');
+
+    // What HiGHS read, column by column and row by row.
+    std::size_t cols_ = 0, rows_ = 0, nonzeros_ = 0;
+    HighsInt sense_ = kHighsObjSenseMinimize;
+    double offset_ = 0.0;
+    std::vector<double> cost_, lower_, upper_, row_lower_, row_upper_;
+    std::vector<HighsInt> integrality_, q_start_, q_index_;
+    std::vector<double> q_value_;
+    std::vector<std::string> col_names_, row_names_;
+    std::vector<char> types_, senses_;
+    std::vector<double> rhs_;
+    std::vector<std::size_t> constant_;  // "Constant" columns that only carry the objective's constant
+    bool ranged_ = false;
+    std::vector<int> new_index_;  // a column's index once rebuilt; empty while HiGHS keeps the columns
 };
 
 int Model::read(const char* filename) {
@@ -831,19 +921,15 @@ int Model::read(const char* filename) {
     if (kind != FileKind::Lp && kind != FileKind::Mps) return kind == FileKind::Unsupported ? kNotSupported : kFileRead;
     if (access(filename, R_OK) != 0) return kFileRead;
     const bool mps = kind == FileKind::Mps;
-    // HiGHS reads the file as it is; only where it refuses it, or reads a lazy
-    // section's header as a row, does a pass over the whole file say why, and
-    // a copy without the lazy headers go to HiGHS instead.
-    auto read_with_highs = [&](HighsInstance& reader, const char* path) {
-        if (reader.get() == nullptr) return kOutOfMemory;
-        if (int code = call_code(api_.Highs_setBoolOptionValue(reader.get(), "output_flag", false)); code != kOk)
-            return code;
-        return api_.Highs_readModel(reader.get(), path) == kHighsStatusError ? kFileRead : kOk;
-    };
+    // HiGHS reads the file as it is into the model's own instance; only where it
+    // refuses it, or reads a lazy section's header as a row, does a pass over
+    // the whole file say why, and a copy without the lazy headers go to HiGHS instead.
     const std::unordered_map<std::string, int> no_lazy;
-    HighsInstance reader(api_);
-    int code = read_with_highs(reader, filename);
-    if (code == kOk) code = ModelReader(*this, reader.get(), filename, mps, no_lazy).take();
+    auto read_with_highs = [&](const char* path, const std::unordered_map<std::string, int>& lazy) {
+        if (api_.Highs_readModel(highs_.get(), path) == kHighsStatusError) return kFileRead;
+        return ModelReader(*this, filename, mps, lazy).take();
+    };
+    int code = read_with_highs(filename, no_lazy);
     if (code == kFileRead || code == ModelReader::kLazyHeaderRead) {
         TemporaryFile copy(mps ? ".mps" : ".lp");
         if (!copy.open()) return kFileRead;
@@ -853,9 +939,7 @@ int Model::read(const char* filename) {
                                   ", which the HiGHS engine does not support")
                                      .c_str());
         if (sections.lazy.empty() || !copy.finish()) return kFileRead;
-        HighsInstance again(api_);
-        code = read_with_highs(again, copy.path().c_str());
-        if (code == kOk) code = ModelReader(*this, again.get(), filename, mps, sections.lazy).take();
+        code = read_with_highs(copy.path().c_str(), sections.lazy);
         if (code == ModelReader::kLazyHeaderRead) code = kFileRead;
     }
     if (code != kOk) return code;
