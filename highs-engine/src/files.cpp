@@ -277,20 +277,20 @@ public:
         }
     }
 
-    // The basis (basis.cpp), each basic column paired with a row that is not basic.
+    // The basis (basis.cpp): each basic column paired with a row that is not
+    // basic, then the columns at their upper bounds, as Gurobi writes them.
     void bas(AtomicFile& out, const std::vector<int>& vbasis, const std::vector<int>& cbasis) {
         out.put("NAME " + file_name(m_.name_.c_str()) + " " + std::to_string(cols()) + " Variables " +
                 std::to_string(rows()) + " Constraints\n");
         std::size_t row = 0;
         for (std::size_t j = 0; j < cols(); ++j) {
-            if (vbasis[j] == 0) {
-                while (row < rows() && cbasis[row] == 0) ++row;
-                if (row == rows()) continue;  // more basic columns than rows out of the basis
-                out.put(" XL " + col(j) + " " + this->row(row++) + "\n");
-            } else if (vbasis[j] == -2) {
-                out.put(" UL " + col(j) + "\n");
-            }
+            if (vbasis[j] != 0) continue;
+            while (row < rows() && cbasis[row] == 0) ++row;
+            if (row == rows()) break;  // more basic columns than rows out of the basis
+            out.put(" XL " + col(j) + " " + this->row(row++) + "\n");
         }
+        for (std::size_t j = 0; j < cols(); ++j)
+            if (vbasis[j] == -2) out.put(" UL " + col(j) + "\n");
         out.put("ENDATA\n");
     }
 
