@@ -699,18 +699,24 @@ public:
                 if (row_names_[i] == kLazyHeaderRow && row_lower_[i] == -kInf && row_upper_[i] == 0.0)
                     return kLazyHeaderRead;
         }
+        // Columns in the matrix or in a quadratic term (HiGHS's LP reader puts
+        // explicit zeros on the Hessian's diagonal).
+        std::vector<char> used(cols_, 0);
+        for (std::size_t j = 0; j < cols_; ++j) {
+            if (col_start[j + 1] > col_start[j]) used[j] = 1;
+            for (auto k = static_cast<std::size_t>(q_start_[j]); k < static_cast<std::size_t>(q_start_[j + 1]); ++k)
+                if (q_value_[k] != 0.0) used[j] = used[static_cast<std::size_t>(q_index_[k])] = 1;
+        }
         col_names_.resize(cols_);
         types_.resize(cols_);
         bool kept_as_read = true;
         for (std::size_t j = 0; j < cols_; ++j) {
             col_names_[j] = name_of(j, true);
             types_[j] = vtype_of(integrality_[j], lower_[j], upper_[j], col_names_[j]);
-            const bool used = col_start[j + 1] > col_start[j] || q_start_[j + 1] > q_start_[j];
-            if (col_names_[j] == "Constant" && lower_[j] == 1.0 && upper_[j] == 1.0 && !used)
+            if (col_names_[j] == "Constant" && lower_[j] == 1.0 && upper_[j] == 1.0 && used[j] == 0)
                 constant_.push_back(j);
             kept_as_read = kept_as_read && column_as_read(j);
         }
-        for (HighsInt k : q_index_) constant_.erase(std::remove(constant_.begin(), constant_.end(), k), constant_.end());
         senses_.resize(rows_);
         rhs_.resize(rows_);
         for (std::size_t i = 0; i < rows_; ++i) {
