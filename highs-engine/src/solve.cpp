@@ -394,6 +394,8 @@ public:
     void read_result(const Parameters& params, int highs_status, bool is_mip) {
         Result& r = m_.result_;
         r.was_mip = is_mip;
+        release(r.vbasis);
+        release(r.cbasis);
         HighsInt primal_status = kHighsSolutionStatusNone;
         api_.Highs_getIntInfoValue(h_, "primal_solution_status", &primal_status);
         const bool feasible = primal_status == kHighsSolutionStatusFeasible;
@@ -431,6 +433,7 @@ public:
                     for (double& v : *values) v += 0.0;  // no negative zeros
                 r.rc = std::move(rc);
                 r.pi = std::move(pi);
+                if (m_.q_.empty()) m_.read_basis_result();
             }
             // Gurobi's slack: the right-hand side less the row's activity.
             activity.resize(rows);
@@ -526,6 +529,7 @@ int Model::optimize() {
         if (hessian.code() != kOk) return hessian.code();
         Solve solve(*this);
         solve.add_switches();
+        if (!mip) pass_start_basis();
         if (mip && !solve.failed()) {
             if (int code = solve.pass_start(); code != kOk) return code;
         }
