@@ -266,3 +266,102 @@ def test_the_engine_through_python_mip_agrees_with_highs(engine: None, tmp_path:
     for name in ("lp", "mip"):
         agree({k: v for k, v in got[name].items() if k != "status"},
               {k: v for k, v in expected[name].items() if k != "status"})
+
+
+# Lazy constraints through pyoptinterface's Gurobi callbacks, as a program for Gurobi adds them.
+
+
+def lazy_model(callback_rows: Callable[[Any, dict[Any, float]], list[tuple[Any, float]]],
+               build: Callable[[Any], list[Any]]) -> tuple[Any, list[Any], list[int]]:
+    """A model on the engine with LazyConstraints 1 whose callback adds, where MIPSOL, each
+    (expression, rhs) row `callback_rows` gives for the incumbent (as <= rows)."""
+    m = new_model("gurobi")
+    m.set_raw_parameter("LazyConstraints", 1)
+    xs = build(m)
+    added: list[int] = []
+
+    def callback(model: Any, where: int) -> None:
+        if where == gurobi.GRB.Callback.MIPSOL:
+            point = {x: model.cb_get_solution(x) for x in xs}
+            rows = callback_rows(xs, point)
+            for expr, rhs in rows:
+                model.cb_add_lazy_constraint(expr, poi.Leq, rhs)
+            added.append(len(rows))
+
+    m.set_callback(callback)
+    m.optimize()
+    return m, xs, added
+
+
+def test_two_binaries_with_a_lazy_row_through_pyoptinterface(engine: None) -> None:
+    def build(m: Any) -> list[Any]:
+        xs = [m.add_variable(domain=poi.VariableDomain.Binary) for _ in range(2)]
+        m.set_objective(xs[0] + xs[1], poi.ObjectiveSense.Maximize)
+        return xs
+
+    def rows(xs: list[Any], point: dict[Any, float]) -> list[tuple[Any, float]]:
+        return [(xs[0] + xs[1], 1.0)] if sum(point.values()) > 1.5 else []
+
+    m, xs, added = lazy_model(rows, build)
+    assert status(m) == "OPTIMAL"
+    assert m.get_model_attribute(poi.ModelAttribute.ObjectiveValue) == pytest.approx(1.0)
+    assert sum(round(m.get_value(x)) for x in xs) == 1
+    assert added[0] == 1  # the first incumbent, both at 1, was cut off
+
+
+def tsp_cities(n: int, seed: int) -> list[list[float]]:
+    import random
+
+    r = random.Random(seed)
+    points = [(r.uniform(0, 100), r.uniform(0, 100)) for _ in range(n)]
+    return [[round(((a[0] - b[0]) ** 2 + (a[1] - b[1]) ** 2) ** 0.5) for b in points] for a in points]
+
+
+def shortest_tour(d: list[list[float]]) -> float:
+    """By enumeration: city 0 first, each tour once per direction."""
+    import itertools
+
+    n = len(d)
+    return min(d[0][p[0]] + sum(d[a][b] for a, b in zip(p, p[1:])) + d[p[-1]][0]
+               for p in itertools.permutations(range(1, n)) if p[0] < p[-1])
+
+
+@pytest.mark.parametrize("seed", [1, 2])
+def test_a_tsp_with_lazy_subtour_rows_through_pyoptinterface(engine: None, seed: int) -> None:
+    """Degree rows only in the model; every subtour of an incumbent is cut off from the callback."""
+    n = 9
+    d = tsp_cities(n, seed)
+    edges = [(i, j) for i in range(n) for j in range(i + 1, n)]
+
+    def build(m: Any) -> list[Any]:
+        xs = [m.add_variable(domain=poi.VariableDomain.Binary) for _ in edges]
+        for city in range(n):
+            m.add_linear_constraint(poi.quicksum(x for x, e in zip(xs, edges) if city in e), poi.Eq, 2.0)
+        m.set_objective(poi.quicksum(d[i][j] * x for x, (i, j) in zip(xs, edges)), poi.ObjectiveSense.Minimize)
+        return xs
+
+    def subtours(xs: list[Any], point: dict[Any, float]) -> list[tuple[Any, float]]:
+        used = [e for x, e in zip(xs, edges) if point[x] > 0.5]
+        rows, unseen = [], set(range(n))
+        while unseen:
+            tour, stack = set(), [unseen.pop()]
+            while stack:
+                city = stack.pop()
+                tour.add(city)
+                for i, j in used:
+                    other = j if i == city else i if j == city else None
+                    if other is not None and other not in tour:
+                        stack.append(other)
+            unseen -= tour
+            if len(tour) < n:
+                rows.append((poi.quicksum(x for x, (i, j) in zip(xs, edges) if i in tour and j in tour),
+                             float(len(tour) - 1)))
+        return rows
+
+    m, xs, added = lazy_model(subtours, build)
+    assert status(m) == "OPTIMAL"
+    assert any(added)
+    assert m.get_model_attribute(poi.ModelAttribute.ObjectiveValue) == pytest.approx(shortest_tour(d))
+    # The answer is one tour through every city.
+    assert not subtours(xs, {x: m.get_value(x) for x in xs})
+    assert m.get_model_raw_attribute("NumConstrs") == n
