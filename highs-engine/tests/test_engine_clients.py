@@ -318,18 +318,51 @@ def tsp_cities(n: int, seed: int) -> list[list[float]]:
 
 
 def shortest_tour(d: list[list[float]]) -> float:
-    """By enumeration: city 0 first, each tour once per direction."""
+    """By enumeration where that is quick (city 0 first, each tour once per direction), else
+    Gurobi's optimum of the same lazy formulation, through gurobipy."""
     import itertools
 
     n = len(d)
-    return min(d[0][p[0]] + sum(d[a][b] for a, b in zip(p, p[1:])) + d[p[-1]][0]
-               for p in itertools.permutations(range(1, n)) if p[0] < p[-1])
+    if n <= 9:
+        return min(d[0][p[0]] + sum(d[a][b] for a, b in zip(p, p[1:])) + d[p[-1]][0]
+                   for p in itertools.permutations(range(1, n)) if p[0] < p[-1])
+    gp = pytest.importorskip("gurobipy")
+    with gp.Env(params={"OutputFlag": 0}) as env, gp.Model(env=env) as g:
+        x = {(i, j): g.addVar(vtype="B", obj=d[i][j]) for i in range(n) for j in range(i + 1, n)}
+        for city in range(n):
+            g.addConstr(gp.quicksum(v for e, v in x.items() if city in e) == 2)
+        g.Params.LazyConstraints = 1
+
+        def cut_subtours(model: Any, where: int) -> None:
+            if where != gp.GRB.Callback.MIPSOL:
+                return
+            used = [e for e, v in zip(x, model.cbGetSolution(list(x.values()))) if v > 0.5]
+            for tour in components(n, used):
+                if len(tour) < n:
+                    model.cbLazy(gp.quicksum(v for (i, j), v in x.items() if i in tour and j in tour) <= len(tour) - 1)
+
+        g.optimize(cut_subtours)
+        assert g.Status == gp.GRB.OPTIMAL
+        return g.ObjVal
 
 
-@pytest.mark.parametrize("seed", [1, 2])
-def test_a_tsp_with_lazy_subtour_rows_through_pyoptinterface(engine: None, seed: int) -> None:
+def components(n: int, edges: list[tuple[int, int]]) -> list[set[int]]:
+    """The cities joined by the edges, as connected sets."""
+    found, unseen = [], set(range(n))
+    while unseen:
+        tour, stack = set(), [unseen.pop()]
+        while stack:
+            city = stack.pop()
+            tour.add(city)
+            stack += [j if i == city else i for i, j in edges if city in (i, j) and (j if i == city else i) not in tour]
+        unseen -= tour
+        found.append(tour)
+    return found
+
+
+@pytest.mark.parametrize(("n", "seed"), [(9, 1), (9, 2), (18, 3)])
+def test_a_tsp_with_lazy_subtour_rows_through_pyoptinterface(engine: None, n: int, seed: int) -> None:
     """Degree rows only in the model; every subtour of an incumbent is cut off from the callback."""
-    n = 9
     d = tsp_cities(n, seed)
     edges = [(i, j) for i in range(n) for j in range(i + 1, n)]
 
@@ -342,21 +375,8 @@ def test_a_tsp_with_lazy_subtour_rows_through_pyoptinterface(engine: None, seed:
 
     def subtours(xs: list[Any], point: dict[Any, float]) -> list[tuple[Any, float]]:
         used = [e for x, e in zip(xs, edges) if point[x] > 0.5]
-        rows, unseen = [], set(range(n))
-        while unseen:
-            tour, stack = set(), [unseen.pop()]
-            while stack:
-                city = stack.pop()
-                tour.add(city)
-                for i, j in used:
-                    other = j if i == city else i if j == city else None
-                    if other is not None and other not in tour:
-                        stack.append(other)
-            unseen -= tour
-            if len(tour) < n:
-                rows.append((poi.quicksum(x for x, (i, j) in zip(xs, edges) if i in tour and j in tour),
-                             float(len(tour) - 1)))
-        return rows
+        return [(poi.quicksum(x for x, (i, j) in zip(xs, edges) if i in tour and j in tour), float(len(tour) - 1))
+                for tour in components(n, used) if len(tour) < n]
 
     m, xs, added = lazy_model(subtours, build)
     assert status(m) == "OPTIMAL"
