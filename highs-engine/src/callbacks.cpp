@@ -6,11 +6,13 @@
 //   MIP interrupt                MIP        MIP_OBJBST, MIP_OBJBND, MIP_NODCNT, MIP_SOLCNT, MIP_ITRCNT
 //   improving MIP solution       MIPSOL     MIPSOL_SOL, MIPSOL_OBJ, MIPSOL_OBJBST, MIPSOL_OBJBND,
 //                                           MIPSOL_NODCNT, MIPSOL_SOLCNT
-//   MIP user solution query      MIPNODE    MIPNODE_OBJBST, MIPNODE_OBJBND, MIPNODE_NODCNT, MIPNODE_SOLCNT
+//   MIP user solution query      MIPNODE    MIPNODE_STATUS, MIPNODE_REL (at the root), MIPNODE_OBJBST,
+//                                           MIPNODE_OBJBND, MIPNODE_NODCNT, MIPNODE_SOLCNT
 //   a user solution HiGHS took   MIPSOL     as above, raised by the engine at the next event
 // and RUNTIME everywhere; MIPNODE_STATUS says whether HiGHS has solved the
-// root's relaxation when it asks (see node_status). HiGHS raises no event for POLLING, PRESOLVE, MULTIOBJ,
-// IIS or NLBAR, nor (in 1.16.1) from its PDLP solver for PDHG, so those are
+// root's relaxation when it asks (see node_status). HiGHS raises no event for
+// POLLING, PRESOLVE, MULTIOBJ, IIS or NLBAR, nor (in 1.16.1) from its PDLP
+// solver for PDHG, so those are
 // never called. Every other value of a served `where` is one HiGHS does not
 // report: 10024, with a message saying so.
 //
@@ -24,9 +26,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <utility>
 
+#include "column_form.h"
 #include "error_codes.h"
 #include "guarded.h"
 #include "input_rules.h"
@@ -35,8 +37,6 @@
 
 namespace velarix::highs {
 namespace {
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Gurobi's `where` codes.
 enum Where : int { kSimplex = 2, kMip = 3, kMipSol = 4, kMipNode = 5, kMessage = 6, kBarrier = 7 };
@@ -47,7 +47,7 @@ enum What : int {
     kMipObjBst = 3000, kMipObjBnd = 3001, kMipNodCnt = 3002, kMipSolCnt = 3003, kMipItrCnt = 3006,
     kMipSolSol = 4001, kMipSolObj = 4002, kMipSolObjBst = 4003, kMipSolObjBnd = 4004, kMipSolNodCnt = 4005,
     kMipSolSolCnt = 4006,
-    kMipNodeStatus = 5001, kMipNodeObjBst = 5003, kMipNodeObjBnd = 5004, kMipNodeNodCnt = 5005, kMipNodeSolCnt = 5006,
+    kMipNodeStatus = 5001, kMipNodeRel = 5002, kMipNodeObjBst = 5003, kMipNodeObjBnd = 5004, kMipNodeNodCnt = 5005, kMipNodeSolCnt = 5006,
     kMsgString = 6001, kRuntime = 6002,
     kBarrierItrCnt = 7001,
 };
@@ -68,7 +68,6 @@ constexpr Unsupplied kUnsupplied[] = {
     {3008, "MIP_PHASE", "the phase of the MIP search"},
     {4007, "MIPSOL_OPENSCENARIOS", "scenarios (HiGHS has no multi-scenario models)"},
     {4008, "MIPSOL_PHASE", "the phase of the MIP search"},
-    {5002, "MIPNODE_REL", "the node's relaxation solution"},
     {5007, "MIPNODE_BRVAR", "branching variables"},
     {5008, "MIPNODE_OPENSCENARIOS", "scenarios (HiGHS has no multi-scenario models)"},
     {5009, "MIPNODE_PHASE", "the phase of the MIP search"},
@@ -449,6 +448,10 @@ int CallbackSession::get(void* cbdata, int where, int what, void* result) {
         case kMipItrCnt: return dbl(static_cast<double>(out->mip_total_lp_iterations));
         case kMipSolObj: return dbl(c->objective);
         case kMipNodeStatus: return integer(node_status(out->external_solution_query_origin));
+        case kMipNodeRel:
+            if (node_status(out->external_solution_query_origin) != kOptimal)
+                return s.fail(kCallbackError, call() + ": MIPNODE_REL is available only where MIPNODE_STATUS is OPTIMAL");
+            return s.node_relaxation(static_cast<double*>(result));
         case kMipSolSol:
             std::memcpy(result, c->point, s.model_.flushed_cols_ * sizeof(double));
             return kOk;
@@ -515,6 +518,57 @@ int CallbackSession::set_param(void* cbdata, const char* name, const char* value
     // HiGHS reads its time limit as it runs.
     return call_code(s.api_.Highs_setDoubleOptionValue(s.model_.highs_.get(), "time_limit",
                                                        params.number(Param::TimeLimit)));
+}
+
+int CallbackSession::node_relaxation(double* result) {
+    // HiGHS hands its callback no relaxation: the root's, without HiGHS's cuts,
+    // is the optimum of the model's LP relaxation (semi columns on their hulls,
+    // SOS sets left out, the lazy rows so far in), solved on an instance of its
+    // own (the model's is running), once a run.
+    if (!relaxation_tried_) {
+        relaxation_tried_ = true;
+        const std::size_t cols = model_.flushed_cols_, rows = model_.flushed_rows_;
+        std::vector<double> cost(cols), lower(cols), upper(cols), row_lower(rows), row_upper(rows), value;
+        std::vector<HighsInt> start(cols), index;
+        for (std::size_t j = 0; j < cols; ++j) {
+            const ColumnForm f = column_form(model_.vtype_[j], model_.lb_[j], model_.ub_[j]);
+            cost[j] = model_.obj_[j];
+            lower[j] = f.lower;
+            upper[j] = f.upper;
+            start[j] = static_cast<HighsInt>(index.size());
+            if (columns_.start.empty()) continue;
+            const HighsInt end = j + 1 < cols ? columns_.start[j + 1] : columns_.nonzeros;
+            for (HighsInt k = columns_.start[j]; k < end; ++k) {
+                if (static_cast<std::size_t>(columns_.index[k]) >= rows) continue;
+                index.push_back(columns_.index[k]);
+                value.push_back(columns_.value[k]);
+            }
+        }
+        for (std::size_t i = 0; i < rows; ++i) highs_row_bounds(model_.sense_[i], model_.rhs_[i], row_lower[i], row_upper[i]);
+        HighsInstance instance(api_);
+        void* h = instance.get();
+        const bool solved =
+            h != nullptr && api_.Highs_setBoolOptionValue(h, "output_flag", false) != kHighsStatusError &&
+            api_.Highs_passLp(h, static_cast<HighsInt>(cols), static_cast<HighsInt>(rows),
+                              static_cast<HighsInt>(index.size()), kHighsMatrixFormatColwise, model_.model_sense_,
+                              model_.obj_con_, cost.data(), lower.data(), upper.data(), row_lower.data(),
+                              row_upper.data(), start.data(), index.data(), value.data()) != kHighsStatusError &&
+            (lazy_.count() == 0 ||
+             api_.Highs_addRows(h, static_cast<HighsInt>(lazy_.count()), lazy_.lower.data(), lazy_.upper.data(),
+                                static_cast<HighsInt>(lazy_.index.size()), lazy_.start.data(), lazy_.index.data(),
+                                lazy_.value.data()) != kHighsStatusError) &&
+            api_.Highs_run(h) != kHighsStatusError && api_.Highs_getModelStatus(h) == kHighsModelStatusOptimal;
+        if (solved) {
+            relaxation_.resize(static_cast<std::size_t>(api_.Highs_getNumCol(h)));
+            if (api_.Highs_getSolution(h, relaxation_.data(), nullptr, nullptr, nullptr) == kHighsStatusError ||
+                relaxation_.size() != cols)
+                relaxation_.clear();
+        }
+    }
+    if (relaxation_.empty())
+        return fail(kNotSupported, "GRBcbget(MIPNODE_REL): HiGHS found no optimum of the model's LP relaxation");
+    std::copy(relaxation_.begin(), relaxation_.end(), result);
+    return kOk;
 }
 
 int CallbackSession::check_row(const char* entry_point, int len, const int* ind, const double* val, char sense,

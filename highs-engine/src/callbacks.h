@@ -82,6 +82,8 @@ public:
     void next_run(std::size_t rows_in_highs) {
         lazy_in_highs_ = rows_in_highs;
         rejected_ = false;
+        relaxation_.clear();
+        relaxation_tried_ = false;
     }
     // Shows the point HiGHS ends a run with, over the model's columns, to the
     // user's callback as MIPSOL where no MIPSOL has shown it yet: HiGHS keeps
@@ -145,6 +147,8 @@ private:
     // The user's callback on an incumbent (MIPSOL): it stands unless it breaks
     // a lazy row HiGHS does not hold, the callback's own included.
     void offer_incumbent(Context& context, std::size_t columns);
+    // MIPNODE_REL: 0 with the relaxation's point in `result`, or Gurobi's code.
+    int node_relaxation(double* result);
     // Checks a row from GRBcblazy or GRBcbcut against the model; 0 or Gurobi's code.
     int check_row(const char* entry_point, int len, const int* ind, const double* val, char sense, double rhs);
 
@@ -182,6 +186,10 @@ private:
     std::atomic<bool> rejected_{false};
     std::vector<double> accepted_;
     std::vector<std::size_t> row_scratch_;  // per column: 1 + position in the row being merged, or 0
+    // The optimum of the model's LP relaxation for MIPNODE_REL, solved at the
+    // first request of each run; empty until then, or where HiGHS found none.
+    std::vector<double> relaxation_;
+    bool relaxation_tried_ = false;
 };
 
 }  // namespace velarix::highs

@@ -385,3 +385,63 @@ def test_a_tsp_with_lazy_subtour_rows_through_pyoptinterface(engine: None, n: in
     # The answer is one tour through every city.
     assert not subtours(xs, {x: m.get_value(x) for x in xs})
     assert m.get_model_raw_attribute("NumConstrs") == n
+
+
+MIP_GENERATORS_CHILD = """
+import json, random
+import mip
+
+class Lazy(mip.ConstrsGenerator):
+    def __init__(self, x):
+        self.x = x
+    def generate_constrs(self, model, depth=0, npass=0):
+        xs = model.translate(self.x)
+        if sum(v.x for v in xs) > 1.5:
+            model += xs[0] + xs[1] <= 1
+
+class Cuts(mip.ConstrsGenerator):
+    def __init__(self, y):
+        self.y, self.points = y, []
+    def generate_constrs(self, model, depth=0, npass=0):
+        self.points.append([v.x for v in model.translate(self.y)])
+
+m = mip.Model(solver_name=mip.GRB)
+m.verbose = 0
+x = [m.add_var(var_type=mip.BINARY) for _ in range(2)]
+m.objective = mip.maximize(x[0] + x[1])
+m.lazy_constrs_generator = Lazy(x)
+lazy = [m.optimize().name, m.objective_value]
+
+r = random.Random(4)
+weights, values = [r.randint(5, 40) for _ in range(30)], [r.randint(1, 30) for _ in range(30)]
+m = mip.Model(solver_name=mip.GRB)
+m.verbose = 0
+y = [m.add_var(var_type=mip.BINARY) for _ in range(30)]
+m += mip.xsum(w * v for w, v in zip(weights, y)) <= 300
+m.objective = mip.maximize(mip.xsum(c * v for c, v in zip(values, y)))
+cuts = Cuts(y)
+m.cuts_generator = cuts
+print(json.dumps({"lazy": lazy, "cuts": [m.optimize().name, m.objective_value, weights, values, cuts.points]}))
+"""
+
+
+def test_python_mip_s_lazy_and_cut_generators_run_on_the_engine(engine: None, tmp_path: Path) -> None:
+    """python-mip's lazy generator (MIPSOL, GRBcblazy) and cut generator (MIPNODE_STATUS OPTIMAL, MIPNODE_REL)."""
+    pytest.importorskip("mip")
+    engine_path = Path(velarix_gurobi_highs.library_path())
+    lib = tmp_path / "lib"
+    lib.mkdir()
+    (lib / "libgurobi120.so").symlink_to(engine_path)
+    (lib / "libhighs.so").symlink_to(engine_path.parent / "libhighs.so")
+    env = {**os.environ, "GUROBI_HOME": str(tmp_path)}
+    run = subprocess.run([sys.executable, "-c", MIP_GENERATORS_CHILD], env=env, capture_output=True, text=True,
+                         timeout=300)
+    assert run.returncode == 0, run.stderr
+    assert "Traceback" not in run.stderr, run.stderr
+    got = json.loads(run.stdout.splitlines()[-1])
+    assert got["lazy"] == ["OPTIMAL", pytest.approx(1.0)]
+    status, optimum, weights, values, points = got["cuts"]
+    assert status == "OPTIMAL" and points
+    for point in points:  # the root's relaxation: fits its rows, at least as good as the MIP
+        assert sum(w * v for w, v in zip(weights, point)) <= 300 + 1e-6
+        assert sum(c * v for c, v in zip(values, point)) >= optimum - 1e-6

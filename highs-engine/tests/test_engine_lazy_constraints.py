@@ -18,7 +18,7 @@ from engine_driver import CALLBACK, Model
 
 MIP, MIPSOL, MIPNODE = 3, 4, 5
 MIPSOL_SOL, MIPSOL_OBJ, MIPSOL_OBJBST, MIPSOL_SOLCNT = 4001, 4002, 4003, 4006
-MIPNODE_STATUS = 5001
+MIPNODE_STATUS, MIPNODE_REL = 5001, 5002
 GRB_INFINITY = 1e100
 OPTIMAL, INFEASIBLE, INTERRUPTED = 2, 3, 11
 ERROR_CALLBACK, ERROR_INVALID, ERROR_INDEX = 10011, 10003, 10006
@@ -257,22 +257,32 @@ def test_a_refused_lazy_row_never_lets_the_solve_end_optimal(engine_model: Model
 
 
 def test_mipnode_status_says_where_highs_has_a_solved_relaxation(engine_model: Model) -> None:
+    """OPTIMAL once HiGHS has solved the root's relaxation, and MIPNODE_REL is then the optimum of the model's LP
+    relaxation (a cut generator's point); LOADED (no solution information) after setup and before each dive."""
     m = engine_model
-    knapsack_with_cover(m, n=40)
-    statuses: list[tuple[int, int]] = []
+    case = knapsack_with_cover(m, n=40)
+    seen: list[tuple[int, int, int, list[float]]] = []
 
     def call(model: Any, cbdata: Any, where: int, usrdata: Any) -> int:
         if where == MIPNODE:
-            status = C.c_int(-1)
-            statuses.append((m.lib.GRBcbget(cbdata, where, MIPNODE_STATUS, C.byref(status)), status.value))
+            status, rel = C.c_int(-1), (C.c_double * 40)()
+            code = m.lib.GRBcbget(cbdata, where, MIPNODE_STATUS, C.byref(status))
+            seen.append((code, status.value, m.lib.GRBcbget(cbdata, where, MIPNODE_REL, rel), list(rel)))
         return 0
 
     function = CALLBACK(call)
     assert m.lib.GRBsetcallbackfunc(m.handle, function, None) == 0
     assert m.optimize() == OPTIMAL
-    # OPTIMAL once HiGHS has solved the root's relaxation; LOADED (no solution information) after its setup.
-    assert statuses[0] == (0, 1)
-    assert (0, OPTIMAL) in statuses and {s for _, s in statuses} <= {1, OPTIMAL}
+    assert seen[0][:3] == (0, 1, ERROR_CALLBACK)
+    at_root = [rel for code, status, rel_code, rel in seen if status == OPTIMAL and rel_code == 0]
+    assert at_root and {(c, s) for c, s, *_ in seen} <= {(0, 1), (0, OPTIMAL)}
+    (weights, _, capacity), = case.rows
+    for rel in at_root:
+        assert all(-1e-9 <= v <= 1 + 1e-9 for v in rel)
+        assert sum(w * v for w, v in zip(weights, rel)) <= capacity + 1e-6
+        # A relaxation: at least as good as the MIP's optimum, and fractional here.
+        assert sum(c * v for c, v in zip(case.obj, rel)) >= m.dbl_attr("ObjVal") - 1e-6
+        assert any(1e-6 < v < 1 - 1e-6 for v in rel)
 
 
 def test_a_solve_stopped_after_a_rejection_reports_an_accepted_incumbent(engine_model: Model) -> None:
