@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "column_form.h"
+#include "deadline.h"
 #include "error_codes.h"
 #include "guarded.h"
 #include "input_rules.h"
@@ -128,7 +129,8 @@ int threads_for_run(const HighsApi& api, double threads) {
 // result read back.
 class Solve {
 public:
-    Solve(Model& m, StopRule& stop) : m_(m), h_(m.highs_.get()), api_(m.api_), stop_(stop) {}
+    Solve(Model& m, StopRule& stop)
+        : m_(m), h_(m.highs_.get()), api_(m.api_), stop_(stop), deadline_(m.params_.number(Param::TimeLimit)) {}
     // The switches go however the solve ends, and costs and types changed for
     // a settling run come back; if HiGHS refuses, the next update or solve
     // takes HiGHS back to the flushed model first.
@@ -182,7 +184,7 @@ public:
 
     // The next run with every lazy row added so far in HiGHS, from the best
     // incumbent the callback accepted (when it fits them) as a MIP start.
-    int run_with_lazy_rows(const Parameters& params, CallbackSession& session, double time_used) {
+    int run_with_lazy_rows(const Parameters& params, CallbackSession& session) {
         remove_switches();
         add_switches();
         session.next_run(session.lazy_rows().count());
@@ -195,7 +197,6 @@ public:
                                                      start.data())))
                 return kHighsModelStatusSolveError;
         }
-        time_used_ = time_used;
         return run(params, true, false);
     }
 
@@ -477,10 +478,8 @@ public:
     int run(const Parameters& params, bool is_mip, bool presolve_off, int objective_scale = 0) {
         params.apply(api_, h_, is_mip);
         api_.Highs_setIntOptionValue(h_, "threads", threads_for_run(api_, params.number(Param::Threads)));
-        // Runs that follow one the lazy rows stopped share the solve's TimeLimit.
-        if (time_used_ > 0.0)
-            api_.Highs_setDoubleOptionValue(h_, "time_limit",
-                                            std::max(0.0, params.number(Param::TimeLimit) - time_used_));
+        // TimeLimit covers the whole solve, whatever runs it takes.
+        api_.Highs_setDoubleOptionValue(h_, "time_limit", deadline_.remaining());
         if (tight_integrality_) api_.Highs_setDoubleOptionValue(h_, "mip_feasibility_tolerance", kTightestIntFeasTol);
         if (presolve_off) api_.Highs_setStringOptionValue(h_, "presolve", "off");
         api_.Highs_setIntOptionValue(h_, "user_objective_scale", objective_scale);
@@ -501,6 +500,8 @@ public:
     void read_result(const Parameters& params, int highs_status, bool is_mip) {
         Result& r = m_.result_;
         r.was_mip = is_mip;
+        release(r.vbasis);
+        release(r.cbasis);
         HighsInt primal_status = kHighsSolutionStatusNone;
         api_.Highs_getIntInfoValue(h_, "primal_solution_status", &primal_status);
         const bool feasible = primal_status == kHighsSolutionStatusFeasible;
@@ -538,6 +539,7 @@ public:
                     for (double& v : *values) v += 0.0;  // no negative zeros
                 r.rc = std::move(rc);
                 r.pi = std::move(pi);
+                if (m_.q_.empty()) m_.read_basis_result();
             }
             // Gurobi's slack: the right-hand side less the row's activity.
             activity.resize(rows);
@@ -596,12 +598,12 @@ private:
     void* h_;
     const HighsApi& api_;
     StopRule& stop_;
-    double time_used_ = 0.0;  // by the solve's earlier runs, where they count against TimeLimit
     std::size_t switches_ = 0;
     bool added_ = false;  // switches or SOS rows are in HiGHS
     bool failed_ = false;
     double raised_cap_ = 0.0;  // a cap for every capped semi column, where larger than its own
     bool caps_gave_no_answer_ = false;  // none to trust: a failure of the engine's own
+    const Deadline deadline_;
 
 public:
     bool tight_integrality_ = false;  // runs at the least integrality tolerance Gurobi allows
@@ -634,6 +636,7 @@ int Model::optimize() {
         if (hessian.code() != kOk) return hessian.code();
         Solve solve(*this, stop);
         solve.add_switches();
+        if (!mip) pass_start_basis();
         if (mip && !solve.failed()) {
             if (int code = solve.pass_start(); code != kOk) return code;
         }
@@ -669,9 +672,7 @@ int Model::optimize() {
                     if (const std::vector<double> last = solve.incumbent(); !last.empty()) callbacks.offer_final(last);
                     if (!callbacks.incumbent_rejected() || stopped()) break;
                 }
-                const double elapsed =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-                highs_status = solve.run_with_lazy_rows(params_, callbacks, elapsed);
+                highs_status = solve.run_with_lazy_rows(params_, callbacks);
                 if (!callbacks.incumbent_rejected() && solve.has_capped_column())
                     unbounded_relaxation = solve.relaxation_unbounded(params_);
                 highs_status = settle(highs_status);
