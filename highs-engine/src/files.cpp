@@ -397,9 +397,7 @@ namespace {
 class LineReader {
 public:
 #ifdef VELARIX_ENGINE_GZIP
-    explicit LineReader(const char* path) : file_(gzopen(path, "rb")) {
-        if (file_ != nullptr) gzbuffer(file_, 1 << 17);
-    }
+    explicit LineReader(const char* path) : file_(gzopen(path, "rb")) {}
     ~LineReader() {
         if (file_ != nullptr) gzclose(file_);
     }
