@@ -2,11 +2,16 @@
 # Builds the HiGHS library that the engine ships with, once, into a cache folder
 # that every later build reuses:
 #
-#   $VELARIX_HIGHS_PREFIX (default: ${XDG_CACHE_HOME:-~/.cache}/velarix-gurobi/highs-<version>)
+#   $VELARIX_HIGHS_PREFIX (default: ${XDG_CACHE_HOME:-~/.cache}/velarix-gurobi/highs-<version>[-<patches>])
 #     lib/libhighs.so   include/highs/interfaces/highs_c_api.h ...
 #
 # The source is the sdist of PyPI's highspy at the same version, fetched with
-# pip and checked against its known SHA-256 before anything in it runs. Prints
+# pip and checked against its known SHA-256 before anything in it runs. The
+# fixes in highs-engine/patches/*.patch are applied to it in sorted order (a
+# patch that does not apply stops the build); the default prefix then ends in
+# the first 12 hex digits of the SHA-256 of those patches, concatenated in that
+# order, so that an unpatched or differently patched build is never taken for
+# this one. Prints
 # the prefix on its last line. Does nothing when the prefix already holds a
 # finished build. A second build started meanwhile waits for the first and then
 # finds its result; each builds in a temporary folder renamed into place when
@@ -15,7 +20,15 @@ set -euo pipefail
 
 version=1.16.1
 sdist_sha256=09d0f85d61ca8b1caa0b7bcaa02e75a51d11aaa5ff789b9d19637a99db6c56d4
-prefix="${VELARIX_HIGHS_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/velarix-gurobi/highs-$version}"
+patches=()
+while IFS= read -r -d '' patch; do patches+=("$patch"); done < <(
+    find "$(dirname "${BASH_SOURCE[0]}")/../highs-engine/patches" -maxdepth 1 -name '*.patch' -print0 2>/dev/null |
+        LC_ALL=C sort -z)
+build_name="highs-$version"
+if (( ${#patches[@]} > 0 )); then
+    build_name+="-$(cat "${patches[@]}" | sha256sum | cut -c1-12)"
+fi
+prefix="${VELARIX_HIGHS_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/velarix-gurobi/$build_name}"
 jobs="${VELARIX_HIGHS_JOBS:-2}"
 python="${PYTHON:-python3}"
 
@@ -43,6 +56,11 @@ echo "highspy==$version --hash=sha256:$sdist_sha256" > "$work/source.txt"
     --no-binary highspy -r "$work/source.txt" -d "$work/download" >&2
 mkdir "$work/src"
 tar -xzf "$work/download/highspy-$version.tar.gz" -C "$work/src" --strip-components=1
+for patch in "${patches[@]}"; do
+    echo "build-highs: applying $(basename "$patch")" >&2
+    patch -d "$work/src" -p1 --forward --batch --quiet < "$patch" >&2 ||
+        { echo "build-highs: $patch does not apply to HiGHS $version" >&2; exit 1; }
+done
 
 # The sdist leaves out the command-line program's folder and the pkg-config
 # template that HiGHS's CMake project names; empty stand-ins, in our copy of the

@@ -22,6 +22,7 @@
 #include "input_rules.h"
 #include "model.h"
 #include "status.h"
+#include "value_range.h"
 
 namespace velarix::highs {
 
@@ -154,13 +155,23 @@ struct AttributeTable {
                     return kOk;
                 },
                 [](Model& m, const Selection& which, const double* values) {
-                    for (std::size_t k = 0; k < which.size(); ++k)
+                    auto stored = [](double value) {
+                        return field == Model::ColumnField::Obj ? gurobi_objective(value)
+                               : field == Model::ColumnField::Lb ? stored_lower_bound(value)
+                                                                 : stored_upper_bound(value);
+                    };
+                    constexpr const char* what = field == Model::ColumnField::Obj  ? "Objective coefficient"
+                                                 : field == Model::ColumnField::Lb ? "Lower bound"
+                                                                                   : "Upper bound";
+                    for (std::size_t k = 0; k < which.size(); ++k) {
                         if (std::isnan(values[k])) return kInvalidArgument;
+                        if (int code = m.check_range(what, "variable", which[k], stored(values[k]), kLargestValue);
+                            code != kOk)
+                            return code;
+                    }
                     reserve_more(m.column_changes_, which.size());
                     for (std::size_t k = 0; k < which.size(); ++k) {
-                        const double v = field == Model::ColumnField::Obj ? gurobi_objective(values[k])
-                                         : field == Model::ColumnField::Lb ? stored_lower_bound(values[k])
-                                                                           : stored_upper_bound(values[k]);
+                        const double v = stored(values[k]);
                         const Model::ColumnChange change{which[k], field, v};
                         if (change.col < m.flushed_cols_) m.column_changes_.push_back(change);
                         else m.column_value(change) = v;
@@ -290,6 +301,12 @@ std::span<const AttrDef> AttributeTable::rows() {
              v = m.result_.node_count;
              return kOk;
          }}},
+        {"IISMinimal", ModelAttr<int>{[](M m, int& v) {
+             // Only after GRBcomputeIIS, which fills the per-column and per-row results.
+             if (m.result_.iis_lb.empty() && m.result_.iis_constr.empty()) return kDataNotAvailable;
+             v = m.result_.iis_minimal;
+             return kOk;
+         }}},
         {"BarIterCount", ModelAttr<int>{[](M m, int& v) {
              if (m.result_.status == kLoaded) return kDataNotAvailable;
              v = m.result_.bar_iter_count;
@@ -379,6 +396,11 @@ std::span<const AttrDef> AttributeTable::rows() {
                                     [](Model& m, const Selection& which, const double* values) {
                                         auto valid = [](double v) { return !std::isnan(v); };
                                         if (int code = check_all(which, values, valid); code != kOk) return code;
+                                        for (std::size_t k = 0; k < which.size(); ++k)
+                                            if (int code = m.check_range("Right-hand side", "constraint", which[k],
+                                                                         gurobi_rhs(values[k]), kLargestValue);
+                                                code != kOk)
+                                                return code;
                                         reserve_more(m.rhs_changes_, which.size());
                                         for (std::size_t k = 0; k < which.size(); ++k) {
                                             stage(m.rhs_, m.rhs_changes_, m.flushed_rows_, which[k],

@@ -15,6 +15,7 @@
 
 #include "error_codes.h"
 #include "guarded.h"
+#include "input_rules.h"
 #include "model.h"
 #include "engine_entry_points.h"
 #include "erase_marked.h"
@@ -229,6 +230,12 @@ int make_model(GRBenv* env, GRBmodel** modelP, const char* name, Fill fill) {
 
 int GRBnewmodel(GRBenv* env, GRBmodel** modelP, const char* name, int numvars, double* obj, double* lb,
                 double* ub, char* vtype, char** varnames) {
+    // Read no further than any other name: a name without its terminating
+    // zero within 256 bytes is refused, never read past its end.
+    if (modelP != nullptr && name_too_long(name)) {
+        *modelP = nullptr;
+        return kInvalidArgument;
+    }
     return make_model(env, modelP, name, [&](Model& m) {
         if (numvars == 0) return kOk;
         const int code = m.add_vars(numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype, varnames);

@@ -40,6 +40,10 @@ private:
     void* highs_;
 };
 
+// Sets up a new HiGHS instance as the engine runs every one: quiet, and every
+// finite bound, cost and coefficient taken as given. 0 or Gurobi's code.
+int prepare_instance(const HighsApi& api, void* highs);
+
 // The outcome of the last optimisation, cleared by any flushed change.
 struct Result {
     int status = 1;  // loaded
@@ -60,6 +64,8 @@ struct Result {
     std::vector<int> vbasis, cbasis;
     // Set by GRBcomputeIIS: 1 for the rows and bounds in the subsystem.
     std::vector<int> iis_constr, iis_lb, iis_ub;
+    // 0 when TimeLimit or GRBterminate stopped GRBcomputeIIS before its subsystem was minimal.
+    int iis_minimal = 1;
 };
 
 // A logged change to one element of a field: the new value; while an update
@@ -146,6 +152,15 @@ public:
         if (error_message_ != nullptr) *error_message_ = what;
         return kNotSupported;
     }
+    // 10003 for a value beyond the range the engine solves (value_range.h),
+    // with what it is and the limit for GRBgeterrormsg.
+    int out_of_range(const std::string& what, double value, double limit);
+    // 0 for a value that is infinite or within limit; else out_of_range, the
+    // value named as `what` of the `element` numbered `index` ("Lower bound",
+    // "variable", 3).
+    int check_range(const char* what, const char* element, std::size_t index, double value, double limit);
+    // The cost and bounds of column `col` as they would be stored (store_bounds).
+    int check_column_values(std::size_t col, char vtype, double obj, double lb, double ub);
 
     // Callbacks (callbacks.cpp): 10017 while the model solves.
     int set_callback(GRBmodel* handle, UserCallback callback, void* usrdata);
@@ -165,6 +180,12 @@ private:
     void discard_result();
     bool repeats_a_column(int numnz, const int* cind);
     void append_merged(int numnz, const int* cind, const double* cval);
+    // 0, or 10003 when a coefficient of row `row` (entries from `start` of the
+    // pending buffers, merged) is beyond the engine's range.
+    int check_merged_row(std::size_t row, std::size_t start, bool merged);
+    // 0, or 10003 when a column of GRBaddvars' column form names a row twice
+    // and the coefficients given for it sum beyond the engine's range.
+    int check_column_sums(int numvars, int numnz, const int* vbeg, const int* vind, const double* vval);
     // Gurobi's status for a model that no point satisfies by its bounds or rows
     // alone (3, or 4 where Gurobi's presolve cannot tell), or 0 when it must be solved.
     int status_without_solving() const;
@@ -318,6 +339,13 @@ private:
     };
     std::vector<QuadraticTerm> q_, q_pending_;
     bool q_dropped_ = false;
+    // At least the magnitude of any term the next update's merge can make: the
+    // sum of the magnitudes of the terms it merges. While it stays within the
+    // engine's range, new terms need no exact check of their sums.
+    double q_magnitude_ = 0.0;
+    // 0, or 10003 when the terms a call adds would merge, with those before
+    // them, into a value beyond the engine's range.
+    int check_quadratic_sums(int count, const int* rows, const int* cols, const double* values);
     void commit_quadratic();
     double quadratic_value(const std::vector<double>& x) const;
 
