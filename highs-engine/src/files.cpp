@@ -500,7 +500,7 @@ class TemporaryFile {
 public:
     explicit TemporaryFile(std::string_view suffix) {
         const char* dir = std::getenv("TMPDIR");
-        path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/velarix-read-XXXXXX";
+        path_ = std::string(dir != nullptr && *dir != '\0' ? dir : P_tmpdir) + "/velarix-read-XXXXXX";
         path_ += suffix;
         const int fd = mkstemps(path_.data(), static_cast<int>(suffix.size()));
         if (fd < 0) {
