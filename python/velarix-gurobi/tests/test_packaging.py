@@ -10,7 +10,6 @@ Slow (a full build in an isolated environment): deselect with -m "not packaging"
 from __future__ import annotations
 
 import email.parser
-import glob
 import json
 import os
 import re
@@ -26,6 +25,7 @@ from pathlib import Path
 import pytest
 
 from documents import quick_start
+from interpreters import interpreter
 
 pytestmark = pytest.mark.packaging
 
@@ -164,28 +164,6 @@ def test_the_sdist_is_the_source_tree_without_ci(built: Built) -> None:
     for needed in ("CMakeLists.txt", "pyproject.toml", "LICENSE", "python/velarix-gurobi/velarix_gurobi.pyi",
                    "orbel-solver-gurobi/src/c_api/solver_c_api.h", "fake-solver/fake_solver.h"):
         assert needed in members
-
-
-def interpreter(minor: int) -> str | None:
-    """A CPython 3.<minor> on this machine: on PATH, or among pyenv's versions."""
-    name = f"python3.{minor}"
-    candidates = [shutil.which(name)]
-    pyenv = shutil.which("pyenv")
-    if pyenv is not None:
-        root = subprocess.run([pyenv, "root"], capture_output=True, text=True, timeout=60).stdout.strip()
-        if root:
-            found = glob.glob(os.path.join(root, "versions", f"3.{minor}.*", "bin", name))
-            candidates += sorted(found, key=lambda path: [int(part) if part.isdigit() else 0
-                                                          for part in re.split(r"[./]", path)], reverse=True)
-    for candidate in candidates:
-        if candidate is None:
-            continue
-        # A pyenv shim for a version that is not selected exits with an error.
-        probe = subprocess.run([candidate, "-c", "import sys, venv; print(sys.version_info[:2])"],
-                               capture_output=True, text=True, timeout=60)
-        if probe.returncode == 0 and probe.stdout.strip() == f"(3, {minor})":
-            return candidate
-    return None
 
 
 ON_THE_ENGINE = """
