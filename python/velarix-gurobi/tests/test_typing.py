@@ -54,8 +54,9 @@ def test_the_stub_matches_the_runtime_module(tmp_path: Path) -> None:
     assert result.returncode == 0, result.stdout + result.stderr
 
 
-# The oldest Python the module serves, the last before NumPy's stubs declare the buffer protocol, and this one.
-PYTHON_VERSIONS = sorted({"3.9", "3.11", f"{sys.version_info[0]}.{sys.version_info[1]}"},
+# The oldest Python mypy still checks for (the module serves 3.9, which mypy 2 no longer targets), the last before
+# NumPy's stubs declare the buffer protocol, and this one.
+PYTHON_VERSIONS = sorted({"3.10", "3.11", f"{sys.version_info[0]}.{sys.version_info[1]}"},
                          key=lambda version: tuple(map(int, version.split("."))))
 
 
@@ -88,7 +89,7 @@ WRONG_USES = [
     ('model.add_constraints([[0]], [[1.0]], [0.0], [b"<"], [1.0])', "list-item"),
     ('model.set_objective([0], [1.0], 0.0, 1.0)', "arg-type"),
     # out= is an array the call fills: a list or a tuple has no buffer.
-    ('model.get_var_attr("X", out=[0.0])', "arg-type"),
+    ('model.get_var_attr("X", out=[0.0])', "call-overload"),
     ('model.get_var_value(1.5)', "arg-type"),
     ('model.set_optimizer_attr("Threads", None)', "arg-type"),
     ('model.set_optimizer_attr(1, 2)', "arg-type"),

@@ -74,10 +74,10 @@ def solve_with_arrays(library: str) -> Optional[float]:
     values = np.array([model.get_var_value(i) or 0.0 for i in np.arange(4)])
     # Bulk reads into the caller's arrays, on every Python the module serves (NumPy declares the buffer
     # protocol in its stubs only from 3.12 on).
-    filled = model.get_var_attr("X", None, out=np.empty(5))
-    assert_type(filled, npt.NDArray[np.float64])
-    bounds = model.get_constr_attr("RHS", [0, 1], np.zeros(2))
-    assert_type(bounds, npt.NDArray[np.float64])
+    solution: npt.NDArray[np.float64] = np.empty(5)
+    assert_type(model.get_var_attr("X", None, out=solution), npt.NDArray[np.float64])
+    bounds: npt.NDArray[np.float64] = np.zeros(2)
+    assert_type(model.get_constr_attr("RHS", [0, 1], bounds), npt.NDArray[np.float64])
     assert_type(model.get_var_attr("UB", out=array.array("d", [0.0] * 5)), array.array[float])
     assert_type(model.get_var_value(np.uint64(0)), Optional[float])
     del values
