@@ -116,20 +116,15 @@ def test_a_library_that_refused_is_not_asked_again_until_it_or_gurobi_home_chang
     Model()
     assert fake.fns().count("GRBloadenv") == 2
 
-    # The library file replaced at the same place (a new install, a license added to it) is asked again, and
-    # now starts: nothing of the old refusal is left.
-    copy = bare_search / "libfake-copy.so"
-    shutil.copyfile(fake_path, copy)
-    library = bare_search / "second" / "lib" / "libgurobi120.so"
-    library.unlink()
-    library.symlink_to(copy)
-    from fake_solver import FakeSolver
-    replaced = FakeSolver(str(copy))
-    replaced.reset()
+    # The library file changed in place (a new install, a license added to it) is asked again, and now starts:
+    # nothing of the old refusal is left.
+    fake.set_result("GRBloadenv", 0)
+    status = os.stat(fake_path)
+    os.utime(fake_path, ns=(status.st_atime_ns, status.st_mtime_ns + 1_000_000_000))
     capfd.readouterr()
     model = Model()
     assert capfd.readouterr() == (SEARCH_NOTICE, "")
-    assert "GRBloadenv" in replaced.fns() and replaced.live_models() == 1
+    assert fake.fns().count("GRBloadenv") == 3 and fake.live_models() == 1
     del model
 
 
