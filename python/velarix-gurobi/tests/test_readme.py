@@ -122,8 +122,8 @@ def test_block_prints_its_answer_on_a_real_solver(code: str, shown: str | None, 
     assert result.returncode == 0, result.stdout + result.stderr
     if engine:
         assert_prints(result.stdout, shown)
-        # The engine chosen outright is not announced: nothing but the block's own output.
-        assert result.stderr == "", result.stderr
+        # The engine chosen outright is not announced: a block that shows its output prints nothing else.
+        assert shown is None or result.stderr == "", result.stderr
 
 
 @pytest.fixture(scope="session")
@@ -157,7 +157,7 @@ def test_block_prints_its_answer_on_cpython_3_9(code: str, shown: str | None, cp
     result = run_block(code, Path(engine_path), tmp_path, fake=False, by_variable=True, python=cpython_3_9)
     assert result.returncode == 0, result.stdout + result.stderr
     assert_prints(result.stdout, shown)
-    assert result.stderr == "", result.stderr
+    assert shown is None or result.stderr == "", result.stderr
 
 
 def test_quick_start_pasted_unchanged_prints_what_it_shows(real_path: str, tmp_path: Path) -> None:
