@@ -2,9 +2,11 @@
 and then the wheel from that sdist; `auditwheel repair` gives that wheel the
 manylinux tag a release can upload; the repaired wheel is one abi3 build that
 abi3audit passes, and it installs and solves in a fresh venv of every CPython
-from 3.9 to 3.13 on this machine.
+from 3.9 to 3.13 on this machine. The sdist installs with no network and an
+empty home; scripts/build-wheel.sh makes the manylinux2014 release wheel, which
+installs and solves on CPython 3.9 and 3.13.
 
-Slow (a full build in an isolated environment): deselect with -m "not packaging".
+Slow (full builds in isolated environments): deselect with -m "not packaging".
 """
 
 from __future__ import annotations
@@ -255,11 +257,11 @@ def test_the_quick_start_pasted_in_a_fresh_venv_prints_what_the_readme_shows(rep
            if key not in ("GUROBI_HOME", "VELARIX_GUROBI_LIBRARY", "VELARIX_GUROBI_NO_FALLBACK", "PYTHONPATH")}
     result = subprocess.run([python, "-c", code], cwd=tmp_path, env=env, capture_output=True, text=True, timeout=300)
     assert result.returncode == 0, result.stdout + result.stderr
+    # The same output on Gurobi and on the engine; the engine standing in for an unlicensed Gurobi says so on
+    # standard error.
     fallback = ("Using the HiGHS engine: the Gurobi library found in the gurobipy package has no license for this "
                 "program (error code 10009).\n")
-    if result.stderr != fallback:
-        pytest.skip("needs a machine without a Gurobi license: a licensed Gurobi solved the Quick start")
-    assert result.stdout == shown
+    assert (result.stdout, result.stderr) in ((shown, fallback), (shown, "")), result.stdout + result.stderr
 
 
 def no_network_environment(home: Path) -> dict[str, str]:

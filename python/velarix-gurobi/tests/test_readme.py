@@ -170,9 +170,8 @@ def test_quick_start_pasted_unchanged_prints_what_it_shows(real_path: str, tmp_p
     result = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, env=env, capture_output=True, text=True,
                             timeout=300)
     assert result.returncode == 0, result.stdout + result.stderr
-    if FALLBACK_LINE not in result.stderr:
-        pytest.skip("needs a machine without a Gurobi license: a licensed Gurobi solved the Quick start")
+    # The same output on a licensed Gurobi; the engine standing in for an unlicensed one says so on standard
+    # error, in the line the README quotes.
     assert result.stdout == shown
-    # The engine standing in for Gurobi says so on standard error, as the README tells.
-    assert result.stderr == FALLBACK_LINE
+    assert result.stderr in (FALLBACK_LINE, ""), result.stderr
     assert f"`{FALLBACK_LINE.rstrip()}`" in README.read_text(encoding="utf-8")
