@@ -131,7 +131,7 @@ int CallbackSession::install() {
     }
     if (int code = call_code(api_.Highs_setCallback(h, &CallbackSession::dispatch, this)); code != kOk) return code;
     model_.session_.store(this, std::memory_order_release);
-    std::vector<int> types = {kHighsCallbackSimplexInterrupt, kHighsCallbackIpmInterrupt, kHighsCallbackMipInterrupt};
+    std::vector<int> types(std::begin(kInterruptEvents), std::end(kInterruptEvents));
     if (settings_.log != nullptr || settings_.user != nullptr) types.push_back(kHighsCallbackLogging);
     if (settings_.user != nullptr)
         types.insert(types.end(), {kHighsCallbackMipImprovingSolution, kHighsCallbackCallbackMipUserSolution});

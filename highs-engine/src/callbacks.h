@@ -21,6 +21,12 @@ class Model;
 using UserCallback = int (*)(GRBmodel* model, void* cbdata, int where, void* usrdata);
 using LogCallback = int (*)(char* msg, void* logdata);
 
+// The HiGHS events at which a run can be interrupted, one for each of its
+// solvers: GRBterminate and TimeLimit reach a run through all of them.
+inline constexpr HighsInt kInterruptEvents[] = {kHighsCallbackSimplexInterrupt, kHighsCallbackIpmInterrupt,
+                                                kHighsCallbackMipInterrupt, kHighsCallbackQpInterrupt,
+                                                kHighsCallbackPdlpInterrupt};
+
 // What a model keeps between solves.
 struct CallbackSettings {
     UserCallback user = nullptr;

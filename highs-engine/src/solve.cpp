@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "column_form.h"
+#include "deadline.h"
 #include "error_codes.h"
 #include "guarded.h"
 #include "input_rules.h"
@@ -87,7 +88,7 @@ void apply_objective_limits(Result& r, const StopRule& rule, double cutoff) {
 // result read back.
 class Solve {
 public:
-    explicit Solve(Model& m) : m_(m), h_(m.highs_.get()), api_(m.api_) {}
+    explicit Solve(Model& m) : m_(m), h_(m.highs_.get()), api_(m.api_), deadline_(m.params_.number(Param::TimeLimit)) {}
     // The switches go however the solve ends, and costs and types changed for
     // a settling run come back; if HiGHS refuses, the next update or solve
     // takes HiGHS back to the flushed model first.
@@ -377,6 +378,8 @@ public:
     // objective_scale: HiGHS's user_objective_scale (objective_scale.h).
     int run(const Parameters& params, bool is_mip, bool presolve_off, int objective_scale = 0) {
         params.apply(api_, h_, is_mip);
+        // TimeLimit covers the whole solve, whatever runs it takes.
+        api_.Highs_setDoubleOptionValue(h_, "time_limit", deadline_.remaining());
         if (tight_integrality_) api_.Highs_setDoubleOptionValue(h_, "mip_feasibility_tolerance", kTightestIntFeasTol);
         if (presolve_off) api_.Highs_setStringOptionValue(h_, "presolve", "off");
         api_.Highs_setIntOptionValue(h_, "user_objective_scale", objective_scale);
@@ -391,6 +394,8 @@ public:
     void read_result(const Parameters& params, int highs_status, bool is_mip) {
         Result& r = m_.result_;
         r.was_mip = is_mip;
+        release(r.vbasis);
+        release(r.cbasis);
         HighsInt primal_status = kHighsSolutionStatusNone;
         api_.Highs_getIntInfoValue(h_, "primal_solution_status", &primal_status);
         const bool feasible = primal_status == kHighsSolutionStatusFeasible;
@@ -428,6 +433,7 @@ public:
                     for (double& v : *values) v += 0.0;  // no negative zeros
                 r.rc = std::move(rc);
                 r.pi = std::move(pi);
+                if (m_.q_.empty()) m_.read_basis_result();
             }
             // Gurobi's slack: the right-hand side less the row's activity.
             activity.resize(rows);
@@ -490,6 +496,7 @@ private:
     bool failed_ = false;
     double raised_cap_ = 0.0;  // a cap for every capped semi column, where larger than its own
     bool caps_gave_no_answer_ = false;  // none to trust: a failure of the engine's own
+    const Deadline deadline_;
 
 public:
     bool tight_integrality_ = false;  // runs at the least integrality tolerance Gurobi allows
@@ -522,6 +529,7 @@ int Model::optimize() {
         if (hessian.code() != kOk) return hessian.code();
         Solve solve(*this);
         solve.add_switches();
+        if (!mip) pass_start_basis();
         if (mip && !solve.failed()) {
             if (int code = solve.pass_start(); code != kOk) return code;
         }

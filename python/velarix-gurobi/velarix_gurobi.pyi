@@ -155,12 +155,14 @@ class Model:
 
         ``sense`` is ``"<"`` (at most), ``"="`` or ``">"`` (at least). The
         solver receives ``rhs - constant`` as the right-hand side and the name
-        ``name`` (default ``"c<index>"``).
+        ``name`` (default ``"c<index>"``). A variable listed twice gets the sum
+        of its coefficients.
 
         Raises ``ValueError`` for another sense, an id that names no variable
         of this model, ``vars`` and ``coeffs`` of different lengths, a NaN or
-        infinite coefficient, a NaN ``constant`` or ``rhs``, or a NUL
-        character in ``name``; ``TypeError`` for a wrong argument type;
+        infinite coefficient (or coefficients of one variable that sum to an
+        infinity), a NaN ``constant`` or ``rhs``, or a NUL character in
+        ``name`` or a name over 255 bytes; ``TypeError`` for a wrong argument type;
         ``RuntimeError`` when the solver refuses the row.
         """
 
@@ -223,7 +225,11 @@ class Model:
         """
 
     def get_objective_value(self) -> float | None:
-        """The objective value of the current solution, or ``None`` when there is none to read."""
+        """The objective value of the current solution, or ``None`` when there is none to read.
+
+        ``None`` also after a solve that stopped (a time limit, an interrupt)
+        before it found a solution.
+        """
 
     def set_optimizer_attr(self, attr: str, value: _AttributeValue) -> None:
         """Set a solver parameter on this model's environment.

@@ -97,6 +97,10 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
             if (auto nul = refuse_interior_nul(name)) return refuse(Input::VariableNames, std::move(*nul));
             bytes += name.size() + 1;
         }
+        for (std::uint64_t i = 0; i < n; ++i) {
+            if ((*name_list)[i].size() > max_name_length)
+                return refuse(Input::VariableNames, NameTooLong{i, (*name_list)[i].size(), max_name_length});
+        }
         table.emplace(name_list->size(), bytes);
         for (const std::string& name : *name_list) table->add(name);
     }
@@ -108,6 +112,7 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
         // The solver takes one byte per variable: the low 8 bits of the character.
         for (std::uint64_t i = 0; i < n; ++i) types[i] = static_cast<char>((*vtypes)[i] & 0xFF);
     }
+    variables_.reserve_additions(n);
     const int code = api_->GRBaddvars(model_, static_cast<int>(n), 0, nullptr, nullptr, nullptr, nullptr,
                                       lower.data(), upper.data(), types.data(), table->pointers());
     // Handing out ids for columns the solver refused would misalign every later id.

@@ -69,6 +69,7 @@ def test_the_search_prefers_a_gurobi_that_starts_and_else_falls_back(bare_search
     if case.startswith("gurobipy"):
         libs = bare_search / "site" / "gurobipy" / ".libs"
         libs.mkdir(parents=True)
+        (libs.parent / "__init__.py").touch()
         (libs / "libgurobi999.so").symlink_to(fake_path)
         monkeypatch.setattr(sys, "path", [str(libs.parents[1])])
     if "10009" in case:
