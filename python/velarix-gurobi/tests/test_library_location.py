@@ -22,11 +22,6 @@ def not_found(value: str) -> str:
     return f'{PREFIX}"Gurobi library not found at expected path: {value}"'
 
 
-def chosen(where: str) -> str:
-    """The notice line of a Model that started on a library the search found."""
-    return f"Using Gurobi: the library found {where} started.\n"
-
-
 @pytest.fixture(autouse=True)
 def no_fallback(monkeypatch):
     """The search itself, without the fallback to the engine (test_engine_fallback.py has that)."""
@@ -140,7 +135,8 @@ def test_gurobi_home_forms_lead_to_its_lib_folder(
     model = Model()
     assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
     del model
-    assert capfd.readouterr().out == NOTICE * 3 + chosen("under GUROBI_HOME")
+    # A Gurobi that starts is not announced: the notice is all.
+    assert capfd.readouterr() == (NOTICE * 3, "")
 
 
 def test_not_found_message_quotes_gurobi_home_as_given(tmp_path, monkeypatch, pip_root, search_failure):
@@ -169,7 +165,7 @@ def test_pip_gurobipy_library_is_the_fallback(monkeypatch, pip_root, fake, capfd
     model = Model()
     assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
     del model
-    assert capfd.readouterr() == (NOTICE + chosen("in the gurobipy package"), "")
+    assert capfd.readouterr() == (NOTICE, "")
     if not imported_before:
         assert "gurobipy" not in sys.modules
 
@@ -198,7 +194,7 @@ def test_library_variable_comes_before_every_search(home, monkeypatch, tmp_path,
     model = Model()
     assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
     del model
-    assert capfd.readouterr().out == NOTICE + "Using Gurobi: the library named by VELARIX_GUROBI_LIBRARY started.\n"
+    assert capfd.readouterr() == (NOTICE, "")
 
     # A file that is not there is an error of its own, not a reason to search on.
     missing = tmp_path / "missing.so"
