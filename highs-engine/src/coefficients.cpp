@@ -10,6 +10,7 @@
 #include "input_rules.h"
 #include "model.h"
 #include "status.h"
+#include "value_range.h"
 
 namespace velarix::highs {
 
@@ -21,6 +22,10 @@ int Model::change_coefficients(int count, const int* rows, const int* cols, cons
         if (rows[k] < 0 || static_cast<std::size_t>(rows[k]) >= sense_.size()) return kIndexOutOfRange;
         if (cols[k] < 0 || static_cast<std::size_t>(cols[k]) >= obj_.size()) return kIndexOutOfRange;
         if (!std::isfinite(values[k])) return kInvalidArgument;
+        // A later change of the same entry replaces an earlier one: nothing is summed.
+        if (!in_range(values[k], kLargestCoefficient))
+            return out_of_range(coefficient_name(static_cast<std::size_t>(cols[k]), static_cast<std::size_t>(rows[k])),
+                                values[k], kLargestCoefficient);
     }
     reserve_more(coefficient_changes_, static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k)
@@ -139,11 +144,15 @@ void Model::erase_deleted() {
         for (auto* field : {&obj_, &lb_, &ub_}) erase_marked(*field, doomed_cols_);
         erase_marked(vtype_, doomed_cols_);
         erase_marked(start_, doomed_cols_);
+        priority_.erase(doomed_cols_);
+        vbasis_start_.erase(doomed_cols_);
         col_names_.erase(doomed_cols_);
     }
     if (!doomed_rows_.empty()) {
         erase_marked(sense_, doomed_rows_);
         erase_marked(rhs_, doomed_rows_);
+        lazy_.erase(doomed_rows_);
+        cbasis_start_.erase(doomed_rows_);
         row_names_.erase(doomed_rows_);
     }
 }

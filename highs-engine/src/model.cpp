@@ -15,6 +15,7 @@
 #include "input_rules.h"
 #include "parameters.h"
 #include "status.h"
+#include "value_range.h"
 
 namespace velarix::highs {
 namespace {
@@ -29,24 +30,27 @@ constexpr int kPairwiseDuplicateCheck = 16;
 
 }  // namespace
 
-Model::Model(const HighsApi& api, const Parameters& params, std::string name)
-    : api_(api), highs_(api), params_(params), name_(std::move(name)) {
-    void* h = highs_.get();
-    if (h == nullptr) return;
+int prepare_instance(const HighsApi& api, void* h) {
+    if (h == nullptr) return kOutOfMemory;
     // Quiet until a solve applies the parameters. HiGHS takes every finite bound,
     // cost and coefficient as given, as Gurobi does: by default it reads bounds
     // and costs from 1e20 up as infinite, refuses coefficients from 1e15 up and
     // drops those up to 1e-9 (1e-12 is the least it allows).
     const HighsInt statuses[] = {
-        api_.Highs_setBoolOptionValue(h, "output_flag", false),
-        api_.Highs_setDoubleOptionValue(h, "infinite_bound", kInf),
-        api_.Highs_setDoubleOptionValue(h, "infinite_cost", kInf),
-        api_.Highs_setDoubleOptionValue(h, "large_matrix_value", kInf),
-        api_.Highs_setDoubleOptionValue(h, "small_matrix_value", kLeastMatrixValue),
+        api.Highs_setBoolOptionValue(h, "output_flag", false),
+        api.Highs_setDoubleOptionValue(h, "infinite_bound", kInf),
+        api.Highs_setDoubleOptionValue(h, "infinite_cost", kInf),
+        api.Highs_setDoubleOptionValue(h, "large_matrix_value", kInf),
+        api.Highs_setDoubleOptionValue(h, "small_matrix_value", kLeastMatrixValue),
     };
     const bool refused = std::any_of(std::begin(statuses), std::end(statuses),
                                      [](HighsInt status) { return call_code(status) != kOk; });
-    setup_code_ = refused ? kInternal : kOk;
+    return refused ? kInternal : kOk;
+}
+
+Model::Model(const HighsApi& api, const Parameters& params, std::string name)
+    : api_(api), highs_(api), params_(params), name_(std::move(name)) {
+    setup_code_ = highs_.get() == nullptr ? kOutOfMemory : prepare_instance(api_, highs_.get());
 }
 
 bool Model::is_mip() const {
@@ -76,12 +80,59 @@ int Model::status_without_solving() const {
     return status;
 }
 
+int Model::out_of_range(const std::string& what, double value, double limit) {
+    if (error_message_ != nullptr) *error_message_ = out_of_range_message(what, value, limit);
+    return kInvalidArgument;
+}
+
+int Model::check_range(const char* what, const char* element, std::size_t index, double value, double limit) {
+    if (std::isinf(value) || in_range(value, limit)) return kOk;
+    return out_of_range(std::string(what) + " of " + element + " " + std::to_string(index), value, limit);
+}
+
+int Model::check_column_values(std::size_t col, char vtype, double obj, double lb, double ub) {
+    store_bounds(vtype, lb, ub);
+    if (int code = check_range("Objective coefficient", "variable", col, gurobi_objective(obj), kLargestValue);
+        code != kOk)
+        return code;
+    if (int code = check_range("Lower bound", "variable", col, lb, kLargestValue); code != kOk) return code;
+    return check_range("Upper bound", "variable", col, ub, kLargestValue);
+}
+
+// Entries of one column that name the same row are summed at the update; the
+// sums are checked here, so that an accepted column never makes the update fail.
+int Model::check_column_sums(int numvars, int numnz, const int* vbeg, const int* vind, const double* vval) {
+    std::vector<std::pair<int, double>> entries;
+    for (int i = 0; i < numvars && numnz > 0; ++i) {
+        const int begin = vbeg[i], end = i + 1 < numvars ? vbeg[i + 1] : numnz;
+        for (int k = begin; k < end; ++k)
+            if (!in_range(vval[k], kLargestCoefficient))
+                return out_of_range(coefficient_name(obj_.size() + i, static_cast<std::size_t>(vind[k])), vval[k],
+                                    kLargestCoefficient);
+        if (end - begin < 2) continue;
+        entries.clear();
+        for (int k = begin; k < end; ++k) entries.emplace_back(vind[k], vval[k]);
+        // In the order the update sums them (gather_column_entries): the sum can depend on it.
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t k = 0; k < entries.size();) {
+            double sum = 0.0;
+            const int row = entries[k].first;
+            for (; k < entries.size() && entries[k].first == row; ++k) sum += entries[k].second;
+            if (!in_range(sum, kLargestCoefficient))
+                return out_of_range(coefficient_name(obj_.size() + i, static_cast<std::size_t>(row)) +
+                                        " (the sum of the values given for it)",
+                                    sum, kLargestCoefficient);
+        }
+    }
+    return kOk;
+}
+
 int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, const double* vval, const double* obj,
                     const double* lb, const double* ub, const char* vtype, char** names) {
     if (numvars < 0 || numnz < 0) return kInvalidArgument;
     if (numvars == 0) return kOk;
     if (numnz > 0 && (vbeg == nullptr || vind == nullptr || vval == nullptr)) return kNullArgument;
-    const std::size_t rows = sense_.size();
+    const std::size_t rows = sense_.size(), first_new = obj_.size();
     std::size_t name_bytes = 0;
     // Everything is checked before anything is stored: a refused call adds nothing.
     for (int i = 0; i < numvars; ++i) {
@@ -94,11 +145,16 @@ int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, co
             int begin = vbeg[i], end = i + 1 < numvars ? vbeg[i + 1] : numnz;
             if (begin < 0 || end < begin || end > numnz) return kInvalidArgument;
         }
+        if (int code = check_column_values(first_new + i, vtype ? type_letter(vtype[i]) : 'C', obj ? obj[i] : 0.0,
+                                           lb ? lb[i] : 0.0, ub ? ub[i] : kInf);
+            code != kOk)
+            return code;
     }
     for (int k = 0; k < numnz; ++k) {
         if (vind[k] < 0 || static_cast<std::size_t>(vind[k]) >= rows) return kIndexOutOfRange;
         if (!std::isfinite(vval[k])) return kInvalidArgument;
     }
+    if (int code = check_column_sums(numvars, numnz, vbeg, vind, vval); code != kOk) return code;
     const auto n = static_cast<std::size_t>(numvars);
     reserve_more(obj_, n);
     reserve_more(lb_, n);
@@ -179,13 +235,18 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
     if (std::isnan(rhs) || name_too_long(name)) return kInvalidArgument;
     rhs = gurobi_rhs(rhs);
     if (!row_bounds(sense, rhs, lower, upper)) return kInvalidArgument;
+    const std::size_t row = sense_.size();
+    if (int code = check_range("Right-hand side", "constraint", row, rhs, kLargestValue); code != kOk) return code;
 
     // Checked before anything is stored, so a refused row leaves nothing behind.
     const std::size_t cols = obj_.size();
     bool has_zero = false;
     for (int k = 0; k < numnz; ++k) {
         if (cind[k] < 0 || static_cast<std::size_t>(cind[k]) >= cols) return kIndexOutOfRange;
-        if (!std::isfinite(cval[k])) return kInvalidArgument;
+        if (!in_range(cval[k], kLargestCoefficient)) {
+            if (!std::isfinite(cval[k])) return kInvalidArgument;
+            return out_of_range(coefficient_name(cind[k], row), cval[k], kLargestCoefficient);
+        }
         has_zero = has_zero || cval[k] == 0.0;
     }
     reserve_more(pending_index_, static_cast<std::size_t>(numnz));
@@ -197,6 +258,17 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
     const std::size_t start = pending_index_.size();
     if (has_zero || repeats_a_column(numnz, cind)) {
         append_merged(numnz, cind, cval);
+        // Each value is in range, but their sum need not be (1e308 + 1e308 is
+        // not even finite).
+        for (std::size_t k = start; k < pending_index_.size(); ++k) {
+            if (in_range(pending_value_[k], kLargestCoefficient)) continue;
+            const double sum = pending_value_[k];
+            const auto col = static_cast<std::size_t>(pending_index_[k]);
+            pending_index_.resize(start);
+            pending_value_.resize(start);
+            return out_of_range(coefficient_name(col, row) + " (the sum of the values given for it)", sum,
+                                kLargestCoefficient);
+        }
     } else {
         pending_index_.append(cind, cind + numnz);
         pending_value_.append(cval, cval + numnz);
@@ -370,7 +442,7 @@ int Model::add_new_rows(const NewCoefficients& c) {
 Model::NewCoefficients Model::gather_column_entries() {
     NewCoefficients c;
     if (pending_column_entries_.empty()) return c;
-    std::sort(pending_column_entries_.begin(), pending_column_entries_.end(),
+    std::stable_sort(pending_column_entries_.begin(), pending_column_entries_.end(),
               [](const ColumnEntry& a, const ColumnEntry& b) {
                   return a.col != b.col ? a.col < b.col : a.row < b.row;
               });
@@ -536,6 +608,10 @@ void Model::finish_update() {
         start_.resize(obj_.size(), kUndefined);
         for (const Change<double>& c : start_changes_) start_[c.index] = c.value;
     }
+    priority_.commit(obj_.size());
+    lazy_.commit(sense_.size());
+    vbasis_start_.commit(obj_.size());
+    cbasis_start_.commit(sense_.size());
     const bool rows_changed = !sense_changes_.empty() || !rhs_changes_.empty() || !doomed_rows_.empty();
     commit_quadratic();
     commit_sos();

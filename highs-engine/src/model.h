@@ -20,6 +20,7 @@
 #include "error_codes.h"
 #include "highs_library.h"
 #include "names.h"
+#include "stored_values.h"
 
 namespace velarix::highs {
 
@@ -39,6 +40,10 @@ private:
     void* highs_;
 };
 
+// Sets up a new HiGHS instance as the engine runs every one: quiet, and every
+// finite bound, cost and coefficient taken as given. 0 or Gurobi's code.
+int prepare_instance(const HighsApi& api, void* highs);
+
 // The outcome of the last optimisation, cleared by any flushed change.
 struct Result {
     int status = 1;  // loaded
@@ -55,8 +60,12 @@ struct Result {
     std::vector<double> x;
     std::vector<double> rc, pi;  // an LP's duals, at its optimum
     std::vector<double> slack;   // wherever x is
+    // An LP's basis at its optimum, in Gurobi's codes (VBasis, CBasis).
+    std::vector<int> vbasis, cbasis;
     // Set by GRBcomputeIIS: 1 for the rows and bounds in the subsystem.
     std::vector<int> iis_constr, iis_lb, iis_ub;
+    // 0 when TimeLimit or GRBterminate stopped GRBcomputeIIS before its subsystem was minimal.
+    int iis_minimal = 1;
 };
 
 // A logged change to one element of a field: the new value; while an update
@@ -128,6 +137,10 @@ public:
     int add_qp_terms(int count, const int* rows, const int* cols, const double* values);
     int delete_q();
 
+    // A basis file (basis.cpp): read into the starting basis of the next LP
+    // solve, as Gurobi's VBasis and CBasis; 10012 for a name the model lacks.
+    int read_basis(const char* filename);
+
     // SOS constraints (sos.cpp), taken and deleted at the next update.
     int add_sos(int numsos, int nummembers, const int* types, const int* beg, const int* ind, const double* weight);
     int delete_sos(int len, const int* ind);
@@ -135,10 +148,19 @@ public:
     // Where the texts of refused calls go (GRBgeterrormsg's environment).
     void report_errors_to(std::string& message) { error_message_ = &message; }
     // Gurobi's 10024, with what is missing for GRBgeterrormsg.
-    int not_supported(const char* what) {
+    int not_supported(const char* what) const {
         if (error_message_ != nullptr) *error_message_ = what;
         return kNotSupported;
     }
+    // 10003 for a value beyond the range the engine solves (value_range.h),
+    // with what it is and the limit for GRBgeterrormsg.
+    int out_of_range(const std::string& what, double value, double limit);
+    // 0 for a value that is infinite or within limit; else out_of_range, the
+    // value named as `what` of the `element` numbered `index` ("Lower bound",
+    // "variable", 3).
+    int check_range(const char* what, const char* element, std::size_t index, double value, double limit);
+    // The cost and bounds of column `col` as they would be stored (store_bounds).
+    int check_column_values(std::size_t col, char vtype, double obj, double lb, double ub);
 
     // Callbacks (callbacks.cpp): 10017 while the model solves.
     int set_callback(GRBmodel* handle, UserCallback callback, void* usrdata);
@@ -158,6 +180,12 @@ private:
     void discard_result();
     bool repeats_a_column(int numnz, const int* cind);
     void append_merged(int numnz, const int* cind, const double* cval);
+    // 0, or 10003 when a coefficient of row `row` (entries from `start` of the
+    // pending buffers, merged) is beyond the engine's range.
+    int check_merged_row(std::size_t row, std::size_t start, bool merged);
+    // 0, or 10003 when a column of GRBaddvars' column form names a row twice
+    // and the coefficients given for it sum beyond the engine's range.
+    int check_column_sums(int numvars, int numnz, const int* vbeg, const int* vind, const double* vval);
     // Gurobi's status for a model that no point satisfies by its bounds or rows
     // alone (3, or 4 where Gurobi's presolve cannot tell), or 0 when it must be solved.
     int status_without_solving() const;
@@ -175,6 +203,11 @@ private:
     // again by solve_again (without presolve); if that point does not fit
     // either, the outcome is 12 (numeric trouble) with no solution.
     int confirm_optimum(const std::function<void()>& solve_again);
+    // After a solve with lazy constraints: a point that breaks a lazy row is
+    // no answer. A solve stopped early reports the best incumbent the callback
+    // accepted instead (or none); an optimum that breaks one is 12. A solve
+    // during which a GRBcblazy was refused never ends optimal (11).
+    void check_lazy_rows(const CallbackSession& callbacks);
 
     // The parts of an update (model.cpp). Each returns 0 or a Gurobi error code;
     // restore_flushed takes HiGHS back to the model reads see.
@@ -248,6 +281,8 @@ private:
     // MIP start values, empty while none was ever set; changes wait for the update.
     std::vector<double> start_;
     std::vector<Change<double>> start_changes_;
+    // BranchPriority: stored and read back; HiGHS has no branching priorities.
+    StoredValues<int> priority_{0};
 
     // Every row's sense and right-hand side; rows not yet flushed in CSR form.
     GrowableArray<char> sense_;
@@ -261,6 +296,20 @@ private:
     std::vector<Change<char>> sense_changes_;
     std::vector<Change<double>> rhs_changes_;
     Names row_names_{'R'};
+    // Lazy: stored and read back; every row is enforced as an ordinary row.
+    StoredValues<int> lazy_{0};
+
+    // The starting basis that VBasis and CBasis set (basis.cpp), used by the
+    // next LP solve once every element has one; kNoBasis marks one unset.
+    static constexpr int kNoBasis = 1;
+    StoredValues<int> vbasis_start_{kNoBasis}, cbasis_start_{kNoBasis};
+    bool has_start_basis() const;
+    // The basis reads see: the last solve's, else a complete starting one; empty when none.
+    bool basis(std::vector<int>& vbasis, std::vector<int>& cbasis) const;
+    // Hands a complete starting basis to HiGHS for the solve about to run, and drops it.
+    void pass_start_basis();
+    // The solve's basis into result_, for an LP at its optimum.
+    void read_basis_result();
 
     struct ColumnEntry {
         std::size_t row, col;
@@ -295,6 +344,13 @@ private:
     };
     std::vector<QuadraticTerm> q_, q_pending_;
     bool q_dropped_ = false;
+    // At least the magnitude of any term the next update's merge can make: the
+    // sum of the magnitudes of the terms it merges. While it stays within the
+    // engine's range, new terms need no exact check of their sums.
+    double q_magnitude_ = 0.0;
+    // 0, or 10003 when the terms a call adds would merge, with those before
+    // them, into a value beyond the engine's range.
+    int check_quadratic_sums(int count, const int* rows, const int* cols, const double* values);
     void commit_quadratic();
     double quadratic_value(const std::vector<double>& x) const;
 
@@ -309,8 +365,10 @@ private:
     std::vector<SosSet> sos_, sos_pending_;
     std::vector<char> doomed_sos_;
     void commit_sos();
-    // 10024 unless every member of every set has finite bounds.
+    // 10024 unless every member of every set has finite bounds, its own or
+    // implied by the rows; those bounds go to sos_lower_ and sos_upper_.
     int check_sos_bounds();
+    std::vector<double> sos_lower_, sos_upper_;
     // For a solve: the binaries and rows that stand for the sets, after
     // whatever columns and rows HiGHS holds.
     int add_sos_rows();

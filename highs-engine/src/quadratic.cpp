@@ -11,6 +11,7 @@
 #include "buffers.h"
 #include "error_codes.h"
 #include "status.h"
+#include "value_range.h"
 
 namespace velarix::highs {
 
@@ -23,19 +24,57 @@ int Model::add_qp_terms(int count, const int* rows, const int* cols, const doubl
             static_cast<std::size_t>(cols[k]) >= obj_.size())
             return kIndexOutOfRange;
         if (!std::isfinite(values[k])) return kInvalidArgument;
+        if (!in_range(values[k], kLargestCoefficient))
+            return out_of_range("Quadratic objective term of variables " + std::to_string(rows[k]) + " and " +
+                                    std::to_string(cols[k]),
+                                values[k], kLargestCoefficient);
     }
+    if (int code = check_quadratic_sums(count, rows, cols, values); code != kOk) return code;
     reserve_more(q_pending_, static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
         const auto i = static_cast<std::size_t>(rows[k]), j = static_cast<std::size_t>(cols[k]);
         q_pending_.push_back({std::min(i, j), std::max(i, j), values[k]});
+        q_magnitude_ += std::fabs(values[k]);
     }
     changed_ = true;
+    return kOk;
+}
+
+// The update merges the last update's terms (unless GRBdelq dropped them), then
+// the pending ones, then these, in that order: each sum is made here the same way.
+int Model::check_quadratic_sums(int count, const int* rows, const int* cols, const double* values) {
+    double added = 0.0;
+    for (int k = 0; k < count; ++k) added += std::fabs(values[k]);
+    if (q_magnitude_ + added <= kLargestCoefficient) return kOk;
+    auto key = [](std::size_t i, std::size_t j) { return std::pair(std::min(i, j), std::max(i, j)); };
+    std::vector<std::pair<std::size_t, std::size_t>> keys;
+    keys.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k)
+        keys.push_back(key(static_cast<std::size_t>(rows[k]), static_cast<std::size_t>(cols[k])));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<double> sums(keys.size(), 0.0);
+    auto add = [&](std::pair<std::size_t, std::size_t> at, double value) {
+        const auto it = std::lower_bound(keys.begin(), keys.end(), at);
+        if (it != keys.end() && *it == at) sums[static_cast<std::size_t>(it - keys.begin())] += value;
+    };
+    if (!q_dropped_)
+        for (const QuadraticTerm& t : q_) add({t.row, t.col}, t.value);
+    for (const QuadraticTerm& t : q_pending_) add({t.row, t.col}, t.value);
+    for (int k = 0; k < count; ++k)
+        add(key(static_cast<std::size_t>(rows[k]), static_cast<std::size_t>(cols[k])), values[k]);
+    for (std::size_t p = 0; p < keys.size(); ++p)
+        if (!in_range(sums[p], kLargestCoefficient))
+            return out_of_range("Quadratic objective term of variables " + std::to_string(keys[p].first) + " and " +
+                                    std::to_string(keys[p].second) + " (the sum of the values given for it)",
+                                sums[p], kLargestCoefficient);
     return kOk;
 }
 
 int Model::delete_q() {
     release(q_pending_);
     q_dropped_ = true;
+    q_magnitude_ = 0.0;
     changed_ = true;
     return kOk;
 }
@@ -76,6 +115,8 @@ void Model::commit_quadratic() {
         merged[kept++] = t;
     }
     merged.resize(kept);
+    q_magnitude_ = 0.0;
+    for (const QuadraticTerm& t : merged) q_magnitude_ += std::fabs(t.value);
     q_.swap(merged);
     release(q_pending_);
     q_dropped_ = false;
@@ -107,12 +148,12 @@ HessianForSolve::HessianForSolve(Model& m) : m_(m) {
     passed_ = code_ == kOk;
 }
 
-// An empty Hessian: HiGHS holds a linear objective again.
+// No Hessian: HiGHS holds a linear objective again. Of dimension 0, since
+// HiGHS logs a line for an empty Hessian of any other.
 HessianForSolve::~HessianForSolve() {
     if (!passed_) return;
-    const std::vector<HighsInt> start(m_.flushed_cols_ + 1, 0);
-    if (call_code(m_.api_.Highs_passHessian(m_.highs_.get(), static_cast<HighsInt>(m_.flushed_cols_), 0,
-                                            kHighsHessianFormatTriangular, start.data(), nullptr, nullptr)) != kOk)
+    if (call_code(m_.api_.Highs_passHessian(m_.highs_.get(), 0, 0, kHighsHessianFormatTriangular, nullptr, nullptr,
+                                            nullptr)) != kOk)
         m_.highs_out_of_step_ = true;
 }
 

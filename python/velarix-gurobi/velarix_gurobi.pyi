@@ -12,9 +12,9 @@ Rules that hold for every method:
 * Numbers may be given as ``int``, ``float`` or anything with ``__float__`` /
   ``__index__``; lists may be any sequence other than ``str``, NumPy arrays
   included.
-* Senses are the characters ``"<"``, ``"="`` and ``">"``. A sense kept in a
-  variable needs that type to pass a type check: annotate it
-  ``Literal["<", "=", ">"]``.
+* Senses are the characters ``"<"``, ``"="`` and ``">"``; any other text is
+  refused with ``ValueError`` when the call runs. A ``str`` passes a type
+  check, so a sense read from a file or kept in a variable needs no cast.
 * Errors in the arguments raise ``TypeError``, ``ValueError`` or
   ``OverflowError`` before anything reaches the solver; a failure the solver
   reports raises ``RuntimeError``.
@@ -53,14 +53,23 @@ class _List(Protocol[_T_co]):
 
 # A real number: float and int, and whatever converts to one.
 _Real = Union[SupportsFloat, SupportsIndex]
-# A constraint's sense: at most, equal, at least.
-_Sense = Literal["<", "=", ">"]
+# A constraint's sense: at most, equal, at least. Any str passes (a sense read
+# from data is a str); the three literals are what an editor offers, and the
+# call refuses other text.
+_Sense = Union[Literal["<", "=", ">"], str]
 # What set_optimizer_attr accepts: bool, a whole number, a real number or text.
 _AttributeValue = Union[str, SupportsFloat, SupportsIndex]
 # A file's path, as open() takes it.
 _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
-# The caller's float64 array that a bulk read fills (a NumPy array, say).
-_Out = TypeVar("_Out", bound=Buffer)
+class _ArrayInterface(Protocol):
+    """A NumPy array as its stubs describe it before Python 3.12, where they
+    declare no ``__buffer__``: the module reads it through the buffer protocol all the same."""
+
+    @property
+    def __array_interface__(self) -> dict[str, Any]: ...
+
+# The caller's float64 array that a bulk read fills (a NumPy array, array.array, ...).
+_Out = TypeVar("_Out", bound=Union[Buffer, _ArrayInterface])
 
 class _CompressedMatrix(Protocol):
     """A matrix in compressed rows or columns (scipy.sparse CSR or CSC, or
@@ -180,12 +189,14 @@ class Model:
 
         ``sense`` is ``"<"`` (at most), ``"="`` or ``">"`` (at least). The
         solver receives ``rhs - constant`` as the right-hand side and the name
-        ``name`` (default ``"c<index>"``).
+        ``name`` (default ``"c<index>"``). A variable listed twice gets the sum
+        of its coefficients.
 
         Raises ``ValueError`` for another sense, an id that names no variable
         of this model, ``vars`` and ``coeffs`` of different lengths, a NaN or
-        infinite coefficient, a NaN ``constant`` or ``rhs``, or a NUL
-        character in ``name``; ``TypeError`` for a wrong argument type;
+        infinite coefficient (or coefficients of one variable that sum to an
+        infinity), a NaN ``constant`` or ``rhs``, or a NUL character in
+        ``name`` or a name over 255 bytes; ``TypeError`` for a wrong argument type;
         ``RuntimeError`` when the solver refuses the row.
         """
 
@@ -248,7 +259,11 @@ class Model:
         """
 
     def get_objective_value(self) -> float | None:
-        """The objective value of the current solution, or ``None`` when there is none to read."""
+        """The objective value of the current solution, or ``None`` when there is none to read.
+
+        ``None`` also after a solve that stopped (a time limit, an interrupt)
+        before it found a solution.
+        """
 
     def set_optimizer_attr(self, attr: str, value: _AttributeValue) -> None:
         """Set a solver parameter on this model's environment.

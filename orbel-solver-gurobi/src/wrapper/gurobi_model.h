@@ -93,6 +93,9 @@ public:
     // nothing when the library cannot terminate.
     void terminate() const noexcept;
     std::optional<double> variable_value(VarId id) const;
+    // The objective value of the current solution; nothing without one, also
+    // where the solver reads an infinity for a solve that found no solution
+    // (stopped by a limit or an interrupt).
     std::optional<double> objective_value() const;
 
     // Stable ids (model_ids.cpp): the solver's current index of each id, in
@@ -165,6 +168,9 @@ private:
     // One bulk read, by range or by list as `selection` says.
     Outcome<ElementValues, OperationError> read_elements(AttributeType type, const std::string& name,
                                                          BulkSelection& selection) const;
+    // Whether `objective`, an ObjVal the solver gave, stands for no solution:
+    // an infinity while the solver counts no solution.
+    bool solution_missing(double objective) const;
     // A failed call's code with the library's words for it.
     SolverCode solver_code(int code) const;
 

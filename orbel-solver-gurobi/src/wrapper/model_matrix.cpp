@@ -59,6 +59,7 @@ Outcome<IndexRange, OperationError> GurobiModel::add_constraint_matrix(SparseMat
 
     const std::uint64_t base = constraints_.issued();
     if (count == 0) return IndexRange{base, 0};
+    constraints_.reserve_additions(count);
     const int code = api_->GRBaddconstrs(model_, static_cast<int>(count), static_cast<int>(rows.values.size()),
                                          rows.starts.data(), rows.columns.data(), rows.values.data(),
                                          row_senses.data(), bounds.data(), names ? name_pointers.data() : nullptr);

@@ -82,6 +82,8 @@ struct InvalidCharacter {  // a type or sense letter the attribute does not take
     char32_t character;
     const char* accepted;  // the letters it takes, for the message
 };
+// The longest name, in bytes, that the solver takes for a variable or a constraint.
+inline constexpr std::size_t max_name_length = 255;
 struct NameTooLong {  // a name longer than the solver takes
     std::size_t position;
     std::size_t length;

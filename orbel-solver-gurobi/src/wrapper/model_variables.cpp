@@ -94,6 +94,10 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
             if (auto nul = refuse_interior_nul(name)) return refuse(Input::VariableNames, std::move(*nul));
             bytes += name.size() + 1;
         }
+        for (std::uint64_t i = 0; i < n; ++i) {
+            if ((*name_list)[i].size() > max_name_length)
+                return refuse(Input::VariableNames, NameTooLong{i, (*name_list)[i].size(), max_name_length});
+        }
         table.emplace(name_list->size(), bytes);
         for (const std::string& name : *name_list) table->add(name);
     }
@@ -107,6 +111,7 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
     }
     std::vector<double> costs;
     if (objective) costs = bound_array(std::move(objective), n, 0.0);
+    variables_.reserve_additions(n);
     const int code = api_->GRBaddvars(model_, static_cast<int>(n), 0, nullptr, nullptr, nullptr,
                                       objective ? costs.data() : nullptr, lower.data(), upper.data(), types.data(),
                                       table ? table->pointers() : nullptr);

@@ -309,6 +309,13 @@ bool refuse_right_hand_side(const char* bounds, const char* constants, const Pla
                        constants + " is NaN");
 }
 
+bool refuse_unfit_sum(const char* argument, const Place& place, std::uint64_t id, std::size_t terms, double sum) {
+    const std::string where = place.unit == nullptr ? "" : place_text(place) + ": ";
+    return value_error("argument '" + std::string(argument) + "': " + where + "variable " + std::to_string(id) +
+                       " is named by " + std::to_string(terms) + " terms, whose coefficients sum to " +
+                       number_text(sum) + "; the solver takes finite coefficients only");
+}
+
 bool refuse_character(const char* argument, const Place& place, char32_t character, const char* accepted) {
     PyRef text = PyRef::steal(PyUnicode_FromOrdinal(static_cast<int>(character)));
     PyRef shown = PyRef::steal(text ? PyObject_Repr(text.get()) : nullptr);

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "binding/convert.h"
+#include "binding/py_ref.h"
 #include "matrix_arguments.h"
 #include "messages.h"
 #include "model_methods.h"
@@ -69,9 +70,13 @@ PyObject* add_variable(GurobiModel& model, const Arguments<add_variable_declarat
         !ub_argument.optional(a["ub"], ub, as_f64) || (ub && !check_bound(ub_argument, {}, *ub)))
         return nullptr;
 
+    // The result exists before the solver is called: a call that fails for
+    // memory fails before the variable is added, never after.
+    PyRef result = PyRef::steal(PyLong_FromUnsignedLongLong(model.variable_count()));
+    if (!result) return nullptr;
     auto id = model.add_variable(std::move(name), vtype, lb, ub);
     if (!id) return raise_operation_error(id.error(), {{Input::VariableNames, a.name("name")}});
-    return PyLong_FromUnsignedLongLong(id.value());
+    return result.release();
 }
 
 PyObject* add_variables(GurobiModel& model, const Arguments<add_variables_declaration>& a) {
@@ -86,6 +91,13 @@ PyObject* add_variables(GurobiModel& model, const Arguments<add_variables_declar
 
     std::optional<VariableNames> names;
     if (name_list) names = std::move(*name_list);
+    // The list of ids exists before the solver is called, as in add_variable.
+    // A count past the solver's limit is left for the wrapper to refuse.
+    PyRef result;
+    if (n <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+        result = PyRef::steal(index_list(model.variable_count(), n));
+        if (!result) return nullptr;
+    }
     auto ids = model.add_variables(n, std::move(names), std::move(vtypes), std::move(lbs), std::move(ubs));
     if (!ids) {
         return raise_operation_error(ids.error(), {{Input::Count, a.name("n")},
@@ -94,7 +106,7 @@ PyObject* add_variables(GurobiModel& model, const Arguments<add_variables_declar
                                                    {Input::LowerBounds, a.name("lbs")},
                                                    {Input::UpperBounds, a.name("ubs")}});
     }
-    return index_list(ids.value().first, ids.value().count);
+    return result.release();
 }
 
 }  // namespace velarix

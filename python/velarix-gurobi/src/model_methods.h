@@ -81,15 +81,17 @@ inline constexpr auto add_constraint_declaration = method(
     "add_constraint", {"vars", "coeffs", "constant", "sense", "rhs", "name"}, 5, Access::Exclusive,
     "Add sum(coeffs[k] * x[vars[k]]) + constant <sense> rhs and return its index.\n"
     "\n"
-    "vars, coeffs: variable ids and their coefficients, paired by position.\n"
+    "vars, coeffs: variable ids and their coefficients, paired by position; a\n"
+    "variable listed twice gets the sum of its coefficients.\n"
     "constant: moved to the right-hand side (the solver receives rhs - constant).\n"
     "sense: \"<\" (at most), \"=\" or \">\" (at least).\n"
     "rhs: the right-hand side.\n"
     "name: the row's name (default \"c<index>\").\n"
     "\n"
     "Raises ValueError for another sense, an id that names no variable of this\n"
-    "model, vars and coeffs of different lengths, a NaN or infinite coefficient,\n"
-    "a NaN constant or rhs, or a NUL character in name;\n"
+    "model, vars and coeffs of different lengths, a NaN or infinite coefficient\n"
+    "(or coefficients of one variable that sum to an infinity), a NaN constant\n"
+    "or rhs, or a NUL character in name or a name over 255 bytes;\n"
     "TypeError for a wrong argument type; RuntimeError when the solver refuses\n"
     "the row.");
 
@@ -103,8 +105,9 @@ inline constexpr auto add_constraints_declaration = method(
     "row. All arguments are checked before the first row reaches the solver.\n"
     "\n"
     "Raises ValueError for a length mismatch, an invalid sense, an unknown\n"
-    "variable id, a NaN or infinite coefficient, a NaN constant or right-hand\n"
-    "side, or a NUL character in a name (naming the row); TypeError for a wrong argument\n"
+    "variable id, a NaN or infinite coefficient (or a variable's coefficients\n"
+    "summing to one), a NaN constant or right-hand side, or a NUL character in\n"
+    "a name or a name over 255 bytes (naming the row); TypeError for a wrong argument\n"
     "type; RuntimeError when the solver refuses a row (the rows added before it\n"
     "keep their indices).");
 
@@ -148,7 +151,8 @@ inline constexpr auto get_var_value_declaration = method(
 inline constexpr auto get_objective_value_declaration = method(
     "get_objective_value", Access::Shared,
     "Return the objective value of the current solution, as a float, or None\n"
-    "when there is none to read.");
+    "when there is none to read: before a solve, or after one that stopped\n"
+    "before it found a solution.");
 
 inline constexpr auto set_optimizer_attr_declaration = method(
     "set_optimizer_attr", {"attr", "value"}, 2, Access::Exclusive,
