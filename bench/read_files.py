@@ -6,7 +6,8 @@ Both read the same files, each side in a process of its own, the two sides in
 turn for --rounds rounds; per file the best time of each side counts. The
 clock runs over the read alone: for the engine, GRBreadmodel (the model it
 hands back is freed after the clock stops); for highspy, Highs.readModel on a
-Highs made before the clock. Files: the Netlib and MIPLIB instances in
+Highs made before the clock. Each process reads the first file once before
+any clock runs, so that neither side's first read pays for loading. Files: the Netlib and MIPLIB instances in
 bench/data and examples/data, plus MIP models of N columns generated with
 random sparse rows and written as MPS by HiGHS (--generated, default 100000).
 
@@ -42,6 +43,9 @@ def engine_times(files: list[str], repeat: int) -> dict[str, float]:
     if lib.GRBloadenv(ctypes.byref(env), None) != 0:
         raise SystemExit("the engine started no environment")
     lib.GRBsetintparam(env, b"OutputFlag", 0)
+    warm_up = ctypes.c_void_p()
+    if lib.GRBreadmodel(env, files[0].encode(), ctypes.byref(warm_up)) == 0:
+        lib.GRBfreemodel(warm_up)
     times = {}
     for path in files:
         best = float("inf")
@@ -62,6 +66,9 @@ def engine_times(files: list[str], repeat: int) -> dict[str, float]:
 def highspy_times(files: list[str], repeat: int) -> dict[str, float]:
     import highspy
 
+    warm_up = highspy.Highs()
+    warm_up.setOptionValue("output_flag", False)
+    warm_up.readModel(files[0])
     times = {}
     for path in files:
         best = float("inf")

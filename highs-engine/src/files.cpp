@@ -397,9 +397,7 @@ namespace {
 class LineReader {
 public:
 #ifdef VELARIX_ENGINE_GZIP
-    explicit LineReader(const char* path) : file_(gzopen(path, "rb")) {
-        if (file_ != nullptr) gzbuffer(file_, 1 << 17);
-    }
+    explicit LineReader(const char* path) : file_(gzopen(path, "rb")) {}
     ~LineReader() {
         if (file_ != nullptr) gzclose(file_);
     }
@@ -502,7 +500,7 @@ class TemporaryFile {
 public:
     explicit TemporaryFile(std::string_view suffix) {
         const char* dir = std::getenv("TMPDIR");
-        path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/velarix-read-XXXXXX";
+        path_ = std::string(dir != nullptr && *dir != '\0' ? dir : P_tmpdir) + "/velarix-read-XXXXXX";
         path_ += suffix;
         const int fd = mkstemps(path_.data(), static_cast<int>(suffix.size()));
         if (fd < 0) {

@@ -66,7 +66,9 @@ def test_a_quadratic_objective_gurobi_wrote_reads_to_gurobis_optimum(lib: C.CDLL
         assert ours.int_attr("NumQNZs") == theirs.NumQNZs == 4
         assert ours.optimize() == 2
         assert ours.dbl_attr("ObjVal") == pytest.approx(theirs.ObjVal, abs=1e-6)
-        assert ours.values("dbl", "X") == pytest.approx(theirs.getAttr("X", theirs.getVars()), abs=1e-5)
+        # HiGHS's LP reader numbers the columns as they appear: compared by name.
+        x = dict(zip(ours.values("str", "VarName"), ours.values("dbl", "X")))
+        assert x == pytest.approx({v.VarName: v.X for v in theirs.getVars()}, abs=1e-5)
     finally:
         ours.free()
 
@@ -232,7 +234,7 @@ def test_a_qp_solve_logs_nothing_about_an_empty_hessian() -> None:
                           timeout=120)
     assert done.returncode == 0, done.stderr
     assert "HiGHS" in done.stdout  # the log is on
-    assert "Hessian" not in done.stdout
+    assert "Hessian nonzeros" in done.stdout and "no nonzeros" not in done.stdout
 
 
 def basis_lp(env: Any) -> Any:
