@@ -329,11 +329,11 @@ int GRBcbproceed(void* cbdata) {
 int GRBcbsetparam(void* cbdata, const char* paramname, const char* newvalue) {
     return guarded([&] { return CallbackSession::set_param(cbdata, paramname, newvalue); });
 }
-int GRBcbcut(void* cbdata, int, const int*, const double*, char, double) {
-    return guarded([&] { return CallbackSession::refuse_constraint(cbdata, "GRBcbcut", "user cuts"); });
+int GRBcbcut(void* cbdata, int cutlen, const int* cutind, const double* cutval, char cutsense, double cutrhs) {
+    return guarded([&] { return CallbackSession::add_cut(cbdata, cutlen, cutind, cutval, cutsense, cutrhs); });
 }
-int GRBcblazy(void* cbdata, int, const int*, const double*, char, double) {
-    return guarded([&] { return CallbackSession::refuse_constraint(cbdata, "GRBcblazy", "lazy constraints"); });
+int GRBcblazy(void* cbdata, int lazylen, const int* lazyind, const double* lazyval, char lazysense, double lazyrhs) {
+    return guarded([&] { return CallbackSession::add_lazy(cbdata, lazylen, lazyind, lazyval, lazysense, lazyrhs); });
 }
 
 // Attributes.

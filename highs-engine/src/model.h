@@ -203,6 +203,11 @@ private:
     // again by solve_again (without presolve); if that point does not fit
     // either, the outcome is 12 (numeric trouble) with no solution.
     int confirm_optimum(const std::function<void()>& solve_again);
+    // After a solve with lazy constraints: a point that breaks a lazy row is
+    // no answer. A solve stopped early reports the best incumbent the callback
+    // accepted instead (or none); an optimum that breaks one is 12. A solve
+    // during which a GRBcblazy was refused never ends optimal (11).
+    void check_lazy_rows(const CallbackSession& callbacks);
 
     // The parts of an update (model.cpp). Each returns 0 or a Gurobi error code;
     // restore_flushed takes HiGHS back to the model reads see.

@@ -42,37 +42,41 @@ def still_works(m: Model, folder: Path) -> None:
     """Every later call works: update, a solve, a write."""
     m.update()
     assert m.optimize() in (2, 3, 4, 5)
-    ok(m.lib.GRBwrite(m.handle, str(folder / "after.lp").encode()))
+    written = m.lib.GRBwrite(m.handle, str(folder / "after.lp").encode())
+    # LP files of quadratic objectives are not supported (10024): the quadratic case's first term was accepted.
+    assert written == (10024 if m.int_attr("NumQNZs") else 0)
 
 
-# Calls that sum coefficients given for one place, each beyond the range only once summed: name, call.
+# Calls that sum coefficients given for one place, each value within the range
+# and their sum beyond it: name, call, what the message names.
+HALF = 0.6 * LARGEST_COEFFICIENT
+
+
 def add_constr(m: Model) -> int:
-    return m.add_constr([0, 0], [1e308, 1e308], "=", 1.0)
+    return m.add_constr([0, 0], [HALF, HALF], "=", 1.0)
 
 
 def add_constrs_second_row(m: Model) -> int:
-    return m.lib.GRBaddconstrs(m.handle, 2, 3, ints(0, 1), ints(1, 0, 0), doubles(1.0, 6e29, 6e29), b"<>",
+    return m.lib.GRBaddconstrs(m.handle, 2, 3, ints(0, 1), ints(1, 0, 0), doubles(1.0, HALF, HALF), b"<>",
                                doubles(1.0, 2.0), None)
 
 
 def add_vars_column_form(m: Model) -> int:
     # A new column naming row 0 twice.
-    return m.lib.GRBaddvars(m.handle, 1, 2, ints(0), ints(0, 0), doubles(-8e29, -8e29), None, None, None, None, None)
+    return m.lib.GRBaddvars(m.handle, 1, 2, ints(0), ints(0, 0), doubles(-HALF, -HALF), None, None, None, None, None)
 
 
 def add_qp_terms_across_calls(m: Model) -> int:
-    ok(m.lib.GRBaddqpterms(m.handle, 1, ints(0), ints(1), doubles(7e29)))
-    return m.lib.GRBaddqpterms(m.handle, 1, ints(1), ints(0), doubles(7e29))
+    ok(m.lib.GRBaddqpterms(m.handle, 1, ints(0), ints(1), doubles(HALF)))
+    return m.lib.GRBaddqpterms(m.handle, 1, ints(1), ints(0), doubles(HALF))
 
 
+SUMMED = "(the sum of the values given for it)"
 SUMS: dict[str, tuple[Callable[[Model], int], str]] = {
-    "GRBaddconstr": (add_constr, "Coefficient of variable 0 in constraint 1 (the sum of the values given for it) inf"),
-    "GRBaddconstrs": (add_constrs_second_row, "Coefficient of variable 0 in constraint 2 (the sum of the values "
-                                              "given for it) 1.2e+30"),
-    "GRBaddvars": (add_vars_column_form, "Coefficient of variable 2 in constraint 0 (the sum of the values given "
-                                         "for it) -1.6e+30"),
-    "GRBaddqpterms": (add_qp_terms_across_calls, "Quadratic objective term of variables 0 and 1 (the sum of the "
-                                                 "values given for it) 1.4e+30"),
+    "GRBaddconstr": (add_constr, f"Coefficient of variable 0 in constraint 1 {SUMMED} {2 * HALF!r}"),
+    "GRBaddconstrs": (add_constrs_second_row, f"Coefficient of variable 0 in constraint 2 {SUMMED} {2 * HALF!r}"),
+    "GRBaddvars": (add_vars_column_form, f"Coefficient of variable 2 in constraint 0 {SUMMED} {-2 * HALF!r}"),
+    "GRBaddqpterms": (add_qp_terms_across_calls, f"Quadratic objective term of variables 0 and 1 {SUMMED} {2 * HALF!r}"),
 }
 
 
@@ -85,7 +89,8 @@ def test_summed_coefficients_beyond_the_range_are_refused(engine_model: Model, n
     before = snapshot(m)
     call, text = SUMS[name]
     assert call(m) == 10003
-    assert message(m) == f"{text} is out of the range the HiGHS engine solves: its magnitude must be at most {LARGEST_COEFFICIENT:g}"
+    assert message(m) == (f"{text} is out of the range the HiGHS engine solves: its magnitude must be at most "
+                          f"{LARGEST_COEFFICIENT:g}")
     assert snapshot(m) == before
     assert m.optimize() == 2 and m.dbl_attr("ObjVal") == 1.0
     still_works(m, tmp_path)
@@ -99,6 +104,7 @@ def test_a_sum_that_overflows_after_a_changed_coefficient(engine_model: Model, t
     ok(m.lib.GRBchgcoeffs(m.handle, 1, ints(0), ints(0), doubles(2.0)))
     m.update()
     assert m.add_constr([0, 0], [1e308, 1e308], ">", 10.0) == 10003
+    assert m.add_constr([0, 0], [HALF, HALF], ">", 10.0) == 10003
     assert snapshot(m) == (1, 1, 1)
     assert m.optimize() == 2 and m.element("X", 0) == 0.5
     # A refused row leaves nothing that could poison the model: the same row,
@@ -108,11 +114,12 @@ def test_a_sum_that_overflows_after_a_changed_coefficient(engine_model: Model, t
     assert snapshot(m) == (1, 2, 2)
 
 
-@pytest.mark.parametrize("values, kept", [([6e29, -6e29, 3.0], 1), ([5e29, 5e29], 1), ([2.0, -2.0], 0)])
+@pytest.mark.parametrize("values, kept", [([HALF, -HALF, 3.0], 1), ([LARGEST_COEFFICIENT / 2] * 2, 1),
+                                         ([2.0, -2.0], 0)])
 def test_sums_within_the_range_are_kept(engine_model: Model, values: list[float], kept: int) -> None:
     m = engine_model
     ok(m.add_vars(1, ub=[1]))
-    ok(m.add_constr([0] * len(values), values, "<", 1e30))
+    ok(m.add_constr([0] * len(values), values, "<", 1.0))
     assert snapshot(m) == (1, 1, kept)
     coefficient = C.c_double()
     ok(m.lib.GRBgetcoeff(m.handle, 0, 0, C.byref(coefficient)))
@@ -189,7 +196,7 @@ libc = C.CDLL(None)
 libc.mmap.restype, libc.mmap.argtypes = C.c_void_p, [C.c_void_p, C.c_size_t, C.c_int, C.c_int, C.c_int, C.c_long]
 libc.mprotect.argtypes = [C.c_void_p, C.c_size_t, C.c_int]
 base = libc.mmap(None, 2 * page, mmap.PROT_READ | mmap.PROT_WRITE, mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS, -1, 0)
-assert libc.mprotect(base + page, page, mmap.PROT_NONE) == 0
+assert libc.mprotect(base + page, page, 0) == 0  # PROT_NONE
 length = int(sys.argv[1])
 name = base + page - length  # no terminating zero: the page after it cannot be read
 C.memset(name, ord("n"), length)

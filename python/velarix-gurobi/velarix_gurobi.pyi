@@ -12,9 +12,9 @@ Rules that hold for every method:
 * Numbers may be given as ``int``, ``float`` or anything with ``__float__`` /
   ``__index__``; lists may be any sequence other than ``str``, NumPy arrays
   included.
-* Senses are the characters ``"<"``, ``"="`` and ``">"``. A sense kept in a
-  variable needs that type to pass a type check: annotate it
-  ``Literal["<", "=", ">"]``.
+* Senses are the characters ``"<"``, ``"="`` and ``">"``; any other text is
+  refused with ``ValueError`` when the call runs. A ``str`` passes a type
+  check, so a sense read from a file or kept in a variable needs no cast.
 * Errors in the arguments raise ``TypeError``, ``ValueError`` or
   ``OverflowError`` before anything reaches the solver; a failure the solver
   reports raises ``RuntimeError``.
@@ -53,14 +53,23 @@ class _List(Protocol[_T_co]):
 
 # A real number: float and int, and whatever converts to one.
 _Real = Union[SupportsFloat, SupportsIndex]
-# A constraint's sense: at most, equal, at least.
-_Sense = Literal["<", "=", ">"]
+# A constraint's sense: at most, equal, at least. Any str passes (a sense read
+# from data is a str); the three literals are what an editor offers, and the
+# call refuses other text.
+_Sense = Union[Literal["<", "=", ">"], str]
 # What set_optimizer_attr accepts: bool, a whole number, a real number or text.
 _AttributeValue = Union[str, SupportsFloat, SupportsIndex]
 # A file's path, as open() takes it.
 _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
-# The caller's float64 array that a bulk read fills (a NumPy array, say).
-_Out = TypeVar("_Out", bound=Buffer)
+class _ArrayInterface(Protocol):
+    """A NumPy array as its stubs describe it before Python 3.12, where they
+    declare no ``__buffer__``: the module reads it through the buffer protocol all the same."""
+
+    @property
+    def __array_interface__(self) -> dict[str, Any]: ...
+
+# The caller's float64 array that a bulk read fills (a NumPy array, array.array, ...).
+_Out = TypeVar("_Out", bound=Union[Buffer, _ArrayInterface])
 
 @final
 class Model:

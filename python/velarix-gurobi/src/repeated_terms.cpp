@@ -4,33 +4,33 @@
 #include <cmath>
 
 namespace velarix {
-namespace {
-
-// Rows this short are searched pairwise for a repeat: cheaper than sorting,
-// and most rows have no repeat at all.
-constexpr std::size_t pairwise_limit = 8;
 
 template <class Id>
-bool repeats_pairwise(const Id* ids, std::size_t count) {
-    for (std::size_t i = 1; i < count; ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            if (ids[i] == ids[j]) return true;
+bool TermMerger::repeats(const Id* ids, std::size_t count) {
+    if (count <= pairwise_limit) return repeats_pairwise(ids, count);
+    // Longer rows: an open-addressing set of the ids, twice the row's size
+    // at least, so that a row without repeats costs a few probes per term.
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    seen_.assign(size, empty_slot);
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto id = static_cast<std::uint64_t>(ids[k]);
+        std::size_t slot = static_cast<std::size_t>(id * 0x9E3779B97F4A7C15ull >> 32) & (size - 1);
+        while (seen_[slot] != empty_slot) {
+            if (seen_[slot] == id) return true;
+            slot = (slot + 1) & (size - 1);
         }
+        seen_[slot] = id;
     }
     return false;
 }
 
-}  // namespace
-
 template <class Id>
-std::variant<std::size_t, UnfitSum> TermMerger::merge(Id* ids, double* coeffs, std::size_t count) {
-    if (count < 2 || (count <= pairwise_limit && !repeats_pairwise(ids, count))) return count;
+std::variant<std::size_t, UnfitSum> TermMerger::merge_row(Id* ids, double* coeffs, std::size_t count) {
+    if (!repeats(ids, count)) return count;
     order_.clear();
     for (std::size_t place = 0; place < count; ++place) order_.emplace_back(static_cast<std::uint64_t>(ids[place]), place);
     std::sort(order_.begin(), order_.end());
-    if (std::adjacent_find(order_.begin(), order_.end(),
-                           [](const auto& a, const auto& b) { return a.first == b.first; }) == order_.end())
-        return count;
 
     // Every sum is found and checked before the row changes.
     sums_.assign(count, 0.0);
@@ -56,7 +56,8 @@ std::variant<std::size_t, UnfitSum> TermMerger::merge(Id* ids, double* coeffs, s
     return kept;
 }
 
-template std::variant<std::size_t, UnfitSum> TermMerger::merge<int>(int*, double*, std::size_t);
-template std::variant<std::size_t, UnfitSum> TermMerger::merge<std::uint64_t>(std::uint64_t*, double*, std::size_t);
+template std::variant<std::size_t, UnfitSum> TermMerger::merge_row<int>(int*, double*, std::size_t);
+template std::variant<std::size_t, UnfitSum> TermMerger::merge_row<std::uint64_t>(std::uint64_t*, double*,
+                                                                                std::size_t);
 
 }  // namespace velarix

@@ -143,7 +143,7 @@ def parameter_kind(method: str, name: str, annotation: str) -> str:
         return "parameter value"
     if name.startswith("exc_") or name == "traceback":
         return "none"
-    if annotation.count("_List[") >= 2 or name.startswith("fs_"):
+    if annotation.count("_List[") >= 2 or (not annotation and name in ("fs_vars", "fs_coeffs")):
         inner = "ids" if ("SupportsIndex" in annotation or "vars" in name) else "reals"
         return "rows of " + inner
     listed = "_List[" in annotation or (not annotation and name.endswith("s"))
@@ -328,8 +328,10 @@ class Draw:
             self.attribute = rng.choice(PARAMETERS)
             return self.attribute
         if kind == "parameter value":
-            if self.attribute in ("TimeLimit",) and not self.chance(0.2):
+            if self.attribute == "TimeLimit" and not self.chance(0.2):
                 return rng.choice([0.0, 1.0, 5.0, 1e-9, 10])
+            if self.attribute.lower() == "threads":  # a thousand threads would only slow the run down
+                return rng.choice([0, 1, 2, -1, 2**31, "1", 1.5])
             return rng.choice([True, False, 0, 1, 2, -1, 4, 1000, 2**31, 2**63, 0.5, 1e-9, 1e100, INF, -INF, NAN,
                                "1", "", "x\0"])
         if kind == "out":
@@ -503,7 +505,9 @@ def refused(call: Call, error: BaseException, model: Any, shadow: Shadow, positi
     if not isinstance(error, ORDINARY):
         raise Finding("unexpected exception", position, f"{type(error).__name__}: {error}")
     if shadow.closed:
-        expect(isinstance(error, RuntimeError), position, f"a closed model raised {type(error).__name__}: {error}")
+        # A class method reads a file whatever became of this model.
+        expect(isinstance(error, RuntimeError) or call.method == "read", position,
+               f"a closed model raised {type(error).__name__}: {error}")
         return
     if call.method == "add_constraints" and type(error) is RuntimeError:
         # Rows the solver took before the one it refused stay, with their indices.
@@ -515,6 +519,10 @@ def refused(call: Call, error: BaseException, model: Any, shadow: Shadow, positi
     check_consistent(model, shadow, position)
 
 
+# Called with the position of each refused call, before the check that follows it.
+on_refused: Callable[[int], None] = lambda position: None
+
+
 def run(engine: str, calls: list[Call], scratch: str) -> int:
     """Runs the calls on a fresh engine model; returns how many ran, or raises a Finding."""
     model = velarix_gurobi.Model(dll_path=engine)
@@ -522,13 +530,14 @@ def run(engine: str, calls: list[Call], scratch: str) -> int:
     model.set_optimizer_attr("TimeLimit", 10.0)
     shadow = Shadow()
     for position, call in enumerate(calls):
-        kwargs = {k: (engine if v == "<engine>" else v) for k, v in call.kwargs.items()}
+        kwargs = {k: (engine if isinstance(v, str) and v == "<engine>" else v) for k, v in call.kwargs.items()}
         target = velarix_gurobi.Model if call.method == "read" else model
         try:
             result = getattr(target, call.method)(*call.args, **kwargs)
         except BaseException as error:  # noqa: BLE001 - every exception is judged
             if isinstance(error, (KeyboardInterrupt, SystemExit)):
                 raise
+            on_refused(position)
             refused(call, error, model, shadow, position)
             continue
         if shadow.closed and call.method not in ("close", "__exit__", "read"):
@@ -552,6 +561,7 @@ class Outcome:
     calls: int = 0
     call: int = -1
     detail: str = ""
+    refused: list = field(default_factory=list)  # positions of the calls refused, each followed by a check
 
     def signature(self) -> tuple:
         """What a shrunk sequence must still show: the kind, and for a crash its signal."""
@@ -560,13 +570,16 @@ class Outcome:
 
 def run_in_child(job: Callable[[], int], timeout: float) -> Outcome:
     """Runs `job` (which returns how many calls it made, or raises a Finding)
-    in a forked process, and judges how that process ended."""
+    in a forked process, and judges how that process ended. The child writes
+    a line per refused call as it goes, and its report at the end."""
+    global on_refused
     read_end, write_end = os.pipe()
     pid = os.fork()
     if pid == 0:  # the child: run, report through the pipe, and leave at once
         status = 0
         try:
             os.close(read_end)
+            on_refused = lambda position: os.write(write_end, f"refused {position}\n".encode())  # noqa: E731
             null = os.open(os.devnull, os.O_WRONLY)
             os.dup2(null, 1)
             os.dup2(null, 2)
@@ -576,7 +589,7 @@ def run_in_child(job: Callable[[], int], timeout: float) -> Outcome:
                 report = {"kind": finding.kind, "call": finding.call, "detail": finding.detail}
             except BaseException as error:  # noqa: BLE001 - a fault of the fuzzer, reported as such
                 report = {"kind": "fuzzer error", "detail": f"{type(error).__name__}: {error}"}
-            os.write(write_end, json.dumps(report).encode())
+            os.write(write_end, ("report " + json.dumps(report) + "\n").encode())
         except BaseException:  # noqa: BLE001
             status = 3
         finally:
@@ -590,7 +603,9 @@ def run_in_child(job: Callable[[], int], timeout: float) -> Outcome:
             if left <= 0:
                 os.kill(pid, signal.SIGKILL)
                 os.waitpid(pid, 0)
-                return Outcome("hang", detail=f"no end within {timeout:g} s")
+                refused_calls = [int(line.split()[1]) for line in data.decode().splitlines()
+                                 if line.startswith("refused ")]
+                return Outcome("hang", detail=f"no end within {timeout:g} s", refused=refused_calls)
             ready, _, _ = select.select([read_end], [], [], left)
             if ready:
                 chunk = os.read(read_end, 65536)
@@ -600,12 +615,17 @@ def run_in_child(job: Callable[[], int], timeout: float) -> Outcome:
     finally:
         os.close(read_end)
     _, status = os.waitpid(pid, 0)
+    lines = data.decode().splitlines()
+    refused_calls = [int(line.split()[1]) for line in lines if line.startswith("refused ")]
+    reports = [json.loads(line[len("report "):]) for line in lines if line.startswith("report ")]
     if os.WIFSIGNALED(status):
-        return Outcome("crash", detail=signal.Signals(os.WTERMSIG(status)).name)
-    if not data:
-        return Outcome("crash", detail=f"exit status {os.waitstatus_to_exitcode(status)} without a report")
-    report = json.loads(data)
-    return Outcome(report["kind"], report.get("calls", 0), report.get("call", -1), report.get("detail", ""))
+        return Outcome("crash", detail=signal.Signals(os.WTERMSIG(status)).name, refused=refused_calls)
+    if not reports:
+        return Outcome("crash", detail=f"exit status {os.waitstatus_to_exitcode(status)} without a report",
+                       refused=refused_calls)
+    report = reports[0]
+    return Outcome(report["kind"], report.get("calls", 0), report.get("call", -1), report.get("detail", ""),
+                   refused_calls)
 
 
 def sequence_job(engine: str, calls: list[Call], scratch: str) -> Callable[[], int]:
@@ -643,11 +663,22 @@ def shrink(judge: Callable[[list[Call]], Outcome], calls: list[Call], failed: Ou
     return calls
 
 
-def program(calls: list[Call]) -> str:
+# What the fuzzer does after a refused call (check_consistent), as a program does it.
+CHECK = "m.add_variable(); m.add_constraint([], [], 0.0, '<', 0.0); m.update()  # the check after a refusal"
+
+
+def program(calls: list[Call], refused: list[int]) -> str:
+    """The calls as a program that does what the run did: a refused call
+    inside try, and the check that followed it."""
     lines = ["from math import inf, nan", "from array import array", "import numpy as np", "import velarix_gurobi",
-             "m = velarix_gurobi.Model(dll_path=ENGINE)"]
-    for call in calls:
-        lines.append(call.program().replace("'<engine>'", "ENGINE"))
+             "m = velarix_gurobi.Model(dll_path=ENGINE)",
+             "m.set_optimizer_attr('Silent', True); m.set_optimizer_attr('TimeLimit', 10.0)"]
+    for position, call in enumerate(calls):
+        text = call.program().replace("'<engine>'", "ENGINE")
+        if position in refused:
+            lines += [f"try: {text}", "except Exception as e: print(repr(e))", CHECK]
+        else:
+            lines.append(text)
     return "\n".join(lines)
 
 
@@ -671,7 +702,7 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--calls", type=int, default=100, help="calls per sequence")
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds before a sequence counts as a hang")
     parser.add_argument("--shrink-timeout", type=float, default=20.0, help="the same while shrinking a hang")
-    parser.add_argument("--no-shrink", action="store_true")
+    parser.add_argument("--no-shrink", action="store_true", help="print each failing sequence whole")
     parser.add_argument("--json", action="store_true", help="print each finding and the summary as JSON lines")
     parser.add_argument("--engine", default=None, help="the engine's library (default: the installed one)")
     options = parser.parse_args(argv)
@@ -681,7 +712,8 @@ def main(argv: list[str] | None = None) -> int:
     # The library loaded once here, unused: every child starts with it mapped.
     velarix_gurobi.Model(dll_path=engine).close()
     scratch_root = tempfile.mkdtemp(prefix="model-fuzz-")
-    totals = {"sequences": 0, "calls": 0, "findings": 0, "crashes": 0, "hangs": 0, "methods": sorted(methods)}
+    totals = {"sequences": 0, "calls": 0, "refused": 0, "findings": 0, "crashes": 0, "hangs": 0,
+              "methods": sorted(methods)}
     started = time.monotonic()
     try:
         for seed in seeds_of(options.seeds):
@@ -691,6 +723,7 @@ def main(argv: list[str] | None = None) -> int:
             shutil.rmtree(scratch, ignore_errors=True)
             totals["sequences"] += 1
             totals["calls"] += outcome.calls if outcome.kind == "ok" else max(outcome.call, 0)
+            totals["refused"] += len(outcome.refused)
             if outcome.kind == "ok":
                 continue
             totals["findings"] += 1
@@ -699,9 +732,11 @@ def main(argv: list[str] | None = None) -> int:
             timeout = options.shrink_timeout if outcome.kind == "hang" else options.timeout
             minimal = calls if options.no_shrink else shrink(
                 lambda trial: run_in_child(sequence_job(engine, trial, scratch), timeout), calls, outcome)
+            # Once more, to learn which of its calls were refused (and so followed by a check).
+            final = run_in_child(sequence_job(engine, minimal, scratch), timeout)
             shutil.rmtree(scratch, ignore_errors=True)
             finding = {"seed": seed, "kind": outcome.kind, "call": outcome.call, "detail": outcome.detail,
-                       "program": program(minimal)}
+                       "calls": len(minimal), "program": program(minimal, final.refused)}
             if options.json:
                 print(json.dumps(finding), flush=True)
             else:
@@ -711,7 +746,8 @@ def main(argv: list[str] | None = None) -> int:
         shutil.rmtree(scratch_root, ignore_errors=True)
     totals["seconds"] = round(time.monotonic() - started, 1)
     print(json.dumps({"summary": totals}) if options.json else
-          f"{totals['sequences']} sequences, {totals['calls']} calls, {totals['findings']} findings "
+          f"{totals['sequences']} sequences, {totals['calls']} calls ({totals['refused']} refused), "
+          f"{totals['findings']} findings "
           f"({totals['crashes']} crashes, {totals['hangs']} hangs) in {totals['seconds']} s", flush=True)
     return 1 if totals["findings"] else 0
 

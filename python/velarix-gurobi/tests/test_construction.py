@@ -64,7 +64,7 @@ def test_notice_goes_to_file_descriptor_1_once(tmp_path, monkeypatch, fake, fake
     with contextlib.redirect_stdout(python_stdout):
         model = Model(*args)
     assert python_stdout.getvalue() == ""
-    assert capfd.readouterr() == (NOTICE + "Using Gurobi: the library found under GUROBI_HOME started.\n", "")
+    assert capfd.readouterr() == (NOTICE, "")
     assert fake.fns() == CONSTRUCTION
     del model
 

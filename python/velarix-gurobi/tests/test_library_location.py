@@ -22,11 +22,6 @@ def not_found(value: str) -> str:
     return f'{PREFIX}"Gurobi library not found at expected path: {value}"'
 
 
-def chosen(where: str) -> str:
-    """The notice line of a Model that started on a library the search found."""
-    return f"Using Gurobi: the library found {where} started.\n"
-
-
 @pytest.fixture(autouse=True)
 def no_fallback(monkeypatch):
     """The search itself, without the fallback to the engine (test_engine_fallback.py has that)."""
@@ -124,7 +119,8 @@ def test_gurobi_home_forms_lead_to_its_lib_folder(
     value, library_path = {
         "as is": (str(root), f"{root}/lib/libgurobi120.so"),
         "trailing slash": (f"{root}/", f"{root}/lib/libgurobi120.so"),
-        "empty, from the working directory": ("", "lib/libgurobi120.so"),
+        # The relative lib/libgurobi120.so, taken in the working directory as every relative path is.
+        "empty, from the working directory": ("", f"{root}/lib/libgurobi120.so"),
     }[form]
     monkeypatch.setenv("GUROBI_HOME", value)
     monkeypatch.chdir(root)
@@ -139,7 +135,8 @@ def test_gurobi_home_forms_lead_to_its_lib_folder(
     model = Model()
     assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
     del model
-    assert capfd.readouterr().out == NOTICE * 3 + chosen("under GUROBI_HOME")
+    # A Gurobi that starts is not announced: the notice is all.
+    assert capfd.readouterr() == (NOTICE * 3, "")
 
 
 def test_not_found_message_quotes_gurobi_home_as_given(tmp_path, monkeypatch, pip_root, search_failure):
@@ -168,7 +165,7 @@ def test_pip_gurobipy_library_is_the_fallback(monkeypatch, pip_root, fake, capfd
     model = Model()
     assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
     del model
-    assert capfd.readouterr() == (NOTICE + chosen("in the gurobipy package"), "")
+    assert capfd.readouterr() == (NOTICE, "")
     if not imported_before:
         assert "gurobipy" not in sys.modules
 
@@ -197,7 +194,7 @@ def test_library_variable_comes_before_every_search(home, monkeypatch, tmp_path,
     model = Model()
     assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
     del model
-    assert capfd.readouterr().out == NOTICE + "Using Gurobi: the library named by VELARIX_GUROBI_LIBRARY started.\n"
+    assert capfd.readouterr() == (NOTICE, "")
 
     # A file that is not there is an error of its own, not a reason to search on.
     missing = tmp_path / "missing.so"
@@ -246,7 +243,7 @@ def probe(cwd: Path, marker: Path, *args: str, **environment: str) -> bool:
     """Whether Model() run in `cwd` with these arguments and variables opened the planted library."""
     env = {k: v for k, v in os.environ.items()
            if k not in ("GUROBI_HOME", "VELARIX_GUROBI_LIBRARY", "VELARIX_HIGHS_LIBRARY", "LD_LIBRARY_PATH",
-                        "PYTHONPATH")}
+                        "PYTHONPATH", "VELARIX_GUROBI_NO_FALLBACK")}
     env.update(environment, PLANTED_MARKER=str(marker))
     subprocess.run([sys.executable, "-c", PROBE, *args], cwd=cwd, env=env, timeout=120, check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -275,7 +272,8 @@ def test_a_gurobipy_folder_where_the_program_runs_is_never_loaded(tmp_path, plan
 
 
 @pytest.mark.parametrize("variable", ["dll_path", "VELARIX_GUROBI_LIBRARY", "VELARIX_HIGHS_LIBRARY"])
-def test_a_bare_or_relative_name_is_a_file_in_the_current_folder_never_a_search(tmp_path, planted_library, variable):
+def test_a_bare_or_relative_name_is_a_file_in_the_current_folder_never_a_search(tmp_path, planted_library, variable,
+                                                                              engine_path):
     elsewhere = plant(tmp_path / "on-the-loader-path", planted_library, "libplanted.so")
     work = tmp_path / "work"
     work.mkdir()
@@ -284,7 +282,9 @@ def test_a_bare_or_relative_name_is_a_file_in_the_current_folder_never_a_search(
     def named(name: str) -> bool:
         if variable == "dll_path":
             return probe(work, marker, name, LD_LIBRARY_PATH=str(elsewhere.parent))
-        return probe(work, marker, LD_LIBRARY_PATH=str(elsewhere.parent), **{variable: name})
+        # The engine loads the HiGHS that VELARIX_HIGHS_LIBRARY names.
+        engine = [engine_path] if variable == "VELARIX_HIGHS_LIBRARY" else []
+        return probe(work, marker, *engine, LD_LIBRARY_PATH=str(elsewhere.parent), **{variable: name})
 
     # On the loader's search path only: a bare name does not reach it.
     assert not named("libplanted.so")

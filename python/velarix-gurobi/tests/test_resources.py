@@ -236,8 +236,8 @@ def test_a_batch_short_of_memory_adds_nothing_or_says_how_far_it_got(engine_path
         if "added" in outcome:
             added = outcome["added"]
             assert (added, outcome["first"], outcome["last"]) == (1_000_000, base, base + 999_999), outcome
-        elif outcome["error"] == "MemoryError":
-            added = 0  # nothing, and no index used up
+        elif outcome["error"] in ("MemoryError", "the solver refused the variables: error 10001, out of memory"):
+            added = 0  # nothing, and no index used up: the variables are one solver call
         else:
             # The solver refused row k: rows 0 to k - 1 stay, and the message says so.
             found = re.search(r"\(row (\d+) of the batch\): error 10001, out of memory; (no row of the batch was added|"
