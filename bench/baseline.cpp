@@ -6,7 +6,11 @@
 // makes a lazy engine hand the model to its solver. Environment and model
 // set-up and teardown are not timed.
 //
-//   baseline --dll-path LIB [--n N] [--batch B] [--repeat K] [--rows single|batch] [--log FILE]
+//   baseline --dll-path LIB [--n N] [--batch B] [--repeat K] [--rows single|batch] [--names on|off] [--log FILE]
+//
+// --names off passes no names (the solver names every column and row itself),
+// as the module's matrix path does; with --batch N the whole model then takes
+// the three calls that path makes.
 //
 // On the fake solver, --log FILE keeps the fake's call recording on and writes
 // the timed calls of one run to FILE as JSON, for comparison with what the
@@ -32,13 +36,14 @@ using orbel::gurobi::GurobiApi;
 using orbel::gurobi::SharedApi;
 
 constexpr const char* program = "baseline";
-constexpr const char* extra_usage = " [--rows single|batch] [--log FILE]";
+constexpr const char* extra_usage = " [--rows single|batch] [--names on|off] [--log FILE]";
 
 enum class RowCalls { Single, Batch };
 
 struct Options {
     bench::CommonOptions common;
     RowCalls rows = RowCalls::Batch;
+    bool names = true;
     std::string log_path;
 };
 
@@ -46,6 +51,7 @@ Options parse(int argc, char** argv) {
     Options options;
     options.common = bench::parse_options(program, extra_usage, argc, argv, [&](auto option, auto value) {
         if (option == "--log") options.log_path = value;
+        else if (option == "--names" && (value == "on" || value == "off")) options.names = value == "on";
         else if (option == "--rows" && (value == "single" || value == "batch"))
             options.rows = value == "single" ? RowCalls::Single : RowCalls::Batch;
         else return false;
@@ -148,7 +154,7 @@ double build_once(const SharedApi& api, const FakeControl& fake, PreparedModel& 
         const int count = static_cast<int>(std::min(batch, n - first));
         model.check("GRBaddvars", calls.GRBaddvars(model.get(), count, 0, nullptr, nullptr, nullptr, nullptr,
                                                    a.lb.data() + first, a.ub.data() + first, a.vtype.data() + first,
-                                                   data.var_names.data() + first));
+                                                   options.names ? data.var_names.data() + first : nullptr));
     }
     if (options.rows == RowCalls::Single) {
         for (long long row = 0; row < n; ++row) {
@@ -163,7 +169,7 @@ double build_once(const SharedApi& api, const FakeControl& fake, PreparedModel& 
                         calls.GRBaddconstrs(model.get(), count, terms * count, data.batch_starts.data(),
                                             a.cind.data() + terms * first, a.cval.data() + terms * first,
                                             a.sense.data() + first, a.rhs.data() + first,
-                                            data.constr_names.data() + first));
+                                            options.names ? data.constr_names.data() + first : nullptr));
         }
     }
     model.check("GRBupdatemodel", calls.GRBupdatemodel(model.get()));

@@ -55,6 +55,21 @@ def engine_side(data: ModelArrays) -> tuple[int, float | None]:
     return model.get_attr("Status"), model.get_objective_value()
 
 
+def matrix_side(data: ModelArrays) -> tuple[int, float | None]:
+    """The engine through the matrix path: three batch calls, no names."""
+    import velarix_gurobi
+    import velarix_gurobi_highs
+
+    model = velarix_gurobi.Model(name="memory", dll_path=velarix_gurobi_highs.library_path())
+    model.set_optimizer_attr("Silent", True)
+    model.add_matrix_variables(data.n, objs=1.0, lbs=data.lb, ubs=data.ub)
+    starts = np.arange(data.n + 1, dtype=np.int64) * 3
+    model.add_matrix_constraints((starts, data.cols.ravel(), data.coeffs.ravel()), "<", data.rhs)
+    model.set_matrix_objective(maximize=True)
+    model.optimize()
+    return model.get_attr("Status"), model.get_objective_value()
+
+
 def highspy_side(data: ModelArrays) -> tuple[int, float | None]:
     import highspy
 
@@ -70,7 +85,7 @@ def highspy_side(data: ModelArrays) -> tuple[int, float | None]:
     return 2 if optimal else -int(h.getModelStatus()), h.getInfo().objective_function_value
 
 
-SIDES = {"engine": engine_side, "highspy": highspy_side}
+SIDES = {"engine": engine_side, "engine-matrix": matrix_side, "highspy": highspy_side}
 
 
 def measure(side: str, n: int) -> dict[str, Any]:
@@ -100,15 +115,16 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--n", type=int, default=1_000_000)
     parser.add_argument("--json", type=Path, help="write the figures here")
+    parser.add_argument("--sides", default="engine,highspy", help=f"of {', '.join(SIDES)}; the first is compared with highspy")
     options = parser.parse_args()
-    results = {side: run_side(side, options.n) for side in SIDES}
+    results = {side: run_side(side, options.n) for side in options.sides.split(",")}
     for side, r in results.items():
         if "unavailable" in r:
             print(f"   {side:8} failed: {r['unavailable']}")
         else:
             print(f"   {side:8} peak {r['peak_kib'] / 1024:8.1f} MiB (arrays and interpreter {r['data_kib'] / 1024:.1f} MiB)"
                   f", status {r['status']}, objective {r['objective']}")
-    engine, highspy = results["engine"], results["highspy"]
+    engine, highspy = results[options.sides.split(",")[0]], results.get("highspy", {})
     if "peak_kib" in engine and "peak_kib" in highspy:
         if engine["status"] != 2 or highspy["status"] != 2 or \
                 not math.isclose(engine["objective"], highspy["objective"], rel_tol=1e-6):

@@ -114,6 +114,30 @@ class Velarix:
         return self.model.get_objective_value() if self.model.get_attr("SolCount") > 0 else None
 
 
+class VelarixMatrix:
+    """velarix_gurobi's matrix path on the HiGHS engine: the columns with their
+    costs in one call, the rows as compressed rows in one call, no names."""
+
+    def __init__(self, m: PublishedModel) -> None:
+        import velarix_gurobi
+
+        self.model = velarix_gurobi.Model(name=m.name, dll_path=engine_path())
+        self.model.set_optimizer_attr("Silent", True)
+        self.m = m
+
+    def build(self) -> float:
+        m, model = self.m, self.model
+
+        def work() -> None:
+            model.add_matrix_variables(m.n_cols, objs=m.obj, lbs=m.lb, ubs=m.ub, vtypes=m.vtype)
+            model.add_matrix_constraints((m.starts, m.index, m.value), m.sense, m.rhs)
+            model.update()
+
+        return timed(work)
+
+    solve = Velarix.solve
+
+
 # ---------------------------------------------------------------- highspy
 
 
@@ -266,6 +290,7 @@ class Gurobipy:
 CONTENDERS: dict[str, tuple[str, Callable[[PublishedModel], Contender]]] = {
     "velarix-lists": ("velarix_gurobi, lists (engine)", lambda m: Velarix(m, as_numpy=False)),
     "velarix-numpy": ("velarix_gurobi, numpy (engine)", lambda m: Velarix(m, as_numpy=True)),
+    "velarix-matrix": ("velarix_gurobi, matrix (engine)", VelarixMatrix),
     "highspy": ("highspy, numpy batch", Highspy),
     "poi-highs": ("pyoptinterface, HiGHS", lambda m: Pyoptinterface(m, "highs")),
     "poi-gurobi-engine": ("pyoptinterface, Gurobi on the engine", lambda m: Pyoptinterface(m, "gurobi")),
@@ -346,9 +371,14 @@ def side_by_side(options: argparse.Namespace) -> dict[str, Any]:
         for size in sizes_of(options.sizes, model):
             print(f"\n== {model}, size {size} (best of {options.rounds} rounds)")
             print(f"   {'contender':42} {'build s':>9} {'after s':>9}  objective / note")
-            for contender in options.contenders.split(","):
-                rounds = [run_one(model, size, contender, options.timeout) for _ in range(options.rounds)]
-                r = best(rounds)
+            contenders = options.contenders.split(",")
+            # Round after round, every contender in turn: a burst of load spoils a round, not a contender.
+            rounds: dict[str, list[Result]] = {contender: [] for contender in contenders}
+            for _ in range(options.rounds):
+                for contender in contenders:
+                    rounds[contender].append(run_one(model, size, contender, options.timeout))
+            for contender in contenders:
+                r = best(rounds[contender])
                 table.setdefault(model, {}).setdefault(str(size), {})[contender] = r
                 label = CONTENDERS[contender][0]
                 if "unavailable" in r:

@@ -1,9 +1,12 @@
 """Draws the published models' chart from published.py's JSON and prints
 the same figures as a Markdown table (for the READMEs).
 
-    python3 bench/published_chart.py CHART.png RESULTS.json [RESULTS.json ...]
+    python3 bench/published_chart.py CHART.png RESULTS.json [RESULTS.json ...] [--readme]
 
-Several files are merged, contender by contender, later ones winning.
+Several files are merged, contender by contender, later ones winning. With
+--readme the tables are also written between the lines
+`<!-- published table -->` and `<!-- /published table -->`: every size into
+bench/README.md, the largest sizes into README.md.
 """
 
 from __future__ import annotations
@@ -40,6 +43,27 @@ def markdown(table: dict[str, Any]) -> str:
     return "\n".join(lines)
 
 
+SHORT = {"lp": "LP, N = {}", "pmedian": "p-median, N = {}", "queens": "n-queens, n = {}"}
+AFTER_SHORT = {"lp": "build (solve)", "pmedian": "build (hand-over)", "queens": "build"}
+
+
+def largest(table: dict[str, Any]) -> str:
+    """Each model at its largest size, one column each: the README's table."""
+    sizes = {model: max(by_size, key=int) for model, by_size in table.items()}
+    header = [""] + [f"{SHORT[model].format(size)}: {AFTER_SHORT[model]}" for model, size in sizes.items()]
+    lines = ["| " + " | ".join(header) + " |", "| --- |" + " ---: |" * len(sizes)]
+    for key, (label, _) in CONTENDERS.items():
+        cells = []
+        for model, size in sizes.items():
+            r = table[model][size].get(key, {})
+            second = r.get("solve", r.get("handover"))
+            cells.append("n/a" if "build" not in r else
+                         f"{r['build']:.2f}" + (f" ({second:.2f})" if second is not None else ""))
+        if any(cell != "n/a" for cell in cells):
+            lines.append(f"| {label} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
 def draw(table: dict[str, Any], path: Path) -> None:
     import matplotlib
 
@@ -65,18 +89,35 @@ def draw(table: dict[str, Any], path: Path) -> None:
     figure.savefig(path, dpi=100)
 
 
+MARKERS = ("<!-- published table -->", "<!-- /published table -->")
+
+
+def write_readme(path: Path, text: str) -> None:
+    content = path.read_text()
+    begin, end = content.find(MARKERS[0]), content.find(MARKERS[1])
+    if begin < 0 or end < begin:
+        raise SystemExit(f"published_chart.py: {path} has no {MARKERS[0]} ... {MARKERS[1]} block")
+    path.write_text(content[:begin + len(MARKERS[0])] + "\n" + text.strip("\n") + "\n" + content[end:])
+
+
 def main() -> None:
-    if len(sys.argv) < 3:
+    arguments = [a for a in sys.argv[1:] if a != "--readme"]
+    if len(arguments) < 2:
         raise SystemExit(__doc__)
     table: dict[str, Any] = {}
-    for results in sys.argv[2:]:
+    for results in arguments[1:]:
         for model, by_size in json.loads(Path(results).read_text()).items():
             for size, row in by_size.items():
                 table.setdefault(model, {}).setdefault(size, {}).update(row)
-    print(markdown(table))
+    text = markdown(table)
+    print(text)
+    if "--readme" in sys.argv:
+        here = Path(__file__).resolve().parent
+        write_readme(here / "README.md", text)
+        write_readme(here.parent / "README.md", largest(table))
     try:
-        draw(table, Path(sys.argv[1]))
-        print(f"\nchart: {sys.argv[1]}")
+        draw(table, Path(arguments[0]))
+        print(f"\nchart: {arguments[0]}")
     except ImportError as error:
         print(f"\nno chart: matplotlib is not installed ({error})")
 

@@ -52,6 +52,15 @@ int GRBaddconstrs(GRBmodel* model, int numconstrs, int numnz, int* cbeg, int* ci
     c.arr("rhs", rhs, numconstrs).arr("constrnames", constrnames, numconstrs);
     int code = c.check();
     if (!code && (numconstrs < 0 || numnz < 0)) code = kInvalidArgument;
+    if (!code && numconstrs > 0 && (!sense || !rhs)) code = kNullArgument;
+    if (!code && numnz > 0 && (!cbeg || !cind || !cval)) code = kNullArgument;
+    // Row starts in order within the entries, every column one the model has: as GRBaddconstr checks its row.
+    for (int i = 0; !code && cbeg && i < numconstrs; ++i) {
+        const int end = i + 1 < numconstrs ? cbeg[i + 1] : numnz;
+        if (cbeg[i] < 0 || cbeg[i] > end || end > numnz) code = kInvalidArgument;
+    }
+    for (int k = 0; !code && k < numnz; ++k)
+        if (cind[k] < 0 || cind[k] >= m->cols) code = kIndexOutOfRange;
     if (!code) m->rows += numconstrs;
     return c.done(code);
 }

@@ -15,4 +15,5 @@ def test_both_sides_solve_the_same_model() -> None:
         assert r["status"] == 2, r  # optimal
         assert r["peak_kib"] > r["data_kib"] > 0
     assert results["engine"]["objective"] == pytest.approx(results["highspy"]["objective"], rel=1e-9)
+    assert results["engine-matrix"]["objective"] == pytest.approx(results["highspy"]["objective"], rel=1e-9)
     assert results["engine"]["objective"] > 0

@@ -65,7 +65,7 @@ def test_runs_of_equal_length_rows_keep_the_order() -> None:
 
 
 # Contenders that must run wherever this module is installed: a failure is a fault, not a skip.
-OURS = {"velarix-lists", "velarix-numpy"}
+OURS = {"velarix-lists", "velarix-numpy", "velarix-matrix"}
 
 
 # highspy alone runs none of our code; under the sanitizers, the leak checker's tracer fails on its worker threads.

@@ -10,12 +10,15 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "buffers.h"
 #include "column_form.h"
 #include "error_codes.h"
+#include "gurobi_attribute_names.h"
 #include "input_rules.h"
 #include "model.h"
 #include "status.h"
@@ -73,16 +76,17 @@ struct AttributeTable {
     static std::span<const AttrDef> rows();
 
     // The row's accessor of the wanted kind: 10002 for a null name, 10004 for an
-    // unknown one, 10003 for a known one of another kind.
+    // unknown one, 10024 (with the reason on m) for one of Gurobi's that the
+    // engine does not serve, 10003 for a known one of another kind.
     template <class Access>
-    static int find(const char* name, const Access*& access) {
+    static int find(const Model& m, const char* name, const Access*& access) {
         if (name == nullptr) return kNullArgument;
         // Callers often set or read one attribute element by element, a call per
         // column (an objective of a million terms): the row found last is tried
         // first, which spares a search of the whole table on every call.
         thread_local const AttrDef* last = nullptr;
         const AttrDef* row = last != nullptr && strcasecmp(last->name, name) == 0 ? last : search(name);
-        if (row == nullptr) return kUnknownAttribute;
+        if (row == nullptr) return unknown(m, name);
         last = row;
         access = std::get_if<Access>(&row->access);
         return access != nullptr ? kOk : kInvalidArgument;
@@ -94,10 +98,16 @@ struct AttributeTable {
         return nullptr;
     }
 
+    // A name outside the table: Gurobi's own, which the engine does not serve, or nobody's.
+    static int unknown(const Model& m, const char* name) {
+        if (!unserved_gurobi_attribute(name)) return kUnknownAttribute;
+        return m.not_supported(("Attribute '" + std::string(name) + "' is not supported by the HiGHS engine").c_str());
+    }
+
     template <class T>
     static int get(const Model& m, const char* name, T* value) {
         const ModelAttr<T>* a = nullptr;
-        if (int code = find(name, a); code != kOk) return code;
+        if (int code = find(m, name, a); code != kOk) return code;
         if (value == nullptr) return kNullArgument;
         return a->get(m, *value);
     }
@@ -105,7 +115,7 @@ struct AttributeTable {
     template <class T>
     static int set(Model& m, const char* name, T value) {
         const ModelAttr<T>* a = nullptr;
-        if (int code = find(name, a); code != kOk) return code;
+        if (int code = find(m, name, a); code != kOk) return code;
         if (a->set == nullptr) return kInvalidArgument;  // read-only
         return a->set(m, value);
     }
@@ -113,7 +123,7 @@ struct AttributeTable {
     template <class T>
     static int get_elements(const Model& m, const char* name, const Selection& which, T* values) {
         const ElementAttr<T>* a = nullptr;
-        if (int code = find(name, a); code != kOk) return code;
+        if (int code = find(m, name, a); code != kOk) return code;
         const std::size_t count = a->scope == Scope::Var ? m.flushed_cols_ : m.flushed_rows_;
         if (int code = which.check(count); code != kOk) return code;
         if (values == nullptr) return kNullArgument;
@@ -123,7 +133,7 @@ struct AttributeTable {
     template <class T>
     static int set_elements(Model& m, const char* name, const Selection& which, const T* values) {
         const ElementAttr<T>* a = nullptr;
-        if (int code = find(name, a); code != kOk) return code;
+        if (int code = find(m, name, a); code != kOk) return code;
         if (a->set == nullptr) return kInvalidArgument;  // read-only
         const std::size_t count = a->scope == Scope::Var ? m.obj_.size() : m.sense_.size();
         if (int code = which.check(count); code != kOk) return code;
@@ -199,6 +209,32 @@ struct AttributeTable {
         if (int code = check_all(which, values, valid); code != kOk) return code;
         for (std::size_t k = 0; k < which.size(); ++k) names.rename(which[k], values[k], flushed);
         return kOk;
+    }
+
+    template <Scope scope>
+    static constexpr ElementAttr<int> basis_values() {
+        return {scope,
+                [](const Model& m, const Selection& which, int* values) {
+                    std::vector<int> vbasis, cbasis;
+                    if (!m.basis(vbasis, cbasis)) return kDataNotAvailable;
+                    copy_selected(scope == Scope::Var ? vbasis : cbasis, which, values);
+                    return kOk;
+                },
+                [](Model& m, const Selection& which, const int* values) {
+                    auto valid = [](int v) { return v <= 0 && v >= (scope == Scope::Var ? -3 : -1); };
+                    if (int code = check_all(which, values, valid); code != kOk) return code;
+                    (scope == Scope::Var ? m.vbasis_start_ : m.cbasis_start_).stage(which, values);
+                    m.changed_ = m.changed_ || which.size() > 0;
+                    return kOk;
+                }};
+    }
+
+    // Whether solution SolutionNumber of the pool exists.
+    static bool has_pool_solution(const Model& m) {
+        int number = 0;
+        if (m.params_.get_int("SolutionNumber", &number) != kOk) return false;
+        const Result& r = m.result_;
+        return r.was_mip && r.x_available && r.sol_count > 0 && number < r.sol_count && r.x.size() == m.flushed_cols_;
     }
 
     static int count_types(const Model& m, bool (*pred)(char)) {
@@ -405,6 +441,44 @@ std::span<const AttrDef> AttributeTable::rows() {
         {"IISConstr", ElementAttr<int>{Scope::Constr, [](M m, const Selection& which, int* values) {
              return copy_result(m.result_.iis_constr, which, values);
          }}},
+
+        // What programs written for Gurobi set and read back. HiGHS has no
+        // branching priorities, and enforces lazy rows as ordinary rows.
+        {"BranchPriority", ElementAttr<int>{Scope::Var,
+                                            [](M m, const Selection& which, int* values) {
+                                                m.priority_.read(which, values);
+                                                return kOk;
+                                            },
+                                            [](Model& m, const Selection& which, const int* values) {
+                                                m.priority_.stage(which, values);
+                                                m.changed_ = m.changed_ || which.size() > 0;
+                                                return kOk;
+                                            }}},
+        {"Lazy", ElementAttr<int>{Scope::Constr,
+                                  [](M m, const Selection& which, int* values) {
+                                      m.lazy_.read(which, values);
+                                      return kOk;
+                                  },
+                                  [](Model& m, const Selection& which, const int* values) {
+                                      m.lazy_.stage(which, values);
+                                      m.changed_ = m.changed_ || which.size() > 0;
+                                      return kOk;
+                                  }}},
+        // The basis of an LP's optimum, or the starting basis set for the next solve.
+        {"VBasis", basis_values<Scope::Var>()},
+        {"CBasis", basis_values<Scope::Constr>()},
+        // The solution pool holds the one solution the engine keeps: a MIP's
+        // incumbent is solution 0; other numbers, and LPs, have none (10005).
+        {"Xn", ElementAttr<double>{Scope::Var, [](M m, const Selection& which, double* values) {
+             if (!has_pool_solution(m)) return kDataNotAvailable;
+             copy_selected(m.result_.x, which, values);
+             return kOk;
+         }}},
+        {"PoolObjVal", ModelAttr<double>{[](M m, double& v) {
+             if (!has_pool_solution(m)) return kDataNotAvailable;
+             v = m.result_.obj_val;
+             return kOk;
+         }}},
     };
     return kRows;
 }
@@ -437,7 +511,7 @@ template int Model::set_values(const char*, const Selection&, const double*);
 template int Model::set_values(const char*, const Selection&, const char*);
 template int Model::set_values(const char*, const Selection&, const char* const*);
 
-int attribute_info(const char* name, int* datatype, int* attrtype, int* settable) {
+int attribute_info(const Model& m, const char* name, int* datatype, int* attrtype, int* settable) {
     if (name == nullptr) return kNullArgument;
     for (const AttrDef& a : AttributeTable::rows()) {
         if (strcasecmp(a.name, name) != 0) continue;
@@ -460,7 +534,7 @@ int attribute_info(const char* name, int* datatype, int* attrtype, int* settable
             a.access);
         return kOk;
     }
-    return kUnknownAttribute;
+    return AttributeTable::unknown(m, name);
 }
 
 }  // namespace velarix::highs

@@ -65,8 +65,9 @@ using AttrAccess = std::variant<ModelAttr<int>, ModelAttr<double>, ModelAttr<con
 
 // What GRBgetattrinfo reports of an attribute: its value type (0 char, 1 int,
 // 2 double, 3 string), what it belongs to (0 model, 1 variable, 2 constraint)
-// and whether it can be set. 10004 for an unknown name.
-int attribute_info(const char* name, int* datatype, int* attrtype, int* settable);
+// and whether it can be set. 10004 for an unknown name, 10024 (with the reason
+// on m) for one of Gurobi's that the engine does not serve.
+int attribute_info(const Model& m, const char* name, int* datatype, int* attrtype, int* settable);
 
 struct AttrDef {
     const char* name;

@@ -6,10 +6,13 @@
 //   MIP interrupt                MIP        MIP_OBJBST, MIP_OBJBND, MIP_NODCNT, MIP_SOLCNT, MIP_ITRCNT
 //   improving MIP solution       MIPSOL     MIPSOL_SOL, MIPSOL_OBJ, MIPSOL_OBJBST, MIPSOL_OBJBND,
 //                                           MIPSOL_NODCNT, MIPSOL_SOLCNT
-//   MIP user solution query      MIPNODE    MIPNODE_OBJBST, MIPNODE_OBJBND, MIPNODE_NODCNT, MIPNODE_SOLCNT
+//   MIP user solution query      MIPNODE    MIPNODE_STATUS, MIPNODE_REL (at the root), MIPNODE_OBJBST,
+//                                           MIPNODE_OBJBND, MIPNODE_NODCNT, MIPNODE_SOLCNT
 //   a user solution HiGHS took   MIPSOL     as above, raised by the engine at the next event
-// and RUNTIME everywhere. HiGHS raises no event for POLLING, PRESOLVE, MULTIOBJ,
-// IIS or NLBAR, nor (in 1.16.1) from its PDLP solver for PDHG, so those are
+// and RUNTIME everywhere; MIPNODE_STATUS says whether HiGHS has solved the
+// root's relaxation when it asks (see node_status). HiGHS raises no event for
+// POLLING, PRESOLVE, MULTIOBJ, IIS or NLBAR, nor (in 1.16.1) from its PDLP
+// solver for PDHG, so those are
 // never called. Every other value of a served `where` is one HiGHS does not
 // report: 10024, with a message saying so.
 //
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <utility>
 
+#include "column_form.h"
 #include "error_codes.h"
 #include "guarded.h"
 #include "input_rules.h"
@@ -43,7 +47,7 @@ enum What : int {
     kMipObjBst = 3000, kMipObjBnd = 3001, kMipNodCnt = 3002, kMipSolCnt = 3003, kMipItrCnt = 3006,
     kMipSolSol = 4001, kMipSolObj = 4002, kMipSolObjBst = 4003, kMipSolObjBnd = 4004, kMipSolNodCnt = 4005,
     kMipSolSolCnt = 4006,
-    kMipNodeObjBst = 5003, kMipNodeObjBnd = 5004, kMipNodeNodCnt = 5005, kMipNodeSolCnt = 5006,
+    kMipNodeStatus = 5001, kMipNodeRel = 5002, kMipNodeObjBst = 5003, kMipNodeObjBnd = 5004, kMipNodeNodCnt = 5005, kMipNodeSolCnt = 5006,
     kMsgString = 6001, kRuntime = 6002,
     kBarrierItrCnt = 7001,
 };
@@ -64,8 +68,6 @@ constexpr Unsupplied kUnsupplied[] = {
     {3008, "MIP_PHASE", "the phase of the MIP search"},
     {4007, "MIPSOL_OPENSCENARIOS", "scenarios (HiGHS has no multi-scenario models)"},
     {4008, "MIPSOL_PHASE", "the phase of the MIP search"},
-    {5001, "MIPNODE_STATUS", "the status of the node's relaxation"},
-    {5002, "MIPNODE_REL", "the node's relaxation solution"},
     {5007, "MIPNODE_BRVAR", "branching variables"},
     {5008, "MIPNODE_OPENSCENARIOS", "scenarios (HiGHS has no multi-scenario models)"},
     {5009, "MIPNODE_PHASE", "the phase of the MIP search"},
@@ -79,6 +81,18 @@ constexpr Unsupplied kUnsupplied[] = {
     {7006, "BARRIER_COMPL", "the barrier's complementarity"},
 };
 
+// MIPNODE_STATUS where HiGHS asks for a user solution: at the root, once its
+// relaxation is solved, OPTIMAL (2); after its setup and before each dive, where
+// HiGHS has solved no relaxation for the node it is at, LOADED (1), Gurobi's
+// status for "no solution information".
+// HiGHS numbers the places it asks from 0 (after setup), 1 (before a dive)
+// and 2 to 6 (in the root's evaluation), in HighsCallback.h, which its C
+// interface does not include.
+int node_status(HighsInt query_origin) {
+    constexpr HighsInt kFirstRootOrigin = 2;
+    return query_origin >= kFirstRootOrigin ? kOptimal : kLoaded;
+}
+
 // A `what` belongs to the `where` of its thousands (6000s: any `where`).
 bool belongs(int what, int where) {
     return what / 1000 == 6 || what / 1000 == where;
@@ -91,9 +105,11 @@ double gurobi_value(double v) {
 // The context of the callback call running on this thread, the only cbdata
 // the cb entry points accept; null outside a callback.
 thread_local void* current_context = nullptr;
-// Whether this thread is inside forward, where an event HiGHS raises (while
-// it completes a solution, or from the user's code) must not be forwarded again.
-thread_local bool forwarding_here = false;
+// The session whose forward this thread is inside, where an event HiGHS raises
+// for it (while it completes a solution, or from the user's code) must not be
+// forwarded again; another model's solve started from the user's code has
+// callbacks of its own.
+thread_local const CallbackSession* forwarding_here = nullptr;
 
 }  // namespace
 
@@ -128,6 +144,7 @@ int CallbackSession::install() {
     bound_ = -best_;
     if (settings_.user != nullptr && mip_) {
         if (int code = guarded([&] { return model_.read_columns(columns_); }); code != kOk) return code;
+        lazy_enabled_ = model_.params_.number(Param::LazyConstraints) == 1.0;
     }
     if (int code = call_code(api_.Highs_setCallback(h, &CallbackSession::dispatch, this)); code != kOk) return code;
     model_.session_.store(this, std::memory_order_release);
@@ -156,6 +173,11 @@ void CallbackSession::dispatch(int type, const char* message, const HighsCallbac
                                HighsCallbackDataIn* in, void* data) noexcept {
     auto* session = static_cast<CallbackSession*>(data);
     if (session == nullptr) return;
+    // HiGHS clears no interrupt request between runs of one instance: each is
+    // the engine's answer to this event alone.
+    const bool interrupt_event = type == kHighsCallbackSimplexInterrupt || type == kHighsCallbackIpmInterrupt ||
+                                 type == kHighsCallbackMipInterrupt;
+    if (interrupt_event && in != nullptr) in->user_interrupt = 0;
     HighsCallbackDataOut unscaled;
     if (out != nullptr && session->objective_scale_ != 0) {
         unscaled = *out;
@@ -164,15 +186,19 @@ void CallbackSession::dispatch(int type, const char* message, const HighsCallbac
         out = &unscaled;
     }
     const CallbackSettings& settings = session->settings_;
-    if ((settings.user != nullptr || settings.log != nullptr) && !forwarding_here) {
-        forwarding_here = true;
+    if ((settings.user != nullptr || settings.log != nullptr) && forwarding_here != session) {
+        const CallbackSession* outer = std::exchange(forwarding_here, session);
         guarded([&] {
             session->forward(type, message, out, in);
             return kOk;
         });
-        forwarding_here = false;
+        forwarding_here = outer;
     }
     session->check_(type, message, out, in, session->check_data_);
+    // HiGHS's search goes on from an incumbent that breaks a lazy row, pruning
+    // by its objective: stopped at the first chance, and solved again (solve.cpp).
+    if (type == kHighsCallbackMipInterrupt && in != nullptr && session->rejected_.load(std::memory_order_relaxed))
+        in->user_interrupt = 1;
 }
 
 void CallbackSession::forward(int type, const char* message, const HighsCallbackDataOut* out,
@@ -221,8 +247,9 @@ void CallbackSession::forward(int type, const char* message, const HighsCallback
         show_taken_solution(*out);
         // HiGHS's own view of the search, kept so that each value only improves.
         const double sense = model_.model_sense_;
+        // Not after an incumbent was rejected: HiGHS's bound is then the rejected one's.
         if (std::isfinite(out->mip_primal_bound) && (sol_count_ == 0 || sense * out->mip_primal_bound < sense * best_) &&
-            context.where != kMipSol) {
+            context.where != kMipSol && !rejected_.load(std::memory_order_relaxed)) {
             best_ = out->mip_primal_bound;  // an incumbent no MIPSOL showed (a user solution)
             ++sol_count_;
         }
@@ -232,11 +259,12 @@ void CallbackSession::forward(int type, const char* message, const HighsCallback
         }
         nodes_ = std::max(nodes_, static_cast<double>(out->mip_node_count));
     }
-    if (settings_.user != nullptr) call_user(context);
     if (context.where == kMipSol) {
-        best_ = context.objective;
-        ++sol_count_;
-    } else if (context.where == kMipNode) {
+        offer_incumbent(context, model_.flushed_cols_);
+        return;
+    }
+    if (settings_.user != nullptr) call_user(context);
+    if (context.where == kMipNode) {
         if (!context.given.empty()) {
             if (!context.holds_given) hand_over(*in, context.given);
         } else if (!pending_.empty()) {
@@ -261,12 +289,63 @@ void CallbackSession::show_taken_solution(const HighsCallbackDataOut& out) {
         context.where = kMipSol;
         context.objective = taken_objective_;
         context.point = taken_.data();
-        call_user(context);
-        best_ = taken_objective_;
-        ++sol_count_;
+        offer_incumbent(context, taken_.size());
     }
     taken_.clear();
 }
+
+void CallbackSession::offer_incumbent(Context& context, std::size_t columns) {
+    if (settings_.user != nullptr) call_user(context);
+    // The rows HiGHS holds it has enforced, within its own tolerances.
+    if (breaks_lazy_row(context.point, lazy_in_highs_)) {
+        rejected_.store(true, std::memory_order_relaxed);
+        return;
+    }
+    const double sense = model_.model_sense_;
+    if (sol_count_ > 0 && sense * context.objective >= sense * best_) return;
+    best_ = context.objective;
+    ++sol_count_;
+    if (lazy_enabled_) accepted_.assign(context.point, context.point + columns);
+}
+
+int CallbackSession::offer_final(const std::vector<double>& x) {
+    if (!lazy_enabled_ || x.size() != model_.flushed_cols_) return kOk;
+    std::lock_guard lock(mutex_);
+    auto same = [](double a, double b) {
+        constexpr double kSame = 1e-9;
+        return std::fabs(a - b) <= kSame * std::max(1.0, std::fabs(a));
+    };
+    if (accepted_.size() == x.size() && std::equal(x.begin(), x.end(), accepted_.begin(), same)) return kOk;
+    Context context;
+    context.session = this;
+    context.where = kMipSol;
+    context.objective = model_.objective_of(x, nullptr);
+    context.point = x.data();
+    const CallbackSession* outer = std::exchange(forwarding_here, this);
+    offer_incumbent(context, x.size());
+    forwarding_here = outer;
+    return callback_error_;
+}
+
+bool CallbackSession::breaks_lazy_row(const double* x, std::size_t first) const {
+    const double tol = model_.params_.number(Param::FeasibilityTol);
+    for (std::size_t i = first; i < lazy_.count(); ++i) {
+        const std::size_t end = i + 1 < lazy_.count() ? static_cast<std::size_t>(lazy_.start[i + 1]) : lazy_.index.size();
+        double activity = 0.0, magnitude = 0.0;
+        for (auto k = static_cast<std::size_t>(lazy_.start[i]); k < end; ++k) {
+            const double term = lazy_.value[k] * x[lazy_.index[k]];
+            activity += term;
+            magnitude = std::max(magnitude, std::fabs(term));
+        }
+        for (double end : {lazy_.lower[i], lazy_.upper[i]})
+            if (std::isfinite(end)) magnitude = std::max(magnitude, std::fabs(end));
+        const double violation = std::max(lazy_.lower[i] - activity, activity - lazy_.upper[i]);
+        if (std::isnan(activity) || violation > tol * std::max(1.0, magnitude)) return true;
+    }
+    return false;
+}
+
+bool CallbackSession::inside_callback() { return forwarding_here != nullptr; }
 
 void CallbackSession::call_user(Context& context) {
     current_context = &context;
@@ -307,7 +386,8 @@ double CallbackSession::hand_over(HighsCallbackDataIn& in, const std::vector<dou
         return kUndefined;
     }
     taken_.assign(in.user_solution, in.user_solution + cols);
-    if (!model_.point_fits(taken_, columns_)) {
+    // A lazy row it breaks would reject it as an incumbent: HiGHS never gets it.
+    if (!model_.point_fits(taken_, columns_) || breaks_lazy_row(taken_.data())) {
         in.user_has_solution = 0;
         taken_.clear();
         return kUndefined;
@@ -367,6 +447,11 @@ int CallbackSession::get(void* cbdata, int where, int what, void* result) {
         case kMipNodeSolCnt: return integer(s.sol_count_);
         case kMipItrCnt: return dbl(static_cast<double>(out->mip_total_lp_iterations));
         case kMipSolObj: return dbl(c->objective);
+        case kMipNodeStatus: return integer(node_status(out->external_solution_query_origin));
+        case kMipNodeRel:
+            if (node_status(out->external_solution_query_origin) != kOptimal)
+                return s.fail(kCallbackError, call() + ": MIPNODE_REL is available only where MIPNODE_STATUS is OPTIMAL");
+            return s.node_relaxation(static_cast<double*>(result));
         case kMipSolSol:
             std::memcpy(result, c->point, s.model_.flushed_cols_ * sizeof(double));
             return kOk;
@@ -435,11 +520,138 @@ int CallbackSession::set_param(void* cbdata, const char* name, const char* value
                                                        params.number(Param::TimeLimit)));
 }
 
-int CallbackSession::refuse_constraint(void* cbdata, const char* entry_point, const char* what) {
+int CallbackSession::node_relaxation(double* result) {
+    // HiGHS hands its callback no relaxation: the root's, without HiGHS's cuts,
+    // is the optimum of the model's LP relaxation (semi columns on their hulls,
+    // SOS sets left out, the lazy rows so far in), solved on an instance of its
+    // own (the model's is running), once a run.
+    if (!relaxation_tried_) {
+        relaxation_tried_ = true;
+        const std::size_t cols = model_.flushed_cols_, rows = model_.flushed_rows_;
+        std::vector<double> cost(cols), lower(cols), upper(cols), row_lower(rows), row_upper(rows), value;
+        std::vector<HighsInt> start(cols), index;
+        for (std::size_t j = 0; j < cols; ++j) {
+            const ColumnForm f = column_form(model_.vtype_[j], model_.lb_[j], model_.ub_[j]);
+            cost[j] = model_.obj_[j];
+            lower[j] = f.lower;
+            upper[j] = f.upper;
+            start[j] = static_cast<HighsInt>(index.size());
+            if (columns_.start.empty()) continue;
+            const HighsInt end = j + 1 < cols ? columns_.start[j + 1] : columns_.nonzeros;
+            for (HighsInt k = columns_.start[j]; k < end; ++k) {
+                if (static_cast<std::size_t>(columns_.index[k]) >= rows) continue;
+                index.push_back(columns_.index[k]);
+                value.push_back(columns_.value[k]);
+            }
+        }
+        for (std::size_t i = 0; i < rows; ++i) highs_row_bounds(model_.sense_[i], model_.rhs_[i], row_lower[i], row_upper[i]);
+        HighsInstance instance(api_);
+        void* h = instance.get();
+        const bool solved =
+            h != nullptr && api_.Highs_setBoolOptionValue(h, "output_flag", false) != kHighsStatusError &&
+            api_.Highs_passLp(h, static_cast<HighsInt>(cols), static_cast<HighsInt>(rows),
+                              static_cast<HighsInt>(index.size()), kHighsMatrixFormatColwise, model_.model_sense_,
+                              model_.obj_con_, cost.data(), lower.data(), upper.data(), row_lower.data(),
+                              row_upper.data(), start.data(), index.data(), value.data()) != kHighsStatusError &&
+            (lazy_.count() == 0 ||
+             api_.Highs_addRows(h, static_cast<HighsInt>(lazy_.count()), lazy_.lower.data(), lazy_.upper.data(),
+                                static_cast<HighsInt>(lazy_.index.size()), lazy_.start.data(), lazy_.index.data(),
+                                lazy_.value.data()) != kHighsStatusError) &&
+            api_.Highs_run(h) != kHighsStatusError && api_.Highs_getModelStatus(h) == kHighsModelStatusOptimal;
+        if (solved) {
+            relaxation_.resize(static_cast<std::size_t>(api_.Highs_getNumCol(h)));
+            if (api_.Highs_getSolution(h, relaxation_.data(), nullptr, nullptr, nullptr) == kHighsStatusError ||
+                relaxation_.size() != cols)
+                relaxation_.clear();
+        }
+    }
+    if (relaxation_.empty())
+        return fail(kNotSupported, "GRBcbget(MIPNODE_REL): HiGHS found no optimum of the model's LP relaxation");
+    std::copy(relaxation_.begin(), relaxation_.end(), result);
+    return kOk;
+}
+
+int CallbackSession::check_row(const char* entry_point, int len, const int* ind, const double* val, char sense,
+                               double rhs) {
+    const std::string call = entry_point;
+    if (len < 0) return fail(kInvalidArgument, call + ": a negative number of coefficients");
+    if (len > 0 && (ind == nullptr || val == nullptr)) return fail(kNullArgument, call + ": no coefficients given");
+    for (int k = 0; k < len; ++k) {
+        if (ind[k] < 0 || static_cast<std::size_t>(ind[k]) >= model_.flushed_cols_)
+            return fail(kIndexOutOfRange, call + ": variable index " + std::to_string(ind[k]) + " is out of range");
+        if (!std::isfinite(val[k]))
+            return fail(kInvalidArgument, call + ": the coefficient of variable " + std::to_string(ind[k]) +
+                                              " is not finite");
+    }
+    if (!is_sense(sense)) return fail(kInvalidArgument, call + ": the sense must be '<', '>' or '='");
+    if (std::isnan(rhs)) return fail(kInvalidArgument, call + ": the right-hand side is NaN");
+    return kOk;
+}
+
+int CallbackSession::add_lazy(void* cbdata, int len, const int* ind, const double* val, char sense, double rhs) {
     Context* c = context_of(cbdata);
     if (c == nullptr) return kNullArgument;
-    return c->session->fail(kNotSupported, std::string(entry_point) + ": the HiGHS engine does not support " + what +
-                                               ": HiGHS takes no constraints from a callback");
+    CallbackSession& s = *c->session;
+    int code = kOk;
+    if (c->where != kMipSol && c->where != kMipNode) {
+        code = s.fail(kCallbackError, "GRBcblazy: lazy constraints can be added only where MIPSOL or MIPNODE, not "
+                                      "where " + std::to_string(c->where));
+    } else if (!s.lazy_enabled_) {
+        code = s.fail(kCallbackError, "GRBcblazy: Must set LazyConstraints parameter to use lazy constraints");
+    } else {
+        code = s.check_row("GRBcblazy", len, ind, val, sense, rhs);
+    }
+    if (code != kOk) {
+        // The row the program meant to enforce is missing: the solve stops
+        // (status 11) rather than end "optimal" without it.
+        s.lazy_refused_ = true;
+        s.model_.terminate();
+        return code;
+    }
+    LazyRows& rows = s.lazy_;
+    double lower = 0.0, upper = 0.0;
+    row_bounds(sense, gurobi_rhs(rhs), lower, upper);
+    rows.start.push_back(static_cast<HighsInt>(rows.index.size()));
+    if (lower == kInfinity || upper == -kInfinity) {
+        // A row no point satisfies (x >= inf): HiGHS gets 0 >= 1.
+        lower = 1.0;
+        upper = kInfinity;
+        len = 0;
+    }
+    rows.lower.push_back(lower);
+    rows.upper.push_back(upper);
+    // Each column once: repeated ones summed, as GRBaddconstr takes them.
+    std::vector<std::size_t>& place = s.row_scratch_;
+    place.resize(s.model_.flushed_cols_, 0);
+    const std::size_t first = rows.index.size();
+    for (int k = 0; k < len; ++k) {
+        const auto j = static_cast<std::size_t>(ind[k]);
+        if (place[j] != 0) {
+            rows.value[place[j] - 1] += val[k];
+            continue;
+        }
+        rows.index.push_back(ind[k]);
+        rows.value.push_back(val[k]);
+        place[j] = rows.index.size();
+    }
+    for (std::size_t k = first; k < rows.index.size(); ++k) place[static_cast<std::size_t>(rows.index[k])] = 0;
+    // Where MIPNODE there is no point to reject: the accepted incumbent is
+    // checked instead, in case the new row breaks it.
+    if (c->where == kMipNode && !s.accepted_.empty() && s.breaks_lazy_row(s.accepted_.data(), rows.count() - 1)) {
+        s.accepted_.clear();
+        s.rejected_.store(true, std::memory_order_relaxed);
+    }
+    return kOk;
+}
+
+int CallbackSession::add_cut(void* cbdata, int len, const int* ind, const double* val, char sense, double rhs) {
+    Context* c = context_of(cbdata);
+    if (c == nullptr) return kNullArgument;
+    CallbackSession& s = *c->session;
+    if (c->where != kMipNode)
+        return s.fail(kCallbackError,
+                      "GRBcbcut: user cuts can be added only where MIPNODE, not where " + std::to_string(c->where));
+    return s.check_row("GRBcbcut", len, ind, val, sense, rhs);
 }
 
 int Model::set_callback(GRBmodel* handle, UserCallback callback, void* usrdata) {

@@ -5,7 +5,9 @@
 #ifndef VELARIX_HIGHS_ENGINE_CALLBACKS_H
 #define VELARIX_HIGHS_ENGINE_CALLBACKS_H
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,6 +47,14 @@ struct ColumnMatrix {
     HighsInt nonzeros = 0;
 };
 
+// The rows a user's callback added through GRBcblazy during one solve, over
+// the model's columns, each row's entries merged by column.
+struct LazyRows {
+    std::vector<HighsInt> start, index;
+    std::vector<double> value, lower, upper;
+    std::size_t count() const { return lower.size(); }
+};
+
 // One solve's callbacks, installed as HiGHS's callback from construction to
 // destruction. `check` (the solve's interrupt rule) sees every event after the
 // user's code, so that a GRBterminate from inside the callback stops HiGHS at once.
@@ -63,6 +73,39 @@ public:
     // runs): HiGHS's callbacks report objective values scaled, and the user's
     // callback and the stop rule see them unscaled.
     void set_objective_scale(int scale) { objective_scale_ = scale; }
+
+    // Lazy constraints (LazyConstraints 1). HiGHS cannot reject an incumbent
+    // from its callback: the engine checks each incumbent the callback sees
+    // against the lazy rows it added, stops HiGHS's run once one breaks them,
+    // and solves again with the rows in HiGHS (solve.cpp) until a run's
+    // incumbents all stand.
+    bool lazy_enabled() const { return lazy_enabled_; }
+    const LazyRows& lazy_rows() const { return lazy_; }
+    // True when an incumbent HiGHS took in this run breaks a lazy row HiGHS
+    // does not hold: the run's answer cannot stand.
+    bool incumbent_rejected() const { return rejected_; }
+    // Before the next run: HiGHS holds the first `rows_in_highs` lazy rows.
+    void next_run(std::size_t rows_in_highs) {
+        lazy_in_highs_ = rows_in_highs;
+        rejected_ = false;
+        relaxation_.clear();
+        relaxation_tried_ = false;
+    }
+    // Shows the point HiGHS ends a run with, over the model's columns, to the
+    // user's callback as MIPSOL where no MIPSOL has shown it yet: HiGHS keeps
+    // its incumbent without an event when it finds no better one. Returns 0 or
+    // kCallbackError (the callback failed).
+    int offer_final(const std::vector<double>& x);
+    // True when x breaks one of the lazy rows from `first` on, beyond FeasibilityTol.
+    bool breaks_lazy_row(const double* x, std::size_t first = 0) const;
+    // The best incumbent the callback accepted, empty while none, and its objective.
+    const std::vector<double>& accepted() const { return accepted_; }
+    double accepted_objective() const { return best_; }
+    // True once a GRBcblazy was refused: a row the user meant to enforce is missing.
+    bool lazy_refused() const { return lazy_refused_; }
+    // True on a thread running a user's callback (which may run on one of
+    // HiGHS's own worker threads).
+    static bool inside_callback();
 
     // While one lives, HiGHS runs something other than the user's model (its
     // objective removed, its relaxation): the user sees only its messages.
@@ -83,8 +126,11 @@ public:
     static int use_solution(void* cbdata, const double* solution, double* objective);
     static int proceed(void* cbdata);
     static int set_param(void* cbdata, const char* name, const char* value);
-    // GRBcbcut and GRBcblazy: HiGHS takes no constraints from a callback.
-    static int refuse_constraint(void* cbdata, const char* entry_point, const char* what);
+    // GRBcblazy where MIPSOL or MIPNODE, with LazyConstraints 1.
+    static int add_lazy(void* cbdata, int len, const int* ind, const double* val, char sense, double rhs);
+    // GRBcbcut where MIPNODE: checked and dropped (HiGHS takes no cuts from a
+    // callback; a cut never changes the model's optimum).
+    static int add_cut(void* cbdata, int len, const int* ind, const double* val, char sense, double rhs);
 
 private:
     struct Context;
@@ -104,6 +150,13 @@ private:
     double hand_over(HighsCallbackDataIn& in, const std::vector<double>& values);
     // Keeps the message for GRBgeterrormsg on the model's environment; returns code.
     int fail(int code, std::string message);
+    // The user's callback on an incumbent (MIPSOL): it stands unless it breaks
+    // a lazy row HiGHS does not hold, the callback's own included.
+    void offer_incumbent(Context& context, std::size_t columns);
+    // MIPNODE_REL: 0 with the relaxation's point in `result`, or Gurobi's code.
+    int node_relaxation(double* result);
+    // Checks a row from GRBcblazy or GRBcbcut against the model; 0 or Gurobi's code.
+    int check_row(const char* entry_point, int len, const int* ind, const double* val, char sense, double rhs);
 
     Model& model_;
     const HighsApi& api_;
@@ -129,6 +182,20 @@ private:
     std::vector<double> taken_;
     double taken_objective_ = 0.0;
     std::string message_;  // the log line the log callback may write into
+    // Lazy constraints: whether the callback may add them, the rows added so
+    // far, how many of them HiGHS holds, and whether this run's incumbent broke
+    // one it does not hold. The best incumbent the callback accepted.
+    bool lazy_enabled_ = false;
+    bool lazy_refused_ = false;
+    LazyRows lazy_;
+    std::size_t lazy_in_highs_ = 0;
+    std::atomic<bool> rejected_{false};
+    std::vector<double> accepted_;
+    std::vector<std::size_t> row_scratch_;  // per column: 1 + position in the row being merged, or 0
+    // The optimum of the model's LP relaxation for MIPNODE_REL, solved at the
+    // first request of each run; empty until then, or where HiGHS found none.
+    std::vector<double> relaxation_;
+    bool relaxation_tried_ = false;
 };
 
 }  // namespace velarix::highs

@@ -144,11 +144,15 @@ void Model::erase_deleted() {
         for (auto* field : {&obj_, &lb_, &ub_}) erase_marked(*field, doomed_cols_);
         erase_marked(vtype_, doomed_cols_);
         erase_marked(start_, doomed_cols_);
+        priority_.erase(doomed_cols_);
+        vbasis_start_.erase(doomed_cols_);
         col_names_.erase(doomed_cols_);
     }
     if (!doomed_rows_.empty()) {
         erase_marked(sense_, doomed_rows_);
         erase_marked(rhs_, doomed_rows_);
+        lazy_.erase(doomed_rows_);
+        cbasis_start_.erase(doomed_rows_);
         row_names_.erase(doomed_rows_);
     }
 }

@@ -205,7 +205,11 @@ int make_model(GRBenv* env, GRBmodel** modelP, const char* name, Fill fill) {
         if (api == nullptr) return kNoSolverLibrary;
         auto model = std::make_unique<GRBmodel>(*e, *api, name != nullptr ? name : "");
         if (int code = model->model.setup_code(); code != kOk) return code;
-        if (int code = fill(model->model); code != kOk) return code;
+        if (int code = fill(model->model); code != kOk) {
+            // The reason, if any, outlives the model's own environment.
+            e->error_message = model->env.error_message;
+            return code;
+        }
         GRBmodel* handle = model.get();
         Registry& r = registry();
         std::lock_guard lock(r.mutex);
@@ -325,11 +329,11 @@ int GRBcbproceed(void* cbdata) {
 int GRBcbsetparam(void* cbdata, const char* paramname, const char* newvalue) {
     return guarded([&] { return CallbackSession::set_param(cbdata, paramname, newvalue); });
 }
-int GRBcbcut(void* cbdata, int, const int*, const double*, char, double) {
-    return guarded([&] { return CallbackSession::refuse_constraint(cbdata, "GRBcbcut", "user cuts"); });
+int GRBcbcut(void* cbdata, int cutlen, const int* cutind, const double* cutval, char cutsense, double cutrhs) {
+    return guarded([&] { return CallbackSession::add_cut(cbdata, cutlen, cutind, cutval, cutsense, cutrhs); });
 }
-int GRBcblazy(void* cbdata, int, const int*, const double*, char, double) {
-    return guarded([&] { return CallbackSession::refuse_constraint(cbdata, "GRBcblazy", "lazy constraints"); });
+int GRBcblazy(void* cbdata, int lazylen, const int* lazyind, const double* lazyval, char lazysense, double lazyrhs) {
+    return guarded([&] { return CallbackSession::add_lazy(cbdata, lazylen, lazyind, lazyval, lazysense, lazyrhs); });
 }
 
 // Attributes.
@@ -416,7 +420,7 @@ int GRBsetstrattrelement(GRBmodel* model, const char* attrname, int index, const
 }
 
 int GRBgetattrinfo(GRBmodel* model, const char* attrname, int* datatypeP, int* attrtypeP, int* settableP) {
-    return on_model(model, [&](Model&) { return attribute_info(attrname, datatypeP, attrtypeP, settableP); });
+    return on_model(model, [&](Model& m) { return attribute_info(m, attrname, datatypeP, attrtypeP, settableP); });
 }
 
 // Coefficients, deletions, files and the infeasible subsystem.

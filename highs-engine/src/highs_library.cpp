@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "elf_extent.h"
+#include "library_path.h"
 
 namespace velarix::highs {
 namespace {
@@ -146,8 +147,9 @@ const HighsApi* highs_api(std::string* why) {
     std::string path;
     std::string where;
     if (const char* named = std::getenv(kHighsLibraryVariable); named != nullptr && *named != '\0') {
-        // The user's choice: no fallback hides a wrong one.
-        path = named;
+        // The user's choice: no fallback hides a wrong one. A name that is not
+        // an absolute path is taken in the current folder, never searched for.
+        path = orbel::elf::library_path(named);
         where = std::string(" (named by ") + kHighsLibraryVariable + ")";
     } else {
         path = beside_engine();

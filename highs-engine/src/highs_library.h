@@ -25,7 +25,8 @@ namespace velarix::highs {
     X(Highs_passMip) X(Highs_setSparseSolution) X(Highs_deleteColsByMask) X(Highs_deleteRowsByMask)     \
     X(Highs_changeRowsBoundsByRange) X(Highs_getRowsByRange) X(Highs_readModel) X(Highs_getLp)         \
     X(Highs_getColName) X(Highs_getRowName) X(Highs_changeRowBounds) X(Highs_changeColBounds)         \
-    X(Highs_getColsByRange) X(Highs_passHessian)
+    X(Highs_getColsByRange) X(Highs_passHessian) X(Highs_getModel) X(Highs_getHessianNumNz)           \
+    X(Highs_getBasis) X(Highs_setBasis) X(Highs_getThreadSchedulerNumThreads) X(Highs_resetThreadScheduler)
 
 struct HighsApi {
 #define VELARIX_HIGHS_POINTER(name) decltype(&::name) name = nullptr;

@@ -608,6 +608,10 @@ void Model::finish_update() {
         start_.resize(obj_.size(), kUndefined);
         for (const Change<double>& c : start_changes_) start_[c.index] = c.value;
     }
+    priority_.commit(obj_.size());
+    lazy_.commit(sense_.size());
+    vbasis_start_.commit(obj_.size());
+    cbasis_start_.commit(sense_.size());
     const bool rows_changed = !sense_changes_.empty() || !rhs_changes_.empty() || !doomed_rows_.empty();
     commit_quadratic();
     commit_sos();

@@ -20,6 +20,7 @@
 #include "error_codes.h"
 #include "highs_library.h"
 #include "names.h"
+#include "stored_values.h"
 
 namespace velarix::highs {
 
@@ -59,6 +60,8 @@ struct Result {
     std::vector<double> x;
     std::vector<double> rc, pi;  // an LP's duals, at its optimum
     std::vector<double> slack;   // wherever x is
+    // An LP's basis at its optimum, in Gurobi's codes (VBasis, CBasis).
+    std::vector<int> vbasis, cbasis;
     // Set by GRBcomputeIIS: 1 for the rows and bounds in the subsystem.
     std::vector<int> iis_constr, iis_lb, iis_ub;
     // 0 when TimeLimit or GRBterminate stopped GRBcomputeIIS before its subsystem was minimal.
@@ -134,6 +137,10 @@ public:
     int add_qp_terms(int count, const int* rows, const int* cols, const double* values);
     int delete_q();
 
+    // A basis file (basis.cpp): read into the starting basis of the next LP
+    // solve, as Gurobi's VBasis and CBasis; 10012 for a name the model lacks.
+    int read_basis(const char* filename);
+
     // SOS constraints (sos.cpp), taken and deleted at the next update.
     int add_sos(int numsos, int nummembers, const int* types, const int* beg, const int* ind, const double* weight);
     int delete_sos(int len, const int* ind);
@@ -141,7 +148,7 @@ public:
     // Where the texts of refused calls go (GRBgeterrormsg's environment).
     void report_errors_to(std::string& message) { error_message_ = &message; }
     // Gurobi's 10024, with what is missing for GRBgeterrormsg.
-    int not_supported(const char* what) {
+    int not_supported(const char* what) const {
         if (error_message_ != nullptr) *error_message_ = what;
         return kNotSupported;
     }
@@ -196,6 +203,11 @@ private:
     // again by solve_again (without presolve); if that point does not fit
     // either, the outcome is 12 (numeric trouble) with no solution.
     int confirm_optimum(const std::function<void()>& solve_again);
+    // After a solve with lazy constraints: a point that breaks a lazy row is
+    // no answer. A solve stopped early reports the best incumbent the callback
+    // accepted instead (or none); an optimum that breaks one is 12. A solve
+    // during which a GRBcblazy was refused never ends optimal (11).
+    void check_lazy_rows(const CallbackSession& callbacks);
 
     // The parts of an update (model.cpp). Each returns 0 or a Gurobi error code;
     // restore_flushed takes HiGHS back to the model reads see.
@@ -269,6 +281,8 @@ private:
     // MIP start values, empty while none was ever set; changes wait for the update.
     std::vector<double> start_;
     std::vector<Change<double>> start_changes_;
+    // BranchPriority: stored and read back; HiGHS has no branching priorities.
+    StoredValues<int> priority_{0};
 
     // Every row's sense and right-hand side; rows not yet flushed in CSR form.
     GrowableArray<char> sense_;
@@ -282,6 +296,20 @@ private:
     std::vector<Change<char>> sense_changes_;
     std::vector<Change<double>> rhs_changes_;
     Names row_names_{'R'};
+    // Lazy: stored and read back; every row is enforced as an ordinary row.
+    StoredValues<int> lazy_{0};
+
+    // The starting basis that VBasis and CBasis set (basis.cpp), used by the
+    // next LP solve once every element has one; kNoBasis marks one unset.
+    static constexpr int kNoBasis = 1;
+    StoredValues<int> vbasis_start_{kNoBasis}, cbasis_start_{kNoBasis};
+    bool has_start_basis() const;
+    // The basis reads see: the last solve's, else a complete starting one; empty when none.
+    bool basis(std::vector<int>& vbasis, std::vector<int>& cbasis) const;
+    // Hands a complete starting basis to HiGHS for the solve about to run, and drops it.
+    void pass_start_basis();
+    // The solve's basis into result_, for an LP at its optimum.
+    void read_basis_result();
 
     struct ColumnEntry {
         std::size_t row, col;
@@ -337,8 +365,10 @@ private:
     std::vector<SosSet> sos_, sos_pending_;
     std::vector<char> doomed_sos_;
     void commit_sos();
-    // 10024 unless every member of every set has finite bounds.
+    // 10024 unless every member of every set has finite bounds, its own or
+    // implied by the rows; those bounds go to sos_lower_ and sos_upper_.
     int check_sos_bounds();
+    std::vector<double> sos_lower_, sos_upper_;
     // For a solve: the binaries and rows that stand for the sets, after
     // whatever columns and rows HiGHS holds.
     int add_sos_rows();

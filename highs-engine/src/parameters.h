@@ -18,7 +18,7 @@ namespace velarix::highs {
     X(TimeLimit) X(MIPGap) X(MIPGapAbs) X(Seed) X(Presolve) X(Method) X(DualReductions) X(FeasibilityTol)   \
     X(OptimalityTol) X(IntFeasTol) X(NodeLimit) X(SolutionLimit) X(IterationLimit) X(OutputFlag)          \
     X(LogToConsole) X(LogFile) X(Heuristics) X(Crossover) X(ScaleFlag) X(Cutoff) X(BestObjStop)           \
-    X(BestBdStop) X(BarConvTol) X(BarIterLimit)
+    X(BestBdStop) X(BarConvTol) X(BarIterLimit) X(LazyConstraints) X(Threads)
 
 enum class Param {
 #define VELARIX_PARAM_ENUM(name) name,

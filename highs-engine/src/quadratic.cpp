@@ -148,12 +148,12 @@ HessianForSolve::HessianForSolve(Model& m) : m_(m) {
     passed_ = code_ == kOk;
 }
 
-// An empty Hessian: HiGHS holds a linear objective again.
+// No Hessian: HiGHS holds a linear objective again. Of dimension 0, since
+// HiGHS logs a line for an empty Hessian of any other.
 HessianForSolve::~HessianForSolve() {
     if (!passed_) return;
-    const std::vector<HighsInt> start(m_.flushed_cols_ + 1, 0);
-    if (call_code(m_.api_.Highs_passHessian(m_.highs_.get(), static_cast<HighsInt>(m_.flushed_cols_), 0,
-                                            kHighsHessianFormatTriangular, start.data(), nullptr, nullptr)) != kOk)
+    if (call_code(m_.api_.Highs_passHessian(m_.highs_.get(), 0, 0, kHighsHessianFormatTriangular, nullptr, nullptr,
+                                            nullptr)) != kOk)
         m_.highs_out_of_step_ = true;
 }
 

@@ -67,9 +67,10 @@ int read_settings_file(Model& model, Parameters& params, const char* filename) {
     if (has_extension(path, ".prm"))
         return for_each_setting(filename, [&](const char* name, const char* value) { params.set_from_text(name, value); });
     if (has_extension(path, ".mst") || has_extension(path, ".sol")) return read_start(model, filename);
-    for (std::string_view ext : {".bas", ".hnt", ".ord", ".attr", ".json"})
+    if (has_extension(path, ".bas")) return model.read_basis(filename);
+    for (std::string_view ext : {".hnt", ".ord", ".attr", ".json"})
         if (has_extension(path, ext))
-            return model.not_supported("Reading basis, hint, priority, attribute and JSON files is not supported");
+            return model.not_supported("Reading hint, priority, attribute and JSON files is not supported");
     return kFileRead;
 }
 

@@ -8,7 +8,7 @@
 namespace velarix::highs {
 
 // A parameter file (.prm) into params, a MIP start or solution file (.mst,
-// .sol) into the model's Start values. Returns 0 or Gurobi's code: 10003 for a
+// .sol) into the model's Start values, a basis file (.bas) into its starting basis. Returns 0 or Gurobi's code: 10003 for a
 // file that cannot be opened, 10012 for a model file or an unknown kind, 10024
 // (with its reason on the model) for a kind Gurobi reads and the engine does not.
 int read_settings_file(Model& model, Parameters& params, const char* filename);

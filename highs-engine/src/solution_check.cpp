@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "column_form.h"
@@ -122,6 +123,43 @@ int Model::confirm_optimum(const std::function<void()>& solve_again) {
     result_.status = kNumeric;
     result_.was_mip = was_mip;
     return kOk;
+}
+
+void Model::check_lazy_rows(const CallbackSession& callbacks) {
+    Result& r = result_;
+    const bool stopped = terminate_.load(std::memory_order_relaxed) || callbacks.callback_error() != kOk;
+    if (r.x_available && r.x.size() == flushed_cols_ && callbacks.breaks_lazy_row(r.x.data())) {
+        if (r.status == kOptimal && !stopped) {
+            // HiGHS held every lazy row and still broke one: no answer to trust.
+            const bool was_mip = r.was_mip;
+            r = Result{};
+            r.status = kNumeric;
+            r.was_mip = was_mip;
+            return;
+        }
+        const std::vector<double>& best = callbacks.accepted();
+        ColumnMatrix columns;
+        if (!best.empty() && !callbacks.breaks_lazy_row(best.data()) && read_columns(columns) == kOk) {
+            r.x = best;
+            r.obj_val = objective_of(best, nullptr);
+            r.slack.assign(rhs_.data(), rhs_.data() + flushed_rows_);
+            for (std::size_t j = 0; j < flushed_cols_ && !columns.start.empty(); ++j) {
+                const auto end = j + 1 < flushed_cols_ ? columns.start[j + 1] : columns.nonzeros;
+                for (HighsInt k = columns.start[j]; k < end; ++k)
+                    if (static_cast<std::size_t>(columns.index[k]) < flushed_rows_)
+                        r.slack[static_cast<std::size_t>(columns.index[k])] -= columns.value[k] * best[j];
+            }
+        } else {
+            r.x.clear();
+            r.slack.clear();
+            r.x_available = false;
+            r.sol_count = 0;
+            r.obj_val = model_sense_ * std::numeric_limits<double>::infinity();
+            r.mip_gap = std::numeric_limits<double>::infinity();
+        }
+        if (r.status == kOptimal) r.status = kInterrupted;
+    }
+    if (callbacks.lazy_refused() && r.status == kOptimal) r.status = kInterrupted;
 }
 
 }  // namespace velarix::highs

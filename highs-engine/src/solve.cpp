@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "column_form.h"
 #include "deadline.h"
@@ -30,16 +31,23 @@ constexpr double kTightestIntFeasTol = 1e-9;
 // Gurobi's objective limits, an incumbent at least as good as BestObjStop or a
 // bound at least as good as BestBdStop. Values are compared in the minimising
 // sense; an infinite limit is off.
+// IterationLimit, for a MIP: HiGHS solves its node LPs with LP solvers of its
+// own, which the option for the user's LP does not reach, and reports their
+// iterations to the MIP interrupt check, counted here across the solve's runs.
 struct StopRule {
     const std::atomic<bool>* terminate;
     double sense, best_obj_stop, best_bd_stop;
     bool limit_reached = false;
+    double iteration_limit;
+    double iterations_before = 0.0;  // the LP iterations of the solve's earlier MIP runs
+    bool iteration_limit_reached = false;
 
     StopRule(const std::atomic<bool>& flag, double model_sense, const Parameters& params)
         : terminate(&flag),
           sense(model_sense),
           best_obj_stop(params.number(Param::BestObjStop)),
-          best_bd_stop(params.number(Param::BestBdStop)) {}
+          best_bd_stop(params.number(Param::BestBdStop)),
+          iteration_limit(params.number(Param::IterationLimit)) {}
 
     bool reached(double incumbent, double bound) const {
         return (std::isfinite(best_obj_stop) && sense * incumbent <= sense * best_obj_stop) ||
@@ -56,13 +64,21 @@ void interrupt_check(int type, const char*, const HighsCallbackDataOut* out, Hig
                rule->reached(out->mip_primal_bound, out->mip_dual_bound)) {
         rule->limit_reached = true;
         in->user_interrupt = 1;
+    } else if (type == kHighsCallbackMipInterrupt && out != nullptr &&
+               rule->iterations_before + static_cast<double>(out->mip_total_lp_iterations) >= rule->iteration_limit) {
+        rule->iteration_limit_reached = true;
+        in->user_interrupt = 1;
     }
 }
 
-// Gurobi's objective limits on a finished solve: a MIP whose incumbent or bound
+// Gurobi's limits on a finished solve: a MIP stopped by its IterationLimit ends
+// with status 7, a MIP whose incumbent or bound
 // reached BestObjStop or BestBdStop ends with status 15, and an optimum worse
 // than Cutoff is no solution (status 6).
 void apply_objective_limits(Result& r, const StopRule& rule, double cutoff) {
+    if (r.was_mip && r.status == kInterrupted && rule.iteration_limit_reached && !rule.limit_reached &&
+        !rule.terminate->load(std::memory_order_relaxed))
+        r.status = kIterationLimit;
     const bool ended = r.status == kOptimal || (r.status == kInterrupted && rule.limit_reached);
     if (r.was_mip && ended && r.sol_count > 0 && rule.reached(r.obj_val, r.obj_bound)) r.status = kUserObjLimit;
     constexpr double kCutoffTolerance = 1e-9;
@@ -81,6 +97,31 @@ void apply_objective_limits(Result& r, const StopRule& rule, double cutoff) {
     }
 }
 
+// The value for HiGHS's `threads` option that lets a run start on the calling
+// thread, from Gurobi's Threads (0: HiGHS's own choice, its count of physical
+// cores). HiGHS keeps one scheduler of worker threads for each thread that runs
+// it, shared by every model solved on that thread, and refuses a run whose
+// `threads` option differs from the running scheduler's size: a scheduler of
+// another size is shut down first, and the run starts a new one. Inside a
+// user's callback (possibly on one of HiGHS's own worker threads) the running
+// scheduler belongs to the solve that called the callback and must stay: the
+// run uses it as it is.
+int threads_for_run(const HighsApi& api, double threads) {
+    // The Threads value this thread's scheduler was last started for; 0 for HiGHS's choice.
+    thread_local int started_for = 0;
+    // More threads than the machine runs at once only compete for it (and each costs a stack).
+    const int most = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int wanted = threads > 0 ? std::min(static_cast<int>(threads), most) : 0;
+    const HighsInt running = api.Highs_getThreadSchedulerNumThreads();
+    const bool other_size = running != 0 && (wanted != 0 ? running != wanted : started_for != 0);
+    if (other_size) {
+        if (CallbackSession::inside_callback()) return 0;
+        api.Highs_resetThreadScheduler(1);
+    }
+    if (running == 0 || other_size) started_for = wanted;
+    return wanted;
+}
+
 }  // namespace
 
 // One solve on the model's HiGHS instance: the semi-continuous switches it
@@ -88,7 +129,8 @@ void apply_objective_limits(Result& r, const StopRule& rule, double cutoff) {
 // result read back.
 class Solve {
 public:
-    explicit Solve(Model& m) : m_(m), h_(m.highs_.get()), api_(m.api_), deadline_(m.params_.number(Param::TimeLimit)) {}
+    Solve(Model& m, StopRule& stop)
+        : m_(m), h_(m.highs_.get()), api_(m.api_), stop_(stop), deadline_(m.params_.number(Param::TimeLimit)) {}
     // The switches go however the solve ends, and costs and types changed for
     // a settling run come back; if HiGHS refuses, the next update or solve
     // takes HiGHS back to the flushed model first.
@@ -125,8 +167,37 @@ public:
         switches_ = static_cast<std::size_t>(n);
         added_ = true;
         if (n > 0) add_switch_columns(first, n, row_lower, row_upper, starts, index, value);
-        // The SOS binaries and rows come after the switches.
+        // The SOS binaries and rows come after the switches, the lazy rows last.
         if (!failed_) failed_ = m_.add_sos_rows() != kOk;
+        if (!failed_) add_lazy_rows();
+    }
+
+    // The rows the user's callback added through GRBcblazy so far, as ordinary rows.
+    void add_lazy_rows() {
+        const CallbackSession* session = m_.session_.load(std::memory_order_acquire);
+        if (session == nullptr || session->lazy_rows().count() == 0) return;
+        const LazyRows& rows = session->lazy_rows();
+        refused(api_.Highs_addRows(h_, static_cast<HighsInt>(rows.count()), rows.lower.data(), rows.upper.data(),
+                                   static_cast<HighsInt>(rows.index.size()), rows.start.data(), rows.index.data(),
+                                   rows.value.data()));
+    }
+
+    // The next run with every lazy row added so far in HiGHS, from the best
+    // incumbent the callback accepted (when it fits them) as a MIP start.
+    int run_with_lazy_rows(const Parameters& params, CallbackSession& session) {
+        remove_switches();
+        add_switches();
+        session.next_run(session.lazy_rows().count());
+        if (failed_) return kHighsModelStatusSolveError;
+        const std::vector<double>& start = session.accepted();
+        if (!start.empty() && !session.breaks_lazy_row(start.data())) {
+            std::vector<HighsInt> index(start.size());
+            for (std::size_t j = 0; j < index.size(); ++j) index[j] = static_cast<HighsInt>(j);
+            if (refused(api_.Highs_setSparseSolution(h_, static_cast<HighsInt>(index.size()), index.data(),
+                                                     start.data())))
+                return kHighsModelStatusSolveError;
+        }
+        return run(params, true, false);
     }
 
     void add_switch_columns(HighsInt first, HighsInt n, const std::vector<double>& row_lower,
@@ -220,15 +291,21 @@ public:
         for (double cap = largest_cap(); cap < kSemiCapCeiling;) {
             const bool had_optimum = highs_status == kHighsModelStatusOptimal;
             const double before = api_.Highs_getObjectiveValue(h_), lower_cap = cap, lower_raise = raised_cap_;
+            const double noise = had_optimum ? objective_noise(params) : 0.0;
             const int lower_scale = scale;
             cap = std::min(kSemiCap * cap, kSemiCapCeiling);
             highs_status = solve_with_cap(params, cap);
             scale = 0;
-            if (had_optimum && worse_than(before, highs_status, params)) {
+            if (had_optimum && worse_than(before, highs_status, params, noise)) {
                 scale = objective_scale(m_.obj_.data(), m_.flushed_cols_);
                 if (scale != 0) highs_status = solve_with_cap(params, cap, scale);
-                if (scale == 0 || worse_than(before, highs_status, params)) return caps_failed();
+                if (scale == 0 || worse_than(before, highs_status, params, noise)) return caps_failed();
             }
+            // Worse, but within what the solve's tolerances let two runs
+            // differ by: the raise found nothing better, and the optimum
+            // before it stands.
+            if (had_optimum && highs_status == kHighsModelStatusOptimal && worse_than(before, highs_status, params, 0.0))
+                return solve_with_cap(params, lower_raise, lower_scale);
             if (highs_status == kHighsModelStatusOptimal ? !at_a_cap() : highs_status != kHighsModelStatusInfeasible)
                 return highs_status;
             const double gain = std::fabs(api_.Highs_getObjectiveValue(h_) - before);
@@ -240,14 +317,26 @@ public:
     }
 
     // True when a raise's answer is worse than the optimum `before` it, beyond
-    // the MIP gap: infeasible, or a worse optimum.
-    bool worse_than(double before, int highs_status, const Parameters& params) const {
+    // the MIP gap and `noise`: infeasible, or a worse optimum.
+    bool worse_than(double before, int highs_status, const Parameters& params, double noise) const {
         if (highs_status == kHighsModelStatusInfeasible) return true;
         if (highs_status != kHighsModelStatusOptimal) return false;
         constexpr double kRounding = 1e-9;
         const double allowed = params.number(Param::MIPGap) * std::fabs(before) + params.number(Param::MIPGapAbs) +
-                               kRounding * std::max(1.0, std::fabs(before));
+                               kRounding * std::max(1.0, std::fabs(before)) + noise;
         return m_.model_sense_ * (api_.Highs_getObjectiveValue(h_) - before) > allowed;
+    }
+
+    // How far two optima of the model may differ by the tolerances HiGHS
+    // solves to, at the point HiGHS holds: each column may stray by
+    // FeasibilityTol, absolutely and relative to its value, and move the
+    // objective by its cost times that.
+    double objective_noise(const Parameters& params) {
+        const std::vector<double> x = solution();
+        double magnitude = 0.0;
+        for (std::size_t j = 0; j < m_.flushed_cols_ && j < x.size(); ++j)
+            if (std::isfinite(m_.obj_[j])) magnitude += std::fabs(m_.obj_[j]) * (1.0 + std::fabs(x[j]));
+        return params.number(Param::FeasibilityTol) * magnitude;
     }
 
     // The caps gave no answer to trust: a failure of the engine's own.
@@ -297,6 +386,16 @@ public:
         if (f.capped && std::isinf(m_.ub_[j])) f.semi_upper = std::max(f.semi_upper, raised_cap_);
         if (f.capped && std::isinf(m_.lb_[j])) f.semi_lower = std::min(f.semi_lower, -raised_cap_);
         return f;
+    }
+
+    // The point of HiGHS's incumbent over the model's columns; empty while it has none.
+    std::vector<double> incumbent() {
+        HighsInt primal_status = kHighsSolutionStatusNone;
+        api_.Highs_getIntInfoValue(h_, "primal_solution_status", &primal_status);
+        if (primal_status != kHighsSolutionStatusFeasible) return {};
+        std::vector<double> x = solution();
+        if (x.size() >= m_.flushed_cols_) x.resize(m_.flushed_cols_);
+        return x;
     }
 
     // The values of every column HiGHS holds (the model's, switches, SOS
@@ -378,6 +477,7 @@ public:
     // objective_scale: HiGHS's user_objective_scale (objective_scale.h).
     int run(const Parameters& params, bool is_mip, bool presolve_off, int objective_scale = 0) {
         params.apply(api_, h_, is_mip);
+        api_.Highs_setIntOptionValue(h_, "threads", threads_for_run(api_, params.number(Param::Threads)));
         // TimeLimit covers the whole solve, whatever runs it takes.
         api_.Highs_setDoubleOptionValue(h_, "time_limit", deadline_.remaining());
         if (tight_integrality_) api_.Highs_setDoubleOptionValue(h_, "mip_feasibility_tolerance", kTightestIntFeasTol);
@@ -387,6 +487,12 @@ public:
             session->set_objective_scale(objective_scale);
         const HighsInt run = api_.Highs_run(h_);
         const auto status = static_cast<int>(api_.Highs_getModelStatus(h_));
+        if (is_mip) {
+            // A MIP's simplex_iteration_count is the LP iterations of its whole search.
+            HighsInt iterations = 0;
+            if (api_.Highs_getIntInfoValue(h_, "simplex_iteration_count", &iterations) == kHighsStatusOk)
+                stop_.iterations_before += static_cast<double>(std::max<HighsInt>(iterations, 0));
+        }
         // A run that failed before solving anything ends as a solve error, not as "loaded".
         return run == kHighsStatusError && status == kHighsModelStatusNotset ? kHighsModelStatusSolveError : status;
     }
@@ -394,6 +500,8 @@ public:
     void read_result(const Parameters& params, int highs_status, bool is_mip) {
         Result& r = m_.result_;
         r.was_mip = is_mip;
+        release(r.vbasis);
+        release(r.cbasis);
         HighsInt primal_status = kHighsSolutionStatusNone;
         api_.Highs_getIntInfoValue(h_, "primal_solution_status", &primal_status);
         const bool feasible = primal_status == kHighsSolutionStatusFeasible;
@@ -431,6 +539,7 @@ public:
                     for (double& v : *values) v += 0.0;  // no negative zeros
                 r.rc = std::move(rc);
                 r.pi = std::move(pi);
+                if (m_.q_.empty()) m_.read_basis_result();
             }
             // Gurobi's slack: the right-hand side less the row's activity.
             activity.resize(rows);
@@ -488,6 +597,7 @@ private:
     Model& m_;
     void* h_;
     const HighsApi& api_;
+    StopRule& stop_;
     std::size_t switches_ = 0;
     bool added_ = false;  // switches or SOS rows are in HiGHS
     bool failed_ = false;
@@ -524,26 +634,48 @@ int Model::optimize() {
     const int code = guarded([&] {
         const HessianForSolve hessian(*this);
         if (hessian.code() != kOk) return hessian.code();
-        Solve solve(*this);
+        Solve solve(*this, stop);
         solve.add_switches();
+        if (!mip) pass_start_basis();
         if (mip && !solve.failed()) {
             if (int code = solve.pass_start(); code != kOk) return code;
         }
         // A capped semi column can hide an unbounded model behind an optimum at
         // its cap; a feasible MIP is unbounded when its relaxation is.
-        const bool unbounded_relaxation = mip && solve.has_capped_column() && solve.relaxation_unbounded(params_);
+        bool unbounded_relaxation = mip && solve.has_capped_column() && solve.relaxation_unbounded(params_);
         int highs_status = solve.failed() ? kHighsModelStatusSolveError : solve.run(params_, mip, false);
         if (mip) {
-            highs_status = solve.settle_mip(params_, highs_status);
-            // A feasible MIP whose relaxation is unbounded is unbounded, whatever cap it found its point at.
-            auto unbounded_if_feasible = [&](int status) {
-                return unbounded_relaxation && status == kHighsModelStatusOptimal ? kHighsModelStatusUnbounded : status;
+            // A run whose incumbent broke a lazy row is solved again before anything else.
+            auto settle = [&](int status) {
+                if (callbacks.incumbent_rejected()) return status;
+                status = solve.settle_mip(params_, status);
+                // A feasible MIP whose relaxation is unbounded is unbounded, whatever cap it found its point at.
+                auto unbounded_if_feasible = [&](int s) {
+                    return unbounded_relaxation && s == kHighsModelStatusOptimal ? kHighsModelStatusUnbounded : s;
+                };
+                status = unbounded_if_feasible(solve.settle_caps(params_, unbounded_if_feasible(status)));
+                if (status == kHighsModelStatusOptimal && !solve.failed() && solve.switch_leaked(params_) &&
+                    params_.number(Param::IntFeasTol) > kTightestIntFeasTol) {
+                    solve.tight_integrality_ = true;
+                    status = solve.run(params_, mip, false);
+                }
+                return status;
             };
-            highs_status = unbounded_if_feasible(solve.settle_caps(params_, unbounded_if_feasible(highs_status)));
-            if (highs_status == kHighsModelStatusOptimal && !solve.failed() && solve.switch_leaked(params_) &&
-                params_.number(Param::IntFeasTol) > kTightestIntFeasTol) {
-                solve.tight_integrality_ = true;
-                highs_status = solve.run(params_, mip, false);
+            highs_status = settle(highs_status);
+            // Lazy constraints: solved again with the rows added, until the
+            // callback accepts every incumbent of a run, its last one included.
+            auto stopped = [&] {
+                return terminate_.load(std::memory_order_relaxed) || callbacks.callback_error() != kOk || solve.failed();
+            };
+            while (callbacks.lazy_enabled() && !stopped()) {
+                if (!callbacks.incumbent_rejected()) {
+                    if (const std::vector<double> last = solve.incumbent(); !last.empty()) callbacks.offer_final(last);
+                    if (!callbacks.incumbent_rejected() || stopped()) break;
+                }
+                highs_status = solve.run_with_lazy_rows(params_, callbacks);
+                if (!callbacks.incumbent_rejected() && solve.has_capped_column())
+                    unbounded_relaxation = solve.relaxation_unbounded(params_);
+                highs_status = settle(highs_status);
             }
         } else if (highs_status == kHighsModelStatusUnboundedOrInfeasible &&
                    params_.number(Param::DualReductions) == 0.0) {
@@ -563,6 +695,7 @@ int Model::optimize() {
         solve.read_result(params_, highs_status, mip);
         const int checked =
             confirm_optimum([&] { solve.read_result(params_, solve.run(params_, mip, true), mip); });
+        if (checked == kOk && (callbacks.lazy_enabled() || callbacks.lazy_refused())) check_lazy_rows(callbacks);
         apply_objective_limits(result_, stop, params_.number(Param::Cutoff));
         return checked;
     });

@@ -1,6 +1,7 @@
 // SOS constraints of type 1 (at most one member nonzero) and type 2 (at most
 // two, consecutive in the order of their weights). HiGHS has none: for a solve
-// each set becomes binaries and rows, which needs every member's bounds finite.
+// each set becomes binaries and rows, which needs every member's bounds finite:
+// its own, or those that its rows imply.
 //   Type 1: z_k binary per member, l_k z_k <= x_k <= u_k z_k, sum z_k <= 1.
 //   Type 2: y_s binary per pair of neighbours s, s+1, sum y_s <= 1, and member
 //   k bounded by l_k, u_k times (y_{k-1} + y_k), the pairs it belongs to.
@@ -9,9 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "buffers.h"
 #include "erase_marked.h"
+#include "implied_bounds.h"
 #include "error_codes.h"
 #include "model.h"
 #include "status.h"
@@ -87,11 +90,50 @@ void Model::commit_sos() {
 }
 
 int Model::check_sos_bounds() {
+    release(sos_lower_);
+    release(sos_upper_);
+    if (sos_.empty()) return kOk;
+    // Each column's range; a semi column's takes in 0.
+    std::vector<double> lower(flushed_cols_), upper(flushed_cols_);
+    for (std::size_t j = 0; j < flushed_cols_; ++j) {
+        const bool semi = vtype_[j] == 'S' || vtype_[j] == 'N';
+        lower[j] = semi ? std::min(0.0, lb_[j]) : lb_[j];
+        upper[j] = semi ? std::max(0.0, ub_[j]) : ub_[j];
+    }
+    auto unbounded = [&](std::size_t j) { return !std::isfinite(lower[j]) || !std::isfinite(upper[j]); };
+    bool any_unbounded = false;
+    for (const SosSet& set : sos_)
+        for (const SosMember& m : set.members) any_unbounded = any_unbounded || unbounded(m.col);
+    // A member without a finite bound of its own may still have one that its rows imply.
+    if (any_unbounded && flushed_rows_ > 0) {
+        RowMatrix rows;
+        const auto nr = static_cast<HighsInt>(flushed_rows_);
+        const auto nz = static_cast<std::size_t>(api_.Highs_getNumNz(highs_.get()));
+        rows.start.resize(flushed_rows_ + 1);
+        rows.index.resize(nz);
+        rows.value.resize(nz);
+        rows.lower.resize(flushed_rows_);
+        rows.upper.resize(flushed_rows_);
+        HighsInt got = 0, nonzeros = 0;
+        if (int code = call_code(api_.Highs_getRowsByRange(highs_.get(), 0, nr - 1, &got, rows.lower.data(),
+                                                           rows.upper.data(), &nonzeros, rows.start.data(),
+                                                           rows.index.data(), rows.value.data()));
+            code != kOk)
+            return code;
+        rows.start[flushed_rows_] = nonzeros;
+        tighten_by_rows(rows, lower, upper);
+    }
     for (const SosSet& set : sos_)
         for (const SosMember& m : set.members)
-            if (!std::isfinite(lb_[m.col]) || !std::isfinite(ub_[m.col]))
-                return not_supported(
-                    "SOS constraints on variables with an infinite bound are not supported by the HiGHS engine");
+            if (unbounded(m.col)) {
+                const std::string message = "SOS constraints on variable '" +
+                                            std::string(col_names_.get(m.col, scratch_)) +
+                                            "', which has an infinite bound that no constraint limits, are not "
+                                            "supported by the HiGHS engine";
+                return not_supported(message.c_str());
+            }
+    sos_lower_ = std::move(lower);
+    sos_upper_ = std::move(upper);
     return kOk;
 }
 
@@ -129,15 +171,17 @@ int Model::add_sos_rows() {
                 if (k > 0) allow.push_back(z + static_cast<HighsInt>(k - 1));
                 if (k + 1 < n) allow.push_back(z + static_cast<HighsInt>(k));
             }
-            if (ub_[col] > 0.0) {
+            // The member's bounds, or those its rows imply (check_sos_bounds).
+            const double upper = sos_upper_[col], lower = sos_lower_[col];
+            if (upper > 0.0) {
                 row(-kInf, 0.0);
                 entry(static_cast<HighsInt>(col), 1.0);
-                for (HighsInt b : allow) entry(b, -ub_[col]);
+                for (HighsInt b : allow) entry(b, -upper);
             }
-            if (lb_[col] < 0.0) {
+            if (lower < 0.0) {
                 row(0.0, kInf);
                 entry(static_cast<HighsInt>(col), 1.0);
-                for (HighsInt b : allow) entry(b, -lb_[col]);
+                for (HighsInt b : allow) entry(b, -lower);
             }
         }
     }

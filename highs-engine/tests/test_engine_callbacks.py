@@ -274,7 +274,6 @@ def test_cbget_answers_out_of_place_and_unsupplied_values_with_codes(engine_mode
             "foreign cbdata": lambda: m.lib.GRBcbget(C.c_void_p(12345), MIP, MIP_OBJBST, C.byref(v)),
             "null cbdata": lambda: m.lib.GRBcbget(None, MIP, MIP_OBJBST, C.byref(v)),
             "cut": lambda: m.lib.GRBcbcut(cbdata, 1, one, two, b"<", 1.0),
-            "lazy": lambda: m.lib.GRBcblazy(cbdata, 1, one, two, b"<", 1.0),
             "proceed": lambda: m.lib.GRBcbproceed(cbdata),
         }
         for name, call in calls.items():
@@ -288,10 +287,10 @@ def test_cbget_answers_out_of_place_and_unsupplied_values_with_codes(engine_mode
         "wrong where": ERROR_CALLBACK, "what of another where": ERROR_CALLBACK, "unknown what": ERROR_CALLBACK,
         "unsupplied what": ERROR_NOT_SUPPORTED, "unsupplied anywhere": ERROR_NOT_SUPPORTED,
         "null result": ERROR_NULL, "foreign cbdata": ERROR_NULL, "null cbdata": ERROR_NULL,
-        "cut": ERROR_NOT_SUPPORTED, "lazy": ERROR_NOT_SUPPORTED, "proceed": 0,
+        "cut": ERROR_CALLBACK, "proceed": 0,
     }
     assert "MIP_NODLFT" in answers["unsupplied what"][1] and "unexplored nodes" in answers["unsupplied what"][1]
-    assert "user cuts" in answers["cut"][1] and "lazy constraints" in answers["lazy"][1]
+    assert "only where MIPNODE" in answers["cut"][1]
 
 
 def test_cb_entry_points_outside_a_callback_and_on_bad_handles_give_codes(lib: C.CDLL, engine_model: Model) -> None:

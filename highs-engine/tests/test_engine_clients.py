@@ -266,3 +266,182 @@ def test_the_engine_through_python_mip_agrees_with_highs(engine: None, tmp_path:
     for name in ("lp", "mip"):
         agree({k: v for k, v in got[name].items() if k != "status"},
               {k: v for k, v in expected[name].items() if k != "status"})
+
+
+# Lazy constraints through pyoptinterface's Gurobi callbacks, as a program for Gurobi adds them.
+
+
+def lazy_model(callback_rows: Callable[[Any, dict[Any, float]], list[tuple[Any, float]]],
+               build: Callable[[Any], list[Any]]) -> tuple[Any, list[Any], list[int]]:
+    """A model on the engine with LazyConstraints 1 whose callback adds, where MIPSOL, each
+    (expression, rhs) row `callback_rows` gives for the incumbent (as <= rows)."""
+    m = new_model("gurobi")
+    m.set_raw_parameter("LazyConstraints", 1)
+    xs = build(m)
+    added: list[int] = []
+
+    def callback(model: Any, where: int) -> None:
+        if where == gurobi.GRB.Callback.MIPSOL:
+            point = {x: model.cb_get_solution(x) for x in xs}
+            rows = callback_rows(xs, point)
+            for expr, rhs in rows:
+                model.cb_add_lazy_constraint(expr, poi.Leq, rhs)
+            added.append(len(rows))
+
+    m.set_callback(callback)
+    m.optimize()
+    return m, xs, added
+
+
+def test_two_binaries_with_a_lazy_row_through_pyoptinterface(engine: None) -> None:
+    def build(m: Any) -> list[Any]:
+        xs = [m.add_variable(domain=poi.VariableDomain.Binary) for _ in range(2)]
+        m.set_objective(xs[0] + xs[1], poi.ObjectiveSense.Maximize)
+        return xs
+
+    def rows(xs: list[Any], point: dict[Any, float]) -> list[tuple[Any, float]]:
+        return [(xs[0] + xs[1], 1.0)] if sum(point.values()) > 1.5 else []
+
+    m, xs, added = lazy_model(rows, build)
+    assert status(m) == "OPTIMAL"
+    assert m.get_model_attribute(poi.ModelAttribute.ObjectiveValue) == pytest.approx(1.0)
+    assert sum(round(m.get_value(x)) for x in xs) == 1
+    assert added[0] == 1  # the first incumbent, both at 1, was cut off
+
+
+def tsp_cities(n: int, seed: int) -> list[list[float]]:
+    import random
+
+    r = random.Random(seed)
+    points = [(r.uniform(0, 100), r.uniform(0, 100)) for _ in range(n)]
+    return [[round(((a[0] - b[0]) ** 2 + (a[1] - b[1]) ** 2) ** 0.5) for b in points] for a in points]
+
+
+def shortest_tour(d: list[list[float]]) -> float:
+    """By enumeration where that is quick (city 0 first, each tour once per direction), else
+    Gurobi's optimum of the same lazy formulation, through gurobipy."""
+    import itertools
+
+    n = len(d)
+    if n <= 9:
+        return min(d[0][p[0]] + sum(d[a][b] for a, b in zip(p, p[1:])) + d[p[-1]][0]
+                   for p in itertools.permutations(range(1, n)) if p[0] < p[-1])
+    gp = pytest.importorskip("gurobipy")
+    with gp.Env(params={"OutputFlag": 0}) as env, gp.Model(env=env) as g:
+        x = {(i, j): g.addVar(vtype="B", obj=d[i][j]) for i in range(n) for j in range(i + 1, n)}
+        for city in range(n):
+            g.addConstr(gp.quicksum(v for e, v in x.items() if city in e) == 2)
+        g.Params.LazyConstraints = 1
+
+        def cut_subtours(model: Any, where: int) -> None:
+            if where != gp.GRB.Callback.MIPSOL:
+                return
+            used = [e for e, v in zip(x, model.cbGetSolution(list(x.values()))) if v > 0.5]
+            for tour in components(n, used):
+                if len(tour) < n:
+                    model.cbLazy(gp.quicksum(v for (i, j), v in x.items() if i in tour and j in tour) <= len(tour) - 1)
+
+        g.optimize(cut_subtours)
+        assert g.Status == gp.GRB.OPTIMAL
+        return g.ObjVal
+
+
+def components(n: int, edges: list[tuple[int, int]]) -> list[set[int]]:
+    """The cities joined by the edges, as connected sets."""
+    found, unseen = [], set(range(n))
+    while unseen:
+        tour, stack = set(), [unseen.pop()]
+        while stack:
+            city = stack.pop()
+            tour.add(city)
+            stack += [j if i == city else i for i, j in edges if city in (i, j) and (j if i == city else i) not in tour]
+        unseen -= tour
+        found.append(tour)
+    return found
+
+
+@pytest.mark.parametrize(("n", "seed"), [(9, 1), (9, 2), (18, 3)])
+def test_a_tsp_with_lazy_subtour_rows_through_pyoptinterface(engine: None, n: int, seed: int) -> None:
+    """Degree rows only in the model; every subtour of an incumbent is cut off from the callback."""
+    d = tsp_cities(n, seed)
+    edges = [(i, j) for i in range(n) for j in range(i + 1, n)]
+
+    def build(m: Any) -> list[Any]:
+        xs = [m.add_variable(domain=poi.VariableDomain.Binary) for _ in edges]
+        for city in range(n):
+            m.add_linear_constraint(poi.quicksum(x for x, e in zip(xs, edges) if city in e), poi.Eq, 2.0)
+        m.set_objective(poi.quicksum(d[i][j] * x for x, (i, j) in zip(xs, edges)), poi.ObjectiveSense.Minimize)
+        return xs
+
+    def subtours(xs: list[Any], point: dict[Any, float]) -> list[tuple[Any, float]]:
+        used = [e for x, e in zip(xs, edges) if point[x] > 0.5]
+        return [(poi.quicksum(x for x, (i, j) in zip(xs, edges) if i in tour and j in tour), float(len(tour) - 1))
+                for tour in components(n, used) if len(tour) < n]
+
+    m, xs, added = lazy_model(subtours, build)
+    assert status(m) == "OPTIMAL"
+    assert any(added)
+    assert m.get_model_attribute(poi.ModelAttribute.ObjectiveValue) == pytest.approx(shortest_tour(d))
+    # The answer is one tour through every city.
+    assert not subtours(xs, {x: m.get_value(x) for x in xs})
+    assert m.get_model_raw_attribute("NumConstrs") == n
+
+
+MIP_GENERATORS_CHILD = """
+import json, random
+import mip
+
+class Lazy(mip.ConstrsGenerator):
+    def __init__(self, x):
+        self.x = x
+    def generate_constrs(self, model, depth=0, npass=0):
+        xs = model.translate(self.x)
+        if sum(v.x for v in xs) > 1.5:
+            model += xs[0] + xs[1] <= 1
+
+class Cuts(mip.ConstrsGenerator):
+    def __init__(self, y):
+        self.y, self.points = y, []
+    def generate_constrs(self, model, depth=0, npass=0):
+        self.points.append([v.x for v in model.translate(self.y)])
+
+m = mip.Model(solver_name=mip.GRB)
+m.verbose = 0
+x = [m.add_var(var_type=mip.BINARY) for _ in range(2)]
+m.objective = mip.maximize(x[0] + x[1])
+m.lazy_constrs_generator = Lazy(x)
+lazy = [m.optimize().name, m.objective_value]
+
+r = random.Random(4)
+weights, values = [r.randint(5, 40) for _ in range(30)], [r.randint(1, 30) for _ in range(30)]
+m = mip.Model(solver_name=mip.GRB)
+m.verbose = 0
+y = [m.add_var(var_type=mip.BINARY) for _ in range(30)]
+m += mip.xsum(w * v for w, v in zip(weights, y)) <= 300
+m.objective = mip.maximize(mip.xsum(c * v for c, v in zip(values, y)))
+cuts = Cuts(y)
+m.cuts_generator = cuts
+print(json.dumps({"lazy": lazy, "cuts": [m.optimize().name, m.objective_value, weights, values, cuts.points]}))
+"""
+
+
+def test_python_mip_s_lazy_and_cut_generators_run_on_the_engine(engine: None, tmp_path: Path) -> None:
+    """python-mip's lazy generator (MIPSOL, GRBcblazy) and cut generator (MIPNODE_STATUS OPTIMAL, MIPNODE_REL)."""
+    pytest.importorskip("mip")
+    engine_path = Path(velarix_gurobi_highs.library_path())
+    lib = tmp_path / "lib"
+    lib.mkdir()
+    (lib / "libgurobi120.so").symlink_to(engine_path)
+    (lib / "libhighs.so").symlink_to(engine_path.parent / "libhighs.so")
+    env = {**os.environ, "GUROBI_HOME": str(tmp_path)}
+    run = subprocess.run([sys.executable, "-c", MIP_GENERATORS_CHILD], env=env, capture_output=True, text=True,
+                         timeout=300)
+    assert run.returncode == 0, run.stderr
+    assert "Traceback" not in run.stderr, run.stderr
+    got = json.loads(run.stdout.splitlines()[-1])
+    assert got["lazy"] == ["OPTIMAL", pytest.approx(1.0)]
+    status, optimum, weights, values, points = got["cuts"]
+    assert status == "OPTIMAL" and points
+    for point in points:  # the root's relaxation: fits its rows, at least as good as the MIP
+        assert sum(w * v for w, v in zip(weights, point)) <= 300 + 1e-6
+        assert sum(c * v for c, v in zip(values, point)) >= optimum - 1e-6

@@ -216,7 +216,7 @@ def test_a_start_file_the_engine_wrote_reads_back(solved_mip: Model, tmp_path: P
 @pytest.mark.parametrize("name, exists, code", [
     ("missing.prm", False, 10003), ("missing.mst", False, 10003),
     ("model.mps", True, 10012), ("model.lp", True, 10012), ("file.xyz", True, 10012),
-    ("basis.bas", True, 10024), ("hints.hnt", True, 10024),
+    ("basis.bas", True, 0), ("hints.hnt", True, 10024),
 ])
 def test_read_refuses_what_gurobi_or_the_engine_cannot_read(engine_model: Model, tmp_path: Path, name: str,
                                                             exists: bool, code: int) -> None:
@@ -383,12 +383,64 @@ def test_bad_sos_sets_are_refused(engine_model: Model, sets: list[tuple[int, lis
     assert m.optimize() == 2 and m.int_attr("IsMIP") == 0
 
 
-def test_sos_on_an_unbounded_variable_is_refused_with_a_message(engine_model: Model) -> None:
+def test_sos_on_a_variable_no_row_bounds_is_refused_naming_it(engine_model: Model) -> None:
     m = engine_model
-    ok(m.add_vars(2, obj=[1.0, 2.0]))
-    ok(add_sos(m, [(1, [0, 1], [1.0, 2.0])]))
+    ok(m.add_vars(3, obj=[1.0, 2.0, 1.0], ub=[1.0, float("inf"), 1.0], names=["a", "b", "c"]))
+    # Rows that bound a and c, and b only from below.
+    ok(m.add_constr([0, 1, 2], [1.0, 1.0, 1.0], ">", 1.0))
+    ok(add_sos(m, [(1, [0, 1, 2], [1.0, 2.0, 3.0])]))
     assert m.lib.GRBoptimize(m.handle) == 10024
-    assert "infinite bound" in error_message(m)
+    assert "'b'" in error_message(m) and "infinite bound" in error_message(m)
+    assert m.int_attr("Status") == 1
+
+
+# Members with an infinite bound of their own that the rows bound: (lb, ub,
+# obj, rows as (coefficients, sense, rhs), sets), maximised, checked live
+# against gurobipy.
+INF = float("inf")
+ROW_BOUNDED_SOS = {
+    # Weights of a piecewise-linear cost that sum to 1, as in a plant-location model.
+    "SOS2 weights summing to 1": (
+        [0.0] * 4 + [0.0], [INF] * 4 + [INF], [0.0] * 4 + [-1.0],
+        [([1.0, 1.0, 1.0, 1.0, 0.0], "=", 1.0), ([0.0, 4.0, 7.0, 12.0, 0.0], "=", 5.0),
+         ([0.0, 3.0, 5.0, 6.0, -1.0], "=", 0.0)],
+        [(2, [0, 1, 2, 3], [1.0, 2.0, 3.0, 4.0])]),
+    # x <= y + 1 and y <= 3: x is bounded through y.
+    "bound through another column": (
+        [0.0, 0.0, 0.0], [INF, INF, 2.0], [1.0, 1.0, 1.0],
+        [([1.0, -1.0, 0.0], "<", 1.0), ([0.0, 1.0, 0.0], "<", 3.0)],
+        [(1, [0, 2], [1.0, 2.0])]),
+    # A free member bounded on both sides by its rows, negative at the optimum.
+    "free member": (
+        [-INF, 0.0], [INF, 5.0], [-1.0, 0.1],
+        [([1.0, 0.0], ">", -2.5), ([1.0, 1.0], "<", 4.0)],
+        [(1, [0, 1], [1.0, 2.0])]),
+}
+
+
+@pytest.mark.parametrize("name", ROW_BOUNDED_SOS)
+def test_sos_members_bounded_by_their_rows_agree_with_gurobi(engine_model: Model, name: str) -> None:
+    gp = pytest.importorskip("gurobipy")
+    lb, ub, obj, rows, sets = ROW_BOUNDED_SOS[name]
+    theirs = gp.Model(env=gp.Env(params={"OutputFlag": 0}))
+    xs = theirs.addVars(len(lb), lb=lb, ub=ub, obj=obj)
+    theirs.ModelSense = -1
+    for coeffs, sense, rhs in rows:
+        theirs.addLConstr(gp.quicksum(c * xs[j] for j, c in enumerate(coeffs)), sense, rhs)
+    for sos_type, members, weights in sets:
+        theirs.addSOS(sos_type, [xs[j] for j in members], weights)
+    theirs.optimize()
+
+    m = engine_model
+    ok(m.add_vars(len(lb), lb=lb, ub=ub, obj=obj))
+    ok(m.lib.GRBsetintattr(m.handle, b"ModelSense", -1))
+    for coeffs, sense, rhs in rows:
+        ok(m.add_constr(list(range(len(coeffs))), coeffs, sense, rhs))
+    ok(add_sos(m, sets))
+    assert m.optimize() == theirs.Status == 2
+    assert m.dbl_attr("ObjVal") == pytest.approx(theirs.ObjVal, abs=1e-6)
+    # The members' own bounds stay as they were.
+    assert m.values("dbl", "UB") == ub
 
 
 def test_a_non_convex_quadratic_objective_is_refused(engine_model: Model) -> None:
@@ -401,12 +453,11 @@ def test_a_non_convex_quadratic_objective_is_refused(engine_model: Model) -> Non
 
 
 @pytest.mark.parametrize("ext", ["lp", "mps"])
-@pytest.mark.parametrize("extra", ["quadratic", "sos"])
-def test_model_files_are_not_written_without_what_they_cannot_hold(engine_model: Model, tmp_path: Path, ext: str,
-                                                                   extra: str) -> None:
+def test_model_files_are_not_written_without_what_they_cannot_hold(engine_model: Model, tmp_path: Path,
+                                                                   ext: str) -> None:
     m = engine_model
     ok(m.add_vars(2, ub=[1.0, 1.0]))
-    ok(add_q(m, [(0, 0, 1.0)]) if extra == "quadratic" else add_sos(m, [(1, [0, 1], [1.0, 2.0])]))
+    ok(add_sos(m, [(1, [0, 1], [1.0, 2.0])]))
     path = tmp_path / f"m.{ext}"
     assert m.lib.GRBwrite(m.handle, str(path).encode()) == 10024
     assert "not supported" in error_message(m) and not path.exists()

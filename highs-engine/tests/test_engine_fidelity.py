@@ -138,6 +138,9 @@ CASES = {
     "LP, time limit 0": knapsack("C", 1, {"TimeLimit": 0.0}),
     "LP, iteration limit 0": knapsack("C", 2, {"IterationLimit": 0.0, "Presolve": 0}, unique_x=False),
     "MIP knapsack": knapsack("I", 3, {}, unique_x=False),
+    # A MIP's node LPs count too; Gurobi may find an incumbent before its first iteration, HiGHS may not.
+    "MIP, iteration limit 0": dataclasses.replace(knapsack("I", 3, {"IterationLimit": 0.0}), status_only=True),
+    "MIP, iteration limit 5": dataclasses.replace(knapsack("I", 3, {"IterationLimit": 5.0}), status_only=True),
     "LP knapsack": knapsack("C", 4, {}),
     # Where HiGHS answers otherwise than Gurobi.
     "unbounded MIP, reduced": Case(

@@ -82,6 +82,17 @@ def old_highs(tmp_path_factory: pytest.TempPathFactory) -> Path:
     return library
 
 
+def mapped_library(name: str) -> str:
+    """The path of a system library this process has mapped (the variable takes a path, not a name to search)."""
+    import zlib  # noqa: F401 - maps libz
+
+    with open("/proc/self/maps") as maps:
+        paths = [line.split()[-1] for line in maps if f"/{name}" in line]
+    if not paths:
+        pytest.skip(f"no {name} mapped in this process")
+    return paths[0]
+
+
 def cut_copy(tmp_path: Path) -> Path:
     cut = tmp_path / "libhighs.so"
     with open(SHIPPED_HIGHS, "rb") as whole:
@@ -99,7 +110,7 @@ class Refusal:
 REFUSALS = {
     "missing": Refusal(lambda tmp, old: str(tmp / "nowhere" / "libhighs.so"),
                        lambda path: f"{path}: cannot open shared object file: No such file or directory", True),
-    "not-highs": Refusal(lambda tmp, old: "libz.so.1",
+    "not-highs": Refusal(lambda tmp, old: mapped_library("libz.so"),
                          lambda path: "it reports no HiGHS version (", True),
     "too-old": Refusal(lambda tmp, old: str(old),
                        lambda path: f"found HiGHS 1.15.1, but {NEEDED}", True),

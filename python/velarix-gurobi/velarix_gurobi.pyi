@@ -12,9 +12,9 @@ Rules that hold for every method:
 * Numbers may be given as ``int``, ``float`` or anything with ``__float__`` /
   ``__index__``; lists may be any sequence other than ``str``, NumPy arrays
   included.
-* Senses are the characters ``"<"``, ``"="`` and ``">"``. A sense kept in a
-  variable needs that type to pass a type check: annotate it
-  ``Literal["<", "=", ">"]``.
+* Senses are the characters ``"<"``, ``"="`` and ``">"``; any other text is
+  refused with ``ValueError`` when the call runs. A ``str`` passes a type
+  check, so a sense read from a file or kept in a variable needs no cast.
 * Errors in the arguments raise ``TypeError``, ``ValueError`` or
   ``OverflowError`` before anything reaches the solver; a failure the solver
   reports raises ``RuntimeError``.
@@ -53,14 +53,57 @@ class _List(Protocol[_T_co]):
 
 # A real number: float and int, and whatever converts to one.
 _Real = Union[SupportsFloat, SupportsIndex]
-# A constraint's sense: at most, equal, at least.
-_Sense = Literal["<", "=", ">"]
+# A constraint's sense: at most, equal, at least. Any str passes (a sense read
+# from data is a str); the three literals are what an editor offers, and the
+# call refuses other text.
+_Sense = Union[Literal["<", "=", ">"], str]
 # What set_optimizer_attr accepts: bool, a whole number, a real number or text.
 _AttributeValue = Union[str, SupportsFloat, SupportsIndex]
 # A file's path, as open() takes it.
 _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
-# The caller's float64 array that a bulk read fills (a NumPy array, say).
-_Out = TypeVar("_Out", bound=Buffer)
+class _ArrayInterface(Protocol):
+    """A NumPy array as its stubs describe it before Python 3.12, where they
+    declare no ``__buffer__``: the module reads it through the buffer protocol all the same."""
+
+    @property
+    def __array_interface__(self) -> dict[str, Any]: ...
+
+# The caller's float64 array that a bulk read fills (a NumPy array, array.array, ...).
+_Out = TypeVar("_Out", bound=Union[Buffer, _ArrayInterface])
+
+class _CompressedMatrix(Protocol):
+    """A matrix in compressed rows or columns (scipy.sparse CSR or CSC, or
+    anything with these attributes; ``format`` ``"csr"`` or ``"csc"``)."""
+
+    @property
+    def indptr(self) -> _List[SupportsIndex]: ...
+    @property
+    def indices(self) -> _List[SupportsIndex]: ...
+    @property
+    def data(self) -> _List[_Real]: ...
+    @property
+    def shape(self) -> tuple[int, int]: ...
+
+class _CoordinateMatrix(Protocol):
+    """A matrix of (row, column, value) entries (scipy.sparse COO)."""
+
+    @property
+    def format(self) -> str: ...
+    @property
+    def row(self) -> _List[SupportsIndex]: ...
+    @property
+    def col(self) -> _List[SupportsIndex]: ...
+    @property
+    def data(self) -> _List[_Real]: ...
+    @property
+    def shape(self) -> tuple[int, int]: ...
+
+# A sparse matrix of constraint rows: an object as above, or (indptr, indices, data) of compressed rows.
+_Matrix = Union[
+    _CompressedMatrix,
+    _CoordinateMatrix,
+    tuple[_List[SupportsIndex], _List[SupportsIndex], _List[_Real]],
+]
 
 @final
 class Model:
@@ -146,12 +189,14 @@ class Model:
 
         ``sense`` is ``"<"`` (at most), ``"="`` or ``">"`` (at least). The
         solver receives ``rhs - constant`` as the right-hand side and the name
-        ``name`` (default ``"c<index>"``).
+        ``name`` (default ``"c<index>"``). A variable listed twice gets the sum
+        of its coefficients.
 
         Raises ``ValueError`` for another sense, an id that names no variable
         of this model, ``vars`` and ``coeffs`` of different lengths, a NaN or
-        infinite coefficient, a NaN ``constant`` or ``rhs``, or a NUL
-        character in ``name``; ``TypeError`` for a wrong argument type;
+        infinite coefficient (or coefficients of one variable that sum to an
+        infinity), a NaN ``constant`` or ``rhs``, or a NUL character in
+        ``name`` or a name over 255 bytes; ``TypeError`` for a wrong argument type;
         ``RuntimeError`` when the solver refuses the row.
         """
 
@@ -214,7 +259,11 @@ class Model:
         """
 
     def get_objective_value(self) -> float | None:
-        """The objective value of the current solution, or ``None`` when there is none to read."""
+        """The objective value of the current solution, or ``None`` when there is none to read.
+
+        ``None`` also after a solve that stopped (a time limit, an interrupt)
+        before it found a solution.
+        """
 
     def set_optimizer_attr(self, attr: str, value: _AttributeValue) -> None:
         """Set a solver parameter on this model's environment.
@@ -380,3 +429,66 @@ class Model:
 
     def remove_constraints(self, ids: _List[SupportsIndex]) -> None:
         """Remove linear constraints in one solver call; their indices are refused from now on, the others stay."""
+
+    # The matrix path: whole batches from arrays, one solver call each. Ids
+    # come back as a range, which every method that takes ids reads whole.
+
+    def add_matrix_variables(
+        self,
+        n: SupportsIndex,
+        objs: _Real | _List[_Real] | None = None,
+        lbs: _Real | _List[_Real] | None = None,
+        ubs: _Real | _List[_Real] | None = None,
+        vtypes: str | _List[str] | None = None,
+        names: _List[str] | None = None,
+    ) -> range:
+        """Add ``n`` variables with their objective coefficients in one solver call; return their ids as a range.
+
+        ``objs``, ``lbs``, ``ubs``: one number for all, or exactly ``n``
+        (defaults 0, 0 and +infinity). ``vtypes``: one character for all or
+        one per variable (default ``"C"``). Without ``names`` the solver
+        names the variables itself (``C<index>``).
+
+        Raises ``OverflowError`` for a negative ``n``; ``ValueError`` for an
+        array of another length than ``n``, a NaN, an unknown type or a NUL
+        character in a name; ``RuntimeError`` when the solver refuses (no ids
+        are then used up).
+        """
+
+    def add_matrix_constraints(
+        self,
+        A: _Matrix,
+        senses: _Sense | _List[str],
+        rhss: _Real | _List[_Real],
+        names: _List[str] | None = None,
+    ) -> range:
+        """Add the rows of ``A x <senses> rhss`` in one solver call; return their indices as a range.
+
+        Column ``j`` of ``A`` is variable id ``j``; entries of one row and
+        column are summed. ``senses`` and ``rhss``: one for all rows or one
+        per row. Without ``names`` the solver names the rows itself
+        (``R<index>``). The rows are added all together or not at all.
+
+        Raises ``ValueError`` for arrays that do not fit each other or the
+        shape, a column past the model's variables, a value that is not
+        finite, an invalid sense, a NaN right-hand side or a NUL character in
+        a name; ``TypeError`` for a wrong argument type; ``RuntimeError`` when
+        the solver refuses the rows (no index is then used up).
+        """
+
+    def set_matrix_objective(
+        self,
+        coeffs: _List[_Real] | None = None,
+        ids: _List[SupportsIndex] | None = None,
+        constant: _Real | None = None,
+        maximize: bool | None = None,
+    ) -> None:
+        """Set the parts of the objective that are given, in one solver call each; the others stay.
+
+        ``coeffs`` are the coefficients of ``ids``, in that order, or of every
+        variable in id order when ``ids`` is None.
+
+        Raises ``ValueError`` for ``ids`` without ``coeffs``, lengths that
+        differ, an unknown or removed id or a NaN; ``NotImplementedError`` when
+        ``ids`` are given and the solver library cannot set a list of values.
+        """

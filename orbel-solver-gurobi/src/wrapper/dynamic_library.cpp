@@ -2,10 +2,11 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
+#include <string>
 #include <utility>
 
 #include "elf_extent.h"
+#include "library_path.h"
 
 namespace orbel::gurobi {
 namespace {
@@ -18,12 +19,12 @@ LoaderMessage last_loader_message() {
 
 }  // namespace
 
-Outcome<DynamicLibrary, LoaderMessage> DynamicLibrary::open(const char* path) {
-    // A file named by path is measured first: one cut short would crash the
-    // loader. A bare name is found by the loader's own search, left to it.
-    if (std::strchr(path, '/') != nullptr) {
-        if (auto reason = elf::truncation_reason(path)) return fail(std::move(reason));
-    }
+Outcome<DynamicLibrary, LoaderMessage> DynamicLibrary::open(const char* named) {
+    // Only the file named is loaded, never one the loader finds by searching.
+    const std::string file = elf::library_path(named);
+    const char* path = file.c_str();
+    // The file is measured first: one cut short would crash the loader.
+    if (auto reason = elf::truncation_reason(path)) return fail(std::move(reason));
     dlerror();  // a stale message from an earlier call must not be reported as ours
     // RTLD_NOW: every symbol the library needs is bound now, so a broken
     // library fails here, at construction, not in the middle of a solve.

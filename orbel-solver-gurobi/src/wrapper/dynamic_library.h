@@ -13,7 +13,8 @@ using LoaderMessage = std::optional<std::string>;
 
 class DynamicLibrary {
 public:
-    // Loads with the loader's default search rules for a bare name.
+    // Loads the file at `path`; a path that is not absolute is taken in the
+    // current folder (library_path.h), never searched for.
     static Outcome<DynamicLibrary, LoaderMessage> open(const char* path);
 
     DynamicLibrary(DynamicLibrary&& other) noexcept;

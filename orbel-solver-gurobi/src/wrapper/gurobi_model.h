@@ -22,6 +22,7 @@
 #include "nul_text.h"
 #include "outcome.h"
 #include "solver_error.h"
+#include "sparse_matrix.h"
 
 namespace orbel::gurobi {
 
@@ -48,10 +49,12 @@ public:
     std::uint64_t variable_count() const noexcept { return variables_.issued(); }
     std::uint64_t constraint_count() const noexcept { return constraints_.issued(); }
 
-    // Variables (one solver call per batch).
+    // Variables (one solver call per batch), with their objective
+    // coefficients where `objective` is given.
     Outcome<IndexRange, OperationError> add_variables(
         std::uint64_t n, std::optional<VariableNames> names, std::optional<std::vector<char32_t>> vtypes,
-        std::optional<BoundValues> lbs, std::optional<BoundValues> ubs);
+        std::optional<BoundValues> lbs, std::optional<BoundValues> ubs,
+        std::optional<BoundValues> objective = std::nullopt);
     Outcome<VarId, OperationError> add_variable(std::optional<std::string> name, std::optional<char32_t> vtype,
                                                 std::optional<double> lb, std::optional<double> ub);
 
@@ -60,6 +63,21 @@ public:
                                                         const std::optional<std::vector<std::string>>& names);
     Outcome<std::uint64_t, OperationError> add_constraint(const AffineFunction& function, ConstraintSet set,
                                                           std::optional<std::string> name);
+
+    // The matrix path (model_matrix.cpp): a whole batch in one solver call.
+    // Rows of a sparse matrix, one sense and right-hand side per row (or one
+    // for all), named by the solver itself when `names` is absent. The
+    // batch call adds every row or none: a refused one leaves the model and
+    // its counter as they were.
+    Outcome<IndexRange, OperationError> add_constraint_matrix(SparseMatrix matrix, SenseValues senses,
+                                                              BoundValues rhs,
+                                                              std::optional<std::vector<std::string>> names);
+    // Sets the parts of the objective given and leaves the others: the
+    // coefficients of `ids` (of every variable in id order when absent), the
+    // constant, the direction.
+    Outcome<Done, OperationError> set_objective_parts(std::optional<std::vector<double>> coefficients,
+                                                      const std::optional<std::vector<std::uint64_t>>& ids,
+                                                      std::optional<double> constant, std::optional<bool> maximise);
 
     // Replaces the whole objective: coefficients, constant and direction.
     Outcome<Done, OperationError> set_objective(const AffineFunction& function, bool maximise);
@@ -75,6 +93,9 @@ public:
     // nothing when the library cannot terminate.
     void terminate() const noexcept;
     std::optional<double> variable_value(VarId id) const;
+    // The objective value of the current solution; nothing without one, also
+    // where the solver reads an infinity for a solve that found no solution
+    // (stopped by a limit or an interrupt).
     std::optional<double> objective_value() const;
 
     // Stable ids (model_ids.cpp): the solver's current index of each id, in
@@ -147,6 +168,9 @@ private:
     // One bulk read, by range or by list as `selection` says.
     Outcome<ElementValues, OperationError> read_elements(AttributeType type, const std::string& name,
                                                          BulkSelection& selection) const;
+    // Whether `objective`, an ObjVal the solver gave, stands for no solution:
+    // an infinity while the solver counts no solution.
+    bool solution_missing(double objective) const;
     // A failed call's code with the library's words for it.
     SolverCode solver_code(int code) const;
 

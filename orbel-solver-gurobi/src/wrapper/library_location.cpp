@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -40,6 +41,19 @@ bool is_valid_utf8(std::string_view text) {
 bool path_exists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
+}
+
+// The current folder, or empty when it cannot be read.
+std::string current_folder() {
+    std::unique_ptr<char, decltype(&::free)> folder(::getcwd(nullptr, 0), ::free);
+    return folder ? std::string(folder.get()) : std::string();
+}
+
+// Whether two paths name the same folder (the same file, links followed).
+bool same_folder(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 // `directory` joined with `name`: a separator is added unless one ends it
@@ -85,8 +99,16 @@ Outcome<LibrarySource, std::string> locate_library(const std::vector<std::string
     }
     // A `pip install gurobipy` puts the library in the package's .libs folder;
     // found by path so that gurobipy itself is never imported.
+    // Only installed packages: absolute folders other than the current one
+    // (which the import path names as "" when Python runs a command), and a
+    // gurobipy folder that is a package, holding __init__.py. A gurobipy/.libs
+    // folder wherever the program happens to run is never loaded.
+    const std::string current = current_folder();
     for (const std::string& root : package_roots) {
-        if (auto library = first_library_in(join(join(root, "gurobipy"), ".libs"))) {
+        if (root.empty() || root.front() != '/' || (!current.empty() && same_folder(root, current))) continue;
+        const std::string package = join(root, "gurobipy");
+        if (!path_exists(join(package, "__init__.py"))) continue;
+        if (auto library = first_library_in(join(package, ".libs"))) {
             return LibrarySource{LibrarySource::Kind::FilePath, std::move(*library),
                                  LibrarySource::Origin::GurobipyPackage};
         }

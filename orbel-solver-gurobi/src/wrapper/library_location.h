@@ -33,7 +33,7 @@ inline constexpr char library_variable[] = "VELARIX_GUROBI_LIBRARY";
 
 // VELARIX_GUROBI_LIBRARY when set and not empty, else GUROBI_HOME when set
 // (even empty), else the first fixed install path that exists, else a gurobipy package's library found under one of
-// `package_roots` (the interpreter's import path), else an error text.
+// `package_roots` (the interpreter's import path; only its absolute folders), else an error text.
 Outcome<LibrarySource, std::string> locate_library(const std::vector<std::string>& package_roots);
 
 // Set and not empty, this environment variable keeps Model() from falling back

@@ -1,12 +1,22 @@
 // Reading attributes: of the model one at a time, of variables and
 // constraints in bulk, one solver call per read.
+#include <algorithm>
+#include <cctype>
 #include <limits>
+#include <string_view>
 
 #include "gurobi_model.h"
 #include "solver_code.h"
 
 namespace orbel::gurobi {
 namespace {
+
+// Attribute names match as the solver matches them: without regard to case.
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
 
 constexpr int unknown_attribute = 10004;
 constexpr int data_not_available = 10005;
@@ -88,6 +98,8 @@ Outcome<std::optional<AttributeScalar>, OperationError> GurobiModel::model_attri
         case AttributeType::Double: {
             double read = 0.0;
             code = api_->GRBgetdblattr(model_, name.c_str(), &read);
+            // ObjVal reads as an infinity where a solve stopped without a solution: no value, as before a solve.
+            if (code == 0 && equal_ignoring_case(name, "ObjVal") && solution_missing(read)) return std::optional<AttributeScalar>();
             value = read;
             break;
         }

@@ -13,8 +13,6 @@ namespace orbel::gurobi {
 namespace {
 
 constexpr std::uint64_t max_request = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
-// The longest variable or constraint name the solver takes.
-constexpr std::size_t max_name_length = 255;
 
 constexpr SettableAttribute settable[] = {
     {"LB", Element::Variable, ValueKind::Real, nullptr, nullptr},
@@ -171,9 +169,11 @@ Outcome<Done, OperationError> GurobiModel::remove(Element element, std::span<con
     if (!indices) return fail(std::move(indices).error());
     if (ids.empty()) return Done{};
     std::vector<int> places = distinct(std::move(indices).value());
+    IdMap& map = variables ? variables_ : constraints_;
+    map.reserve_removals(places.size());
     if (int code = entry(model_, static_cast<int>(places.size()), places.data()); code != 0)
         return fail(OperationError(solver_code(code)));
-    (variables ? variables_ : constraints_).remove(ids, places);
+    map.remove(ids, places);
     return Done{};
 }
 

@@ -13,6 +13,11 @@ Outcome<IndexRange, OperationError> GurobiModel::add_constraints(const RowBatch&
         for (const std::string& name : *names) {
             if (auto nul = refuse_interior_nul(name)) return refuse(Input::RowNames, std::move(*nul));
         }
+        // Refused here, not by the solver at that row after the rows before it were added.
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((*names)[i].size() > max_name_length)
+                return refuse(Input::RowNames, NameTooLong{i, (*names)[i].size(), max_name_length});
+        }
     }
     if (rows.unknown) return refuse(Input::TermVariables, UnknownVariable{*rows.unknown, rows.column_count});
     // A batch read while the model had more columns than now would hand the
@@ -35,6 +40,7 @@ Outcome<IndexRange, OperationError> GurobiModel::add_constraints(const RowBatch&
     const int* columns = translated.empty() ? rows.columns.data() : translated.data();
 
     const std::uint64_t base = constraints_.issued();
+    constraints_.reserve_additions(count);
     // "c<index>" for rows without a name, in one reused buffer.
     NumberedName default_name("c", base);
     for (std::size_t i = 0; i < count; ++i, default_name.next()) {

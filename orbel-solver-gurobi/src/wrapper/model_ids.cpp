@@ -7,9 +7,23 @@
 
 namespace orbel::gurobi {
 
-void IdMap::add(std::uint64_t n) {
+void IdMap::reserve_additions(std::uint64_t n) {
+    if (!index_.empty()) index_.reserve(index_.size() + n);
+}
+
+void IdMap::reserve_removals(std::size_t n) {
+    if (n == 0) return;
+    if (index_.empty()) {
+        // The first removal: from here on every id carries its index. Made
+        // now, while refusing the removal still changes nothing.
+        index_.resize(issued_);
+        std::iota(index_.begin(), index_.end(), 0);
+    }
+    pending_.reserve(pending_.size() + n);
+}
+
+void IdMap::add(std::uint64_t n) noexcept {
     if (!index_.empty()) {
-        index_.reserve(index_.size() + n);
         for (std::uint64_t k = 0; k < n; ++k) index_.push_back(static_cast<int>(solver_count_ + k));
     }
     issued_ += n;
@@ -30,30 +44,20 @@ std::variant<std::vector<int>, IdNotIssued, IdRemoved> IdMap::indices(std::span<
     return out;
 }
 
-void IdMap::remove(std::span<const std::uint64_t> ids, std::span<const int> indices) {
+void IdMap::remove(std::span<const std::uint64_t> ids, std::span<const int> indices) noexcept {
     if (ids.empty()) return;
-    if (index_.empty()) {
-        // The first removal: from here on every id carries its index.
-        index_.resize(issued_);
-        std::iota(index_.begin(), index_.end(), 0);
-    }
     for (std::uint64_t id : ids) index_[id] = -1;
     pending_.insert(pending_.end(), indices.begin(), indices.end());
 }
 
-void IdMap::update_applied() {
+void IdMap::update_applied() noexcept {
     if (pending_.empty()) return;
+    // Sorted in place, then each live index moves down by the removed places
+    // before it, found by bisection.
     std::sort(pending_.begin(), pending_.end());
     pending_.erase(std::unique(pending_.begin(), pending_.end()), pending_.end());
-    // shift[i]: how many removed places lie before place i.
-    std::vector<int> shift(solver_count_, 0);
-    std::size_t removed = 0;
-    for (std::uint64_t place = 0; place < solver_count_; ++place) {
-        while (removed < pending_.size() && static_cast<std::uint64_t>(pending_[removed]) < place) ++removed;
-        shift[place] = static_cast<int>(removed);
-    }
     for (int& index : index_) {
-        if (index >= 0) index -= shift[static_cast<std::size_t>(index)];
+        if (index >= 0) index -= static_cast<int>(std::lower_bound(pending_.begin(), pending_.end(), index) - pending_.begin());
     }
     solver_count_ -= pending_.size();
     pending_.clear();

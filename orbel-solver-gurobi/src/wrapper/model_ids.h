@@ -37,8 +37,16 @@ public:
     bool identity() const noexcept { return index_.empty(); }
     bool removals_pending() const noexcept { return !pending_.empty(); }
 
-    // n new ids, placed at the end of the solver's numbering.
-    void add(std::uint64_t n);
+    // Room for n more ids and for n removals. Called before the solver call
+    // that adds or removes them: whatever the map needs is allocated there, so
+    // that once the solver has taken a change the map follows it without
+    // allocating, and a failed allocation leaves both as they were.
+    void reserve_additions(std::uint64_t n);
+    void reserve_removals(std::size_t n);
+
+    // n new ids, placed at the end of the solver's numbering, after
+    // reserve_additions(n) or more.
+    void add(std::uint64_t n) noexcept;
 
     // The solver's index of one id, or why there is none.
     IdLookup find(std::uint64_t id) const noexcept {
@@ -52,14 +60,16 @@ public:
     // The solver's indices of `ids`, in order, or the first id that has none.
     std::variant<std::vector<int>, IdNotIssued, IdRemoved> indices(std::span<const std::uint64_t> ids) const;
 
-    // Takes ids out of the map: each is refused from now on. `indices` are
-    // their solver indices, as indices() gave them; the solver keeps those
-    // places until its next update.
-    void remove(std::span<const std::uint64_t> ids, std::span<const int> indices);
+    // Takes ids out of the map, after reserve_removals(indices.size()) or
+    // more: each is refused from now on. `indices` are their solver indices,
+    // as indices() gave them; the solver keeps those places until its next
+    // update.
+    void remove(std::span<const std::uint64_t> ids, std::span<const int> indices) noexcept;
 
     // The solver applied its pending changes: the places of removed entries
     // close up, and every later index moves down by the removals before it.
-    void update_applied();
+    // Allocates nothing: the solver has already moved.
+    void update_applied() noexcept;
 
 private:
     std::uint64_t issued_ = 0;

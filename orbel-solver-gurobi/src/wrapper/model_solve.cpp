@@ -1,4 +1,5 @@
 // Update, optimisation and the two result readers.
+#include <cmath>
 #include <limits>
 
 #include "gurobi_model.h"
@@ -54,9 +55,16 @@ std::optional<double> GurobiModel::variable_value(VarId id) const {
     return value;
 }
 
+bool GurobiModel::solution_missing(double objective) const {
+    // A finite objective value is a solution's; only an infinity needs asking.
+    if (std::isfinite(objective)) return false;
+    int count = 0;
+    return api_->GRBgetintattr(model_, "SolCount", &count) == 0 && count == 0;
+}
+
 std::optional<double> GurobiModel::objective_value() const {
     double value = 0.0;
-    if (api_->GRBgetdblattr(model_, "ObjVal", &value) != 0) return std::nullopt;
+    if (api_->GRBgetdblattr(model_, "ObjVal", &value) != 0 || solution_missing(value)) return std::nullopt;
     return value;
 }
 

@@ -39,6 +39,11 @@ enum class Input {
     OutBuffer,    // the caller's array that a read fills
     Path,
     ModelName,
+    // The matrix path.
+    Matrix,              // a sparse matrix of constraint rows
+    Senses,              // one per row, or one for all
+    RightHandSides,      // one per row, or one for all
+    ObjectiveCoefficients,
 };
 
 // What was wrong with the refused input.
@@ -77,6 +82,8 @@ struct InvalidCharacter {  // a type or sense letter the attribute does not take
     char32_t character;
     const char* accepted;  // the letters it takes, for the message
 };
+// The longest name, in bytes, that the solver takes for a variable or a constraint.
+inline constexpr std::size_t max_name_length = 255;
 struct NameTooLong {  // a name longer than the solver takes
     std::size_t position;
     std::size_t length;
@@ -123,10 +130,42 @@ struct WrongLength {  // an array that must hold exactly `needed` entries
     std::size_t length;
     std::uint64_t needed;
 };
+// A sparse matrix's arrays that do not fit together (sparse_matrix.h). Each
+// names the arrays by the caller's names for them ("indptr", "row", ...).
+struct BadPointer {  // a pointer array that is no valid compression of the entries
+    enum class Why { FirstNotZero, Decreases, LastNotCount };
+    const char* array;
+    std::size_t position;
+    std::uint64_t value;
+    std::uint64_t bound;  // the entry before it (Decreases), or the number of entries (LastNotCount)
+    Why why;
+};
+struct ArrayLengthDiffers {  // one array of a matrix against what another, or its shape, says
+    const char* array;
+    std::size_t length;
+    std::string expected;  // what it should hold, in words: "shape[0] + 1 = 5"
+};
+struct OutsideShape {  // a row or column index past the matrix's shape
+    const char* array;
+    std::optional<std::size_t> position;  // unknown for an index past the solver's ints
+    std::uint64_t index;
+    int dimension;  // 0 rows, 1 columns
+    std::uint64_t extent;
+};
+struct ShapeOverVariables {  // more columns than the model has variables
+    std::uint64_t columns;
+    std::uint64_t variables;
+};
+struct SumNotFinite {  // entries of one row and column whose sum is no finite coefficient
+    std::size_t row;
+    std::uint64_t column;
+    double sum;
+};
 using Fault = std::variant<OverLimit, TooShort, InteriorNul, UnknownVariable, UnsupportedValue, OutsideInt,
                            UnknownConstraint, RemovedVariable, RemovedConstraint, LengthDiffers, NotANumber,
                            InvalidCharacter, NameTooLong, NotFinite, UnsettableAttribute, UnknownAttribute,
-                           WrongOwner, NotNumeric, WrongLength, UnknownParameter, WrongParameterType>;
+                           WrongOwner, NotNumeric, WrongLength, UnknownParameter, WrongParameterType, BadPointer,
+                           ArrayLengthDiffers, OutsideShape, ShapeOverVariables, SumNotFinite>;
 
 // An input the wrapper refuses before anything reaches the solver, and why.
 struct Refusal {
@@ -176,10 +215,20 @@ inline Failure<OperationError> refuse(Input input, Fault fault) {
 struct NamePrefix {
     std::string prefix;
 };
-using VariableNames = std::variant<NamePrefix, std::vector<std::string>>;
+// Or none at all: the solver's own default names.
+struct SolverNames {};
+using VariableNames = std::variant<NamePrefix, std::vector<std::string>, SolverNames>;
 
 // Bounds for a batch of variables: one value for all, or one per variable.
 using BoundValues = std::variant<double, std::vector<double>>;
+// n values from one for all, or absent, or the list itself (handed over, not copied).
+inline std::vector<double> bound_array(std::optional<BoundValues> bounds, std::uint64_t n, double absent) {
+    if (!bounds) return std::vector<double>(n, absent);
+    if (auto* all = std::get_if<double>(&*bounds)) return std::vector<double>(n, *all);
+    return std::get<std::vector<double>>(std::move(*bounds));
+}
+// The same for the senses of a batch of rows (a ConstraintSense's character).
+using SenseValues = std::variant<char, std::vector<char>>;
 
 struct Term {
     VarId var;

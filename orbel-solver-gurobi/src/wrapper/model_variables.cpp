@@ -53,13 +53,6 @@ std::size_t numbered_name_bytes(std::size_t prefix_length, std::uint64_t first, 
     return static_cast<std::size_t>(n) * (prefix_length + widest + 1);
 }
 
-// A list of bounds is handed over, not copied.
-std::vector<double> bound_array(std::optional<BoundValues> bounds, std::uint64_t n, double absent) {
-    if (!bounds) return std::vector<double>(n, absent);
-    if (auto* all = std::get_if<double>(&*bounds)) return std::vector<double>(n, *all);
-    return std::get<std::vector<double>>(std::move(*bounds));
-}
-
 std::size_t bound_length(const std::optional<BoundValues>& bounds) {
     if (!bounds) return std::numeric_limits<std::size_t>::max();
     if (auto* each = std::get_if<std::vector<double>>(&*bounds)) return each->size();
@@ -70,7 +63,7 @@ std::size_t bound_length(const std::optional<BoundValues>& bounds) {
 
 Outcome<IndexRange, OperationError> GurobiModel::add_variables(
     std::uint64_t n, std::optional<VariableNames> names, std::optional<std::vector<char32_t>> vtypes,
-    std::optional<BoundValues> lbs, std::optional<BoundValues> ubs) {
+    std::optional<BoundValues> lbs, std::optional<BoundValues> ubs, std::optional<BoundValues> objective) {
     // The solver counts columns in a C int.
     if (n > max_batch) return refuse(Input::Count, OverLimit{n, max_batch});
     // Every array the solver reads must hold n entries; longer ones are fine.
@@ -79,6 +72,8 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
     if (vtypes && vtypes->size() < n) return refuse(Input::VariableTypes, TooShort{vtypes->size(), n});
     if (bound_length(lbs) < n) return refuse(Input::LowerBounds, TooShort{bound_length(lbs), n});
     if (bound_length(ubs) < n) return refuse(Input::UpperBounds, TooShort{bound_length(ubs), n});
+    if (bound_length(objective) < n)
+        return refuse(Input::ObjectiveCoefficients, TooShort{bound_length(objective), n});
 
     const VarId base = variables_.issued();
     std::optional<NameTable> table;
@@ -91,11 +86,17 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
         if (auto nul = refuse_interior_nul(stem + "0")) return refuse(Input::VariableNames, std::move(*nul));
         table.emplace(n, numbered_name_bytes(stem.size(), 0, n));
         table->add_numbered(NumberedName(stem, 0), n);
+    } else if (std::holds_alternative<SolverNames>(*names)) {
+        // No names: the solver's own.
     } else {
         std::size_t bytes = 0;
         for (const std::string& name : *name_list) {
             if (auto nul = refuse_interior_nul(name)) return refuse(Input::VariableNames, std::move(*nul));
             bytes += name.size() + 1;
+        }
+        for (std::uint64_t i = 0; i < n; ++i) {
+            if ((*name_list)[i].size() > max_name_length)
+                return refuse(Input::VariableNames, NameTooLong{i, (*name_list)[i].size(), max_name_length});
         }
         table.emplace(name_list->size(), bytes);
         for (const std::string& name : *name_list) table->add(name);
@@ -108,8 +109,12 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
         // The solver takes one byte per variable: the low 8 bits of the character.
         for (std::uint64_t i = 0; i < n; ++i) types[i] = static_cast<char>((*vtypes)[i] & 0xFF);
     }
-    const int code = api_->GRBaddvars(model_, static_cast<int>(n), 0, nullptr, nullptr, nullptr, nullptr,
-                                      lower.data(), upper.data(), types.data(), table->pointers());
+    std::vector<double> costs;
+    if (objective) costs = bound_array(std::move(objective), n, 0.0);
+    variables_.reserve_additions(n);
+    const int code = api_->GRBaddvars(model_, static_cast<int>(n), 0, nullptr, nullptr, nullptr,
+                                      objective ? costs.data() : nullptr, lower.data(), upper.data(), types.data(),
+                                      table ? table->pointers() : nullptr);
     // Handing out ids for columns the solver refused would misalign every later id.
     if (code != 0) return fail(OperationError(SolverRefusal::whole("the variables", code)));
 

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ namespace orbel::gurobi {
 class NumberedName {
 public:
     NumberedName(std::string_view prefix, std::uint64_t first) : text_(prefix), prefix_(prefix.size()) {
+        // Room for the longest number now: next() then never allocates, so a
+        // batch cannot fail for memory between two rows the solver took.
+        text_.reserve(prefix_ + std::numeric_limits<std::uint64_t>::digits10 + 1);
         char digits[24];
         text_.append(digits, std::to_chars(digits, digits + sizeof digits, first).ptr);
     }
@@ -20,7 +24,7 @@ public:
     std::string_view view() const noexcept { return text_; }
     const char* c_str() const noexcept { return text_.c_str(); }
 
-    void next() {
+    void next() noexcept {
         for (std::size_t i = text_.size(); i-- > prefix_;) {
             if (text_[i] != '9') {
                 ++text_[i];

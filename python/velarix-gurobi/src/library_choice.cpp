@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "library_location.h"
 #include "messages.h"
 #include "quoted_text.h"
+#include "refused_libraries.h"
 
 namespace velarix {
 namespace {
@@ -63,7 +65,15 @@ bool is_engine(const std::string& path) {
     return engine && real_path(*engine) == real_path(path);
 }
 
-void say_chosen(const std::string& line) { write_to_descriptor(STDOUT_FILENO, line + "\n"); }
+// The one line of ours, after the specified notice: only when the engine stands
+// in for a Gurobi that did not serve, on standard error so that a program's own
+// output stays its own, and never when VELARIX_GUROBI_QUIET is set (to anything
+// but "" or "0").
+void say_fallback(const std::string& why) {
+    const char* quiet = ::getenv("VELARIX_GUROBI_QUIET");
+    if (quiet != nullptr && quiet[0] != '\0' && std::string_view(quiet) != "0") return;
+    write_to_descriptor(STDERR_FILENO, "Using the HiGHS engine: " + why + ".\n");
+}
 
 // Why no environment started on a library: it did not load, or it refused.
 using NotStarted = std::variant<LoaderError, EnvFailure>;
@@ -102,7 +112,7 @@ std::shared_ptr<GurobiEnv> start_on_engine(const std::string& why, const std::st
     }
     auto env = load_and_start(*engine);
     if (!env) return raise_not_started(env.error(), *engine, "\n(the HiGHS engine was tried because " + why + ")");
-    say_chosen("Using the HiGHS engine: " + why + ".");
+    say_fallback(why);
     return std::move(env).value();
 }
 
@@ -129,18 +139,21 @@ std::shared_ptr<GurobiEnv> start_on_found() {
 
     const bool engine = is_engine(path.value());
     const std::string where(found_where(source.origin));
-    auto env = load_and_start(path.value());
-    if (env) {
-        say_chosen(std::string("Using ") + (engine ? "the HiGHS engine" : "Gurobi") + ": the library " + where +
-                   " started.");
-        return std::move(env).value();
+    const auto fall_back = [&](const EnvFailure& refused) {
+        return start_on_engine("the Gurobi library " + where + " has no license for this program (error code " +
+                                   std::to_string(no_license_code) + ")",
+                               step_message(quoted(refused.text)) + library_says(refused));
+    };
+    if (may_fall_back && !engine) {
+        if (const auto refused = remembered_refusal(path.value())) return fall_back(*refused);
     }
+    auto env = load_and_start(path.value());
+    if (env) return std::move(env).value();
     // Only a license that does not serve this program is mended; every other fault is the caller's to see.
     const auto* refused = std::get_if<EnvFailure>(&env.error());
     if (may_fall_back && !engine && refused != nullptr && refused->code == no_license_code) {
-        return start_on_engine("the Gurobi library " + where + " has no license for this program (error code " +
-                                   std::to_string(no_license_code) + ")",
-                               step_message(quoted(refused->text)) + library_says(*refused));
+        remember_refusal(path.value(), *refused);
+        return fall_back(*refused);
     }
     return raise_not_started(env.error(), path.value());
 }

@@ -26,7 +26,8 @@ inline PyObject* step_failed(const std::string& rendering,
 
 // A started environment on the chosen library; null with the fatal exception
 // set when there is none. Without `dll_path` it writes the search notice first
-// and, once an environment started, one line saying which engine and why.
+// and, when the HiGHS engine stands in for a Gurobi that did not serve, one
+// line on standard error saying why (silenced by VELARIX_GUROBI_QUIET).
 std::shared_ptr<orbel::gurobi::GurobiEnv> start_environment(const std::optional<std::string>& dll_path);
 
 }  // namespace velarix

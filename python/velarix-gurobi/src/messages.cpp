@@ -97,6 +97,12 @@ std::string unsettable(const UnsettableAttribute& f) {
     return quoted(f.name) + " is not a " + element_word(f.element) + " attribute that can be set; these are: " + names;
 }
 
+// Only NaN and the infinities are ever refused.
+std::string number_text(double value) {
+    if (std::isnan(value)) return "NaN";
+    return value > 0 ? "inf" : "-inf";
+}
+
 // Which Python exception a fault becomes, and its message.
 std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::string& argument, InputNames names) {
     const std::string prefix = "argument '" + argument + "': ";
@@ -176,8 +182,46 @@ std::pair<PyObject*, std::string> rendering(const Refusal& refusal, const std::s
                         prefix + "entry " + std::to_string(f.position) + " is NaN, which the solver refuses"};
             },
             [&](const NotFinite& f) -> std::pair<PyObject*, std::string> {
-                const char* value = std::isnan(f.value) ? "NaN" : f.value > 0 ? "inf" : "-inf";
-                return {PyExc_ValueError, prefix + "entry " + std::to_string(f.position) + " is " + value +
+                // A matrix's values are its array "data".
+                const std::string entry = refusal.input == Input::Matrix ? "data[" + std::to_string(f.position) + "]"
+                                                                         : "entry " + std::to_string(f.position);
+                return {PyExc_ValueError,
+                        prefix + entry + " is " + number_text(f.value) + "; the solver takes finite coefficients only"};
+            },
+            // The matrix path.
+            [&](const BadPointer& f) -> std::pair<PyObject*, std::string> {
+                const std::string entry = std::string(f.array) + "[" + std::to_string(f.position) + "] is " +
+                                          std::to_string(f.value);
+                switch (f.why) {
+                    case BadPointer::Why::FirstNotZero: return {PyExc_ValueError, prefix + entry + "; it must be 0"};
+                    case BadPointer::Why::Decreases:
+                        return {PyExc_ValueError, prefix + entry + ", below " + f.array + "[" +
+                                                      std::to_string(f.position - 1) + "] = " + std::to_string(f.bound) +
+                                                      "; " + f.array + " must not decrease"};
+                    case BadPointer::Why::LastNotCount: break;
+                }
+                return {PyExc_ValueError, prefix + entry + " but there are " + std::to_string(f.bound) +
+                                              " entries; its last entry must be their number"};
+            },
+            [&](const ArrayLengthDiffers& f) -> std::pair<PyObject*, std::string> {
+                if (f.array == nullptr) return {PyExc_ValueError, length_mismatch(argument, f.length, f.expected)};
+                return {PyExc_ValueError, prefix + f.array + " holds " + std::to_string(f.length) + " entries but " +
+                                              f.expected};
+            },
+            [&](const OutsideShape& f) -> std::pair<PyObject*, std::string> {
+                const std::string entry = f.position ? std::string(f.array) + "[" + std::to_string(*f.position) + "] is "
+                                                     : std::string(f.array) + " holds ";
+                return {PyExc_ValueError, prefix + entry + std::to_string(f.index) + ", outside shape[" +
+                                              std::to_string(f.dimension) + "] = " + std::to_string(f.extent)};
+            },
+            [&](const ShapeOverVariables& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + "the matrix has " + std::to_string(f.columns) +
+                                              " columns but the model has " + std::to_string(f.variables) +
+                                              " variables; add the variables first"};
+            },
+            [&](const SumNotFinite& f) -> std::pair<PyObject*, std::string> {
+                return {PyExc_ValueError, prefix + "row " + std::to_string(f.row) + ": the entries of column " +
+                                              std::to_string(f.column) + " sum to " + number_text(f.sum) +
                                               "; the solver takes finite coefficients only"};
             },
             [&](const InvalidCharacter& f) -> std::pair<PyObject*, std::string> {
@@ -203,12 +247,6 @@ std::string place_text(const Place& place) {
     std::string out = std::string(place.unit) + " " + std::to_string(place.index);
     if (place.term) out += ", term " + std::to_string(*place.term);
     return out;
-}
-
-// Only NaN and the infinities are ever refused.
-std::string number_text(double value) {
-    if (std::isnan(value)) return "NaN";
-    return value > 0 ? "inf" : "-inf";
 }
 
 // What a solver error code means, in words.
@@ -269,6 +307,13 @@ bool refuse_right_hand_side(const char* bounds, const char* constants, const Pla
     return value_error("argument '" + std::string(bounds) + "': " + place_text(place) + " is " + number_text(bound) +
                        " and so is " + where + "'" + constants + "': the right-hand side " + bounds + " - " +
                        constants + " is NaN");
+}
+
+bool refuse_unfit_sum(const char* argument, const Place& place, std::uint64_t id, std::size_t terms, double sum) {
+    const std::string where = place.unit == nullptr ? "" : place_text(place) + ": ";
+    return value_error("argument '" + std::string(argument) + "': " + where + "variable " + std::to_string(id) +
+                       " is named by " + std::to_string(terms) + " terms, whose coefficients sum to " +
+                       number_text(sum) + "; the solver takes finite coefficients only");
 }
 
 bool refuse_character(const char* argument, const Place& place, char32_t character, const char* accepted) {

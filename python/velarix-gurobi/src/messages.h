@@ -71,6 +71,10 @@ inline bool check_number(const char* argument, const Place& place, double value,
 // although neither is: both infinite, of the same sign as `bound`.
 bool refuse_right_hand_side(const char* bounds, const char* constants, const Place& place, double bound);
 
+// False with the ValueError for a variable that `terms` terms of one row
+// name, whose coefficients sum to `sum`, which is not finite.
+bool refuse_unfit_sum(const char* argument, const Place& place, std::uint64_t id, std::size_t terms, double sum);
+
 // False with the ValueError for a character outside `accepted` ("'<', '=' and '>'").
 bool refuse_character(const char* argument, const Place& place, char32_t character, const char* accepted);
 

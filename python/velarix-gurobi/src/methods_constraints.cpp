@@ -1,11 +1,16 @@
 // Model.add_constraint and Model.add_constraints.
+#include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "binding/buffer.h"
 #include "binding/convert.h"
+#include "binding/py_ref.h"
 #include "function_arguments.h"
+#include "matrix_arguments.h"
 #include "messages.h"
 #include "model_methods.h"
+#include "repeated_terms.h"
 
 namespace velarix {
 namespace {
@@ -188,6 +193,51 @@ bool fold_bounds(const Converter& rhss, const Converter& fs_consts, PyObject* ob
     });
 }
 
+// Repeated variables of every row merged (repeated_terms.h), the rows closed
+// up; false with the ValueError naming the row where a sum is not finite.
+bool merge_repeated(const Converter& coeffs, RowBatch& batch) {
+    TermMerger merger;
+    std::size_t out = 0;
+    const std::size_t rows = batch.size();
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::size_t begin = batch.starts[row], end = batch.starts[row + 1];
+        const auto merged = merger.merge(batch.columns.data() + begin, batch.coeffs.data() + begin, end - begin);
+        if (const auto* unfit = std::get_if<UnfitSum>(&merged))
+            return refuse_unfit_sum(coeffs.argument(), {"row", row}, unfit->id, unfit->terms, unfit->sum);
+        const std::size_t length = std::get<std::size_t>(merged);
+        if (out != begin) {
+            std::copy_n(batch.columns.begin() + begin, length, batch.columns.begin() + out);
+            std::copy_n(batch.coeffs.begin() + begin, length, batch.coeffs.begin() + out);
+        }
+        batch.starts[row] = out;
+        out += length;
+    }
+    batch.starts[rows] = out;
+    batch.columns.resize(out);
+    batch.coeffs.resize(out);
+    return true;
+}
+
+// The terms of one function merged as merge_repeated merges a row's.
+bool merge_repeated(const Converter& coeffs, AffineFunction& function) {
+    std::vector<std::uint64_t> ids;
+    std::vector<double> values;
+    ids.reserve(function.terms.size());
+    values.reserve(function.terms.size());
+    for (const Term& term : function.terms) {
+        ids.push_back(term.var);
+        values.push_back(term.coeff);
+    }
+    TermMerger merger;
+    const auto merged = merger.merge(ids.data(), values.data(), ids.size());
+    if (const auto* unfit = std::get_if<UnfitSum>(&merged))
+        return refuse_unfit_sum(coeffs.argument(), {}, unfit->id, unfit->terms, unfit->sum);
+    const std::size_t length = std::get<std::size_t>(merged);
+    function.terms.resize(length);
+    for (std::size_t k = 0; k < length; ++k) function.terms[k] = {ids[k], values[k]};
+    return true;
+}
+
 }  // namespace
 
 PyObject* add_constraint(GurobiModel& model, const Arguments<add_constraint_declaration>& a) {
@@ -205,10 +255,19 @@ PyObject* add_constraint(GurobiModel& model, const Arguments<add_constraint_decl
     if (std::isnan(right_hand_side(rhs, function.constant))) {
         return refuse_right_hand_side(rhs_argument.argument(), a.name("constant"), {}, rhs), nullptr;
     }
+    // Ids that name no variable are left for the wrapper to refuse, by name.
+    const std::uint64_t columns = model.variable_count();
+    const bool known = std::all_of(function.terms.begin(), function.terms.end(),
+                                   [&](const Term& term) { return term.var < columns; });
+    if (known && !merge_repeated(a.converter("coeffs"), function)) return nullptr;
 
+    // The result exists before the solver is called: a call that fails for
+    // memory fails before the row is added, never after.
+    PyRef result = PyRef::steal(PyLong_FromUnsignedLongLong(model.constraint_count()));
+    if (!result) return nullptr;
     auto index = model.add_constraint(function, {*kind, rhs}, std::move(name));
     if (!index) return raise_operation_error(index.error(), {{Input::TermVariables, a.name("vars")}, {Input::RowNames, a.name("name")}});
-    return PyLong_FromUnsignedLongLong(index.value());
+    return result.release();
 }
 
 PyObject* add_constraints(GurobiModel& model, const Arguments<add_constraints_declaration>& a) {
@@ -236,12 +295,57 @@ PyObject* add_constraints(GurobiModel& model, const Arguments<add_constraints_de
         return refuse_character(senses.argument(), {"row", bad_sense->row}, bad_sense->character, accepted_senses),
                nullptr;
     }
+    // A batch with an unknown id is refused by the wrapper, naming it.
+    if (!batch.unknown && !merge_repeated(a.converter("fs_coeffs"), batch)) return nullptr;
 
+    // The list of indices exists before the first row reaches the solver, as in add_constraint.
+    PyRef result = PyRef::steal(index_list(model.constraint_count(), batch.size()));
+    if (!result) return nullptr;
     auto indices = model.add_constraints(batch, names);
     if (!indices) {
         return raise_operation_error(indices.error(), {{Input::TermVariables, a.name("fs_vars")}, {Input::RowNames, a.name("names")}});
     }
-    return index_list(indices.value().first, indices.value().count);
+    return result.release();
+}
+
+}  // namespace velarix
+
+namespace velarix {
+
+PyObject* add_matrix_constraints(GurobiModel& model, const Arguments<add_matrix_constraints_declaration>& a) {
+    SparseMatrix matrix;
+    SenseValues senses;
+    BoundValues rhs;
+    std::optional<std::vector<std::string>> names;
+    std::optional<BadSense> bad_sense;
+    const Converter sense_argument = a.converter("senses");
+    if (!read_sparse_matrix(a.name("A"), a["A"], matrix)) return nullptr;
+    if (PyUnicode_Check(a["senses"])) {
+        char32_t character = 0;
+        if (!sense_argument.character(a["senses"], character)) return nullptr;
+        const auto sense = constraint_sense(character);
+        if (!sense) return refuse_character(sense_argument.argument(), {}, character, accepted_senses), nullptr;
+        senses = static_cast<char>(*sense);
+    } else if (!convert_senses(sense_argument, a["senses"], senses.emplace<std::vector<char>>(), bad_sense)) {
+        return nullptr;
+    }
+    if (bad_sense) {
+        return refuse_character(sense_argument.argument(), {"row", bad_sense->row}, bad_sense->character,
+                                accepted_senses),
+               nullptr;
+    }
+    if (!one_or_each(a.converter("rhss"), a["rhss"], rhs, Accepts::AnyButNaN) ||
+        !a.converter("names").optional_list(a["names"], names, as_text))
+        return nullptr;
+
+    auto indices = model.add_constraint_matrix(std::move(matrix), std::move(senses), std::move(rhs), std::move(names));
+    if (!indices) {
+        return raise_operation_error(indices.error(), {{Input::Matrix, a.name("A")},
+                                                       {Input::Senses, a.name("senses")},
+                                                       {Input::RightHandSides, a.name("rhss")},
+                                                       {Input::RowNames, a.name("names")}});
+    }
+    return index_range(indices.value().first, indices.value().count);
 }
 
 }  // namespace velarix

@@ -1,5 +1,9 @@
-// Model.add_variable and Model.add_variables.
+// Model.add_variable, Model.add_variables and Model.add_matrix_variables.
+#include <limits>
+
 #include "binding/convert.h"
+#include "binding/py_ref.h"
+#include "matrix_arguments.h"
 #include "messages.h"
 #include "model_methods.h"
 
@@ -66,9 +70,13 @@ PyObject* add_variable(GurobiModel& model, const Arguments<add_variable_declarat
         !ub_argument.optional(a["ub"], ub, as_f64) || (ub && !check_bound(ub_argument, {}, *ub)))
         return nullptr;
 
+    // The result exists before the solver is called: a call that fails for
+    // memory fails before the variable is added, never after.
+    PyRef result = PyRef::steal(PyLong_FromUnsignedLongLong(model.variable_count()));
+    if (!result) return nullptr;
     auto id = model.add_variable(std::move(name), vtype, lb, ub);
     if (!id) return raise_operation_error(id.error(), {{Input::VariableNames, a.name("name")}});
-    return PyLong_FromUnsignedLongLong(id.value());
+    return result.release();
 }
 
 PyObject* add_variables(GurobiModel& model, const Arguments<add_variables_declaration>& a) {
@@ -83,6 +91,13 @@ PyObject* add_variables(GurobiModel& model, const Arguments<add_variables_declar
 
     std::optional<VariableNames> names;
     if (name_list) names = std::move(*name_list);
+    // The list of ids exists before the solver is called, as in add_variable.
+    // A count past the solver's limit is left for the wrapper to refuse.
+    PyRef result;
+    if (n <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+        result = PyRef::steal(index_list(model.variable_count(), n));
+        if (!result) return nullptr;
+    }
     auto ids = model.add_variables(n, std::move(names), std::move(vtypes), std::move(lbs), std::move(ubs));
     if (!ids) {
         return raise_operation_error(ids.error(), {{Input::Count, a.name("n")},
@@ -91,7 +106,64 @@ PyObject* add_variables(GurobiModel& model, const Arguments<add_variables_declar
                                                    {Input::LowerBounds, a.name("lbs")},
                                                    {Input::UpperBounds, a.name("ubs")}});
     }
-    return index_list(ids.value().first, ids.value().count);
+    return result.release();
+}
+
+}  // namespace velarix
+
+namespace velarix {
+namespace {
+
+// An array given for each of n variables must hold exactly n.
+bool one_per_variable(const char* argument, std::size_t length, std::uint64_t n) {
+    return length == n || value_error(length_mismatch(argument, length, "n is " + std::to_string(n)));
+}
+
+bool values_per_variable(const Converter& converter, PyObject* object, std::uint64_t n,
+                         std::optional<BoundValues>& out) {
+    if (object == nullptr || object == Py_None) return true;
+    if (!one_or_each(converter, object, out.emplace(), Accepts::AnyButNaN)) return false;
+    const auto* each = std::get_if<std::vector<double>>(&*out);
+    return each == nullptr || one_per_variable(converter.argument(), each->size(), n);
+}
+
+}  // namespace
+
+PyObject* add_matrix_variables(GurobiModel& model, const Arguments<add_matrix_variables_declaration>& a) {
+    std::uint64_t n = 0;
+    std::optional<BoundValues> objs, lbs, ubs;
+    std::optional<std::vector<char32_t>> vtypes;
+    std::optional<std::vector<std::string>> name_list;
+    const Converter vtype_argument = a.converter("vtypes"), names_argument = a.converter("names");
+    if (!a.converter("n").u64(a["n"], n) || !values_per_variable(a.converter("objs"), a["objs"], n, objs) ||
+        !values_per_variable(a.converter("lbs"), a["lbs"], n, lbs) ||
+        !values_per_variable(a.converter("ubs"), a["ubs"], n, ubs))
+        return nullptr;
+    if (a["vtypes"] != nullptr && PyUnicode_Check(a["vtypes"])) {
+        char32_t type = 0;
+        if (!vtype_argument.character(a["vtypes"], type) || !check_type(vtype_argument, {}, type)) return nullptr;
+        // At most what add_variables takes: a larger n is refused below, before this is built.
+        if (n <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) vtypes.emplace(n, type);
+    } else if (!type_list(vtype_argument, a["vtypes"], vtypes) ||
+               (vtypes && !one_per_variable(vtype_argument.argument(), vtypes->size(), n))) {
+        return nullptr;
+    }
+    if (!names_argument.optional_list(a["names"], name_list, as_text) ||
+        (name_list && !one_per_variable(names_argument.argument(), name_list->size(), n)))
+        return nullptr;
+
+    std::optional<VariableNames> names = SolverNames{};
+    if (name_list) names = std::move(*name_list);
+    auto ids = model.add_variables(n, std::move(names), std::move(vtypes), std::move(lbs), std::move(ubs), std::move(objs));
+    if (!ids) {
+        return raise_operation_error(ids.error(), {{Input::Count, a.name("n")},
+                                                   {Input::VariableNames, a.name("names")},
+                                                   {Input::VariableTypes, a.name("vtypes")},
+                                                   {Input::LowerBounds, a.name("lbs")},
+                                                   {Input::UpperBounds, a.name("ubs")},
+                                                   {Input::ObjectiveCoefficients, a.name("objs")}});
+    }
+    return index_range(ids.value().first, ids.value().count);
 }
 
 }  // namespace velarix

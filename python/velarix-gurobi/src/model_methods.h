@@ -81,15 +81,17 @@ inline constexpr auto add_constraint_declaration = method(
     "add_constraint", {"vars", "coeffs", "constant", "sense", "rhs", "name"}, 5, Access::Exclusive,
     "Add sum(coeffs[k] * x[vars[k]]) + constant <sense> rhs and return its index.\n"
     "\n"
-    "vars, coeffs: variable ids and their coefficients, paired by position.\n"
+    "vars, coeffs: variable ids and their coefficients, paired by position; a\n"
+    "variable listed twice gets the sum of its coefficients.\n"
     "constant: moved to the right-hand side (the solver receives rhs - constant).\n"
     "sense: \"<\" (at most), \"=\" or \">\" (at least).\n"
     "rhs: the right-hand side.\n"
     "name: the row's name (default \"c<index>\").\n"
     "\n"
     "Raises ValueError for another sense, an id that names no variable of this\n"
-    "model, vars and coeffs of different lengths, a NaN or infinite coefficient,\n"
-    "a NaN constant or rhs, or a NUL character in name;\n"
+    "model, vars and coeffs of different lengths, a NaN or infinite coefficient\n"
+    "(or coefficients of one variable that sum to an infinity), a NaN constant\n"
+    "or rhs, or a NUL character in name or a name over 255 bytes;\n"
     "TypeError for a wrong argument type; RuntimeError when the solver refuses\n"
     "the row.");
 
@@ -103,8 +105,9 @@ inline constexpr auto add_constraints_declaration = method(
     "row. All arguments are checked before the first row reaches the solver.\n"
     "\n"
     "Raises ValueError for a length mismatch, an invalid sense, an unknown\n"
-    "variable id, a NaN or infinite coefficient, a NaN constant or right-hand\n"
-    "side, or a NUL character in a name (naming the row); TypeError for a wrong argument\n"
+    "variable id, a NaN or infinite coefficient (or a variable's coefficients\n"
+    "summing to one), a NaN constant or right-hand side, or a NUL character in\n"
+    "a name or a name over 255 bytes (naming the row); TypeError for a wrong argument\n"
     "type; RuntimeError when the solver refuses a row (the rows added before it\n"
     "keep their indices).");
 
@@ -148,7 +151,8 @@ inline constexpr auto get_var_value_declaration = method(
 inline constexpr auto get_objective_value_declaration = method(
     "get_objective_value", Access::Shared,
     "Return the objective value of the current solution, as a float, or None\n"
-    "when there is none to read.");
+    "when there is none to read: before a solve, or after one that stopped\n"
+    "before it found a solution.");
 
 inline constexpr auto set_optimizer_attr_declaration = method(
     "set_optimizer_attr", {"attr", "value"}, 2, Access::Exclusive,
@@ -339,6 +343,66 @@ inline constexpr auto remove_constraints_declaration = method(
     "\n"
     "Raises as remove_variables does.");
 
+// The matrix path: whole batches from arrays, one solver call each. Ids come
+// back as a range, which costs nothing per element and which every method
+// that takes ids reads without a Python object per id.
+inline constexpr auto add_matrix_variables_declaration = method(
+    "add_matrix_variables", {"n", "objs", "lbs", "ubs", "vtypes", "names"}, 1, Access::Exclusive,
+    "Add n variables with their objective coefficients in one solver call and\n"
+    "return their ids as a range.\n"
+    "\n"
+    "objs, lbs, ubs: one float for all, or one per variable (a list or float64\n"
+    "array of exactly n). Defaults: objective 0, bounds 0 and +infinity.\n"
+    "vtypes: one character for all, or one per variable: C, B, I, S or N\n"
+    "(default C).\n"
+    "names: one str per variable; without them the solver names the\n"
+    "variables itself (C<index> on Gurobi and on the engine).\n"
+    "\n"
+    "Raises OverflowError for a negative n; ValueError for n above 2147483647,\n"
+    "an array of another length than n, a NaN, an unknown type or a NUL\n"
+    "character in a name; TypeError for a wrong argument type; RuntimeError\n"
+    "when the solver refuses the variables (no ids are then used up).");
+
+inline constexpr auto add_matrix_constraints_declaration = method(
+    "add_matrix_constraints", {"A", "senses", "rhss", "names"}, 3, Access::Exclusive,
+    "Add the rows of A x <senses> rhss in one solver call and return their\n"
+    "indices as a range.\n"
+    "\n"
+    "A: a sparse matrix whose column j is variable id j: a scipy.sparse CSR,\n"
+    "CSC or COO array or matrix (any object with format, shape and indptr,\n"
+    "indices, data, or row, col, data), or a tuple (indptr, indices, data) of\n"
+    "compressed rows. Integer arrays of 4 or 8 bytes and float64 data are read\n"
+    "whole, other numbers one by one. Entries of one row and column are\n"
+    "summed, as the solver sums them.\n"
+    "senses: one of \"<\", \"=\", \">\" for all rows, or one per row.\n"
+    "rhss: one float for all rows, or one per row.\n"
+    "names: one str per row; without them the solver names the rows itself\n"
+    "(R<index> on Gurobi and on the engine).\n"
+    "\n"
+    "Every argument is checked before the solver sees any row, and the rows\n"
+    "are added all together or not at all. Raises ValueError for arrays that\n"
+    "do not fit each other or the shape, a column past the model's variables,\n"
+    "a value that is not finite, an invalid sense, a NaN right-hand side or a\n"
+    "NUL character in a name; TypeError for a wrong argument type;\n"
+    "RuntimeError when the solver refuses the rows (no index is then used up).");
+
+inline constexpr auto set_matrix_objective_declaration = method(
+    "set_matrix_objective", {"coeffs", "ids", "constant", "maximize"}, 0, Access::Exclusive,
+    "Set the parts of the objective that are given and return None; the\n"
+    "others stay as they are.\n"
+    "\n"
+    "coeffs: objective coefficients (a list or float64 array), of the\n"
+    "variables ids in that order, or of every variable in id order when ids\n"
+    "is None: one solver call either way.\n"
+    "constant: the objective's constant term.\n"
+    "maximize: True maximises, False minimises.\n"
+    "\n"
+    "Raises ValueError for ids without coeffs, coeffs of another length than\n"
+    "ids (or than the model's variables), an unknown or removed id, or a NaN;\n"
+    "TypeError for a wrong argument type; NotImplementedError when ids are\n"
+    "given (or removed variables wait for the update) and the solver library\n"
+    "cannot set a list of attribute values; RuntimeError when the solver refuses.");
+
 // The bodies: called with the arguments parsed and the access taken. A body
 // reaches its arguments by the declared names, a["sense"] and
 // a.converter("sense"), checked against the declaration when it compiles. A new
@@ -375,5 +439,11 @@ PyObject* set_constr_attr(orbel::gurobi::GurobiModel& model, const Arguments<set
 PyObject* set_coefficients(orbel::gurobi::GurobiModel& model, const Arguments<set_coefficients_declaration>& a);
 PyObject* remove_variables(orbel::gurobi::GurobiModel& model, const Arguments<remove_variables_declaration>& a);
 PyObject* remove_constraints(orbel::gurobi::GurobiModel& model, const Arguments<remove_constraints_declaration>& a);
+
+// The matrix path.
+PyObject* add_matrix_variables(orbel::gurobi::GurobiModel& model, const Arguments<add_matrix_variables_declaration>& a);
+PyObject* add_matrix_constraints(orbel::gurobi::GurobiModel& model,
+                                 const Arguments<add_matrix_constraints_declaration>& a);
+PyObject* set_matrix_objective(orbel::gurobi::GurobiModel& model, const Arguments<set_matrix_objective_declaration>& a);
 
 }  // namespace velarix

@@ -80,6 +80,9 @@ PyMethodDef model_methods[] = {
     method_def<set_coefficients_declaration, set_coefficients>(),
     method_def<remove_variables_declaration, remove_variables>(),
     method_def<remove_constraints_declaration, remove_constraints>(),
+    method_def<add_matrix_variables_declaration, add_matrix_variables>(),
+    method_def<add_matrix_constraints_declaration, add_matrix_constraints>(),
+    method_def<set_matrix_objective_declaration, set_matrix_objective>(),
     {nullptr, nullptr, 0, nullptr},
 };
 

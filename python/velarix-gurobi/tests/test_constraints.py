@@ -5,6 +5,7 @@ from __future__ import annotations
 import math
 import re
 
+import numpy as np
 import pytest
 
 
@@ -19,6 +20,14 @@ def next_index(model) -> int:
 
 def exactly(message: str) -> str:
     return "^" + re.escape(message) + "$"
+
+
+@pytest.fixture
+def model3(model, fake):
+    """A model with variables 0, 1 and 2 and an empty log."""
+    assert model.add_variables(3) == [0, 1, 2]
+    fake.clear_log()
+    return model
 
 
 # --- add_constraint -------------------------------------------------------------
@@ -62,10 +71,46 @@ def test_row_without_terms_and_repeated_variable(model2, fake):
     empty, repeated = rows(fake)
     assert empty["numnz"] == 0
     assert empty["rhs"] == 2.0
-    # Both terms of the repeated variable reach the solver, in order: summing them is its job.
-    assert repeated["numnz"] == 3
-    assert repeated["cind"] == [1, 0, 1]
-    assert repeated["cval"] == [1.0, 2.0, 3.0]
+    # The solver sums a repeated variable's coefficients; the row reaches it summed,
+    # the variable in the place of its first term.
+    assert repeated["numnz"] == 2
+    assert repeated["cind"] == [1, 0]
+    assert repeated["cval"] == [4.0, 2.0]
+
+
+def test_repeated_variables_are_merged_in_every_row(model3, fake):
+    # Long rows take another path than short ones; a 2-D array another than lists.
+    long_vars = [2, 0, 1] * 5
+    long_coeffs = [float(k) for k in range(15)]
+    assert model3.add_constraints([[0, 0], [1, 2, 1, 2], long_vars, []], [[1e308, -1e308], [1.0, 1.0, 1.0, -1.0], long_coeffs, []],
+                                  [0.0] * 4, ["<"] * 4, [1.0] * 4) == [0, 1, 2, 3]
+    assert model3.add_constraints(np.array([[0, 1, 0], [2, 2, 2]]), np.array([[1.0, 2.0, 3.0], [1.0, 1.0, 1.0]]),
+                                  [0.0, 0.0], ["<", "<"], [1.0, 1.0]) == [4, 5]
+    got = [(r["cind"], r["cval"]) for r in rows(fake)]
+    assert got == [([0], [0.0]), ([1, 2], [2.0, 0.0]), ([2, 0, 1], [30.0, 35.0, 40.0]), ([], []),
+                   ([0, 1], [4.0, 2.0]), ([2], [3.0])]
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda m: m.add_constraint([1, 0, 1], [1e308, 1.0, 1e308], 0.0, ">", 10.0),
+         "argument 'coeffs': variable 1 is named by 2 terms, whose coefficients sum to inf; "
+         "the solver takes finite coefficients only"),
+        (lambda m: m.add_constraints([[0], [2, 2, 2]], [[1.0], [-1e308, -1e308, 1e308]], [0.0, 0.0], ["<", "="],
+                                     [1.0, 1.0]),
+         "argument 'fs_coeffs': row 1: variable 2 is named by 3 terms, whose coefficients sum to -inf; "
+         "the solver takes finite coefficients only"),
+        (lambda m: m.add_constraints(np.array([[1] * 12]), np.array([[1.7e307] * 12]), [0.0], ["<"], [1.0]),
+         "argument 'fs_coeffs': row 0: variable 1 is named by 12 terms, whose coefficients sum to inf; "
+         "the solver takes finite coefficients only"),
+    ],
+)
+def test_repeated_variables_summing_past_the_largest_float_are_refused(model3, fake, call, message):
+    with pytest.raises(ValueError, match=exactly(message)):
+        call(model3)
+    assert rows(fake) == []
+    assert next_index(model3) == 0
 
 
 def test_names_default_to_the_index_and_explicit_names_still_count(model2, fake):
@@ -229,6 +274,9 @@ GOOD = {
             "argument 'names': interior NUL character at position 0 in the text of bytes 0",
         ),
         ({"names": ["a", 2]}, TypeError, "argument 'names': 'int' object cannot be cast as 'str'"),
+        # Bytes, as the solver counts them: 128 two-byte letters are 256.
+        ({"names": ["a" * 255, "é" * 128]}, ValueError,
+         "argument 'names': entry 1 is 256 bytes long; the solver takes names of at most 255"),
         ({"fs_vars": [[0], 1]}, TypeError, "argument 'fs_vars': 'int' object cannot be cast as 'Sequence'"),
         ({"fs_coeffs": ([1.0], [1.0, "2"])}, TypeError, "argument 'fs_coeffs': must be real number, not str"),
         (
@@ -275,3 +323,27 @@ def test_solver_refusing_a_single_row_uses_no_index(model2, fake):
         model2.add_constraint([0], [1.0], 0.0, "<", 1.0)
     fake.set_result("GRBaddconstr", 0)
     assert next_index(model2) == 0
+
+
+def test_rows_the_engine_once_took_and_then_failed_on_are_refused(engine_path):
+    # Two finite coefficients of one variable whose sum is infinite: the engine
+    # crashed on such a row at its next update, or refused every later update.
+    import velarix_gurobi
+
+    model = velarix_gurobi.Model(dll_path=engine_path)
+    model.set_optimizer_attr("Silent", True)
+    x = model.add_variable(ub=1.0)
+    r = model.add_constraint([], [], 0.0, "=", 1.0)
+    model.set_coefficients([r], [x], [2.0])
+    model.update()
+    for sense in (">", "="):
+        with pytest.raises(ValueError, match="variable 0 is named by 2 terms, whose coefficients sum to inf"):
+            model.add_constraint([x, x], [1e308, 1e308], 0.0, sense, 10.0)
+    model.update()
+    model.set_objective([x], [1.0], 0.0, 0)
+    assert model.optimize() == 1
+    assert model.get_var_value(x) == 0.5
+    assert model.add_constraint([x, x], [1e308, -1e308], 0.0, "<", 1.0) == 1
+    assert model.get_attr("NumConstrs") == 1  # not yet updated
+    model.update()
+    assert model.get_attr("NumConstrs") == 2

@@ -64,7 +64,7 @@ def test_notice_goes_to_file_descriptor_1_once(tmp_path, monkeypatch, fake, fake
     with contextlib.redirect_stdout(python_stdout):
         model = Model(*args)
     assert python_stdout.getvalue() == ""
-    assert capfd.readouterr() == (NOTICE + "Using Gurobi: the library found under GUROBI_HOME started.\n", "")
+    assert capfd.readouterr() == (NOTICE, "")
     assert fake.fns() == CONSTRUCTION
     del model
 
@@ -166,7 +166,7 @@ RANDOM_BYTES = bytes(random.Random(20240607).randrange(256) for _ in range(4096)
 
 @dataclass
 class Failure:
-    message: str  # {path} stands for the library's path as given
+    message: str  # {path} stands for the library's path as given, {cwd} for the current folder
     file: Optional[Callable[[Path], None]] = None  # writes the library; None: it is missing
     fake: Optional[str] = None  # a fake solver variant to copy ("" the full one), in place of `file`
     inject: tuple[str, int] = ("", 0)  # an entry point made to fail with a code
@@ -195,8 +195,8 @@ FAILURES = {
     "random-bytes": dlopen_failure("invalid ELF header", lambda p: p.write_bytes(RANDOM_BYTES)),
     "text": dlopen_failure("invalid ELF header", lambda p: p.write_bytes(b"not a shared library\n" * 200)),
     "32-bit-elf": dlopen_failure("wrong ELF class: ELFCLASS32", lambda p: p.write_bytes(b"\x7fELF\x01\x01\x01" + bytes(57))),
-    # A bare name goes to the loader's own search, not to the working folder.
-    "bare-name": Failure('DlOpen { source: "{path}: cannot open shared object file: No such file or directory" }',
+    # A bare name is a file in the current folder, never one the loader searches for.
+    "bare-name": Failure('DlOpen { source: "{cwd}/{path}: cannot open shared object file: No such file or directory" }',
                          path=lambda folder: "libvelarix-no-such-solver-library.so"),
     "nul-in-dll-path": Failure("InteriorZeroElements", fake="",
                                path=lambda folder: str(folder / "libsolver.so") + "\0.old"),
@@ -253,7 +253,8 @@ def check_construction_failure(case: Failure, tmp_path: Path, fake_dir: Path, in
     message = internal_failure(Model, case.name, dll_path=path)
 
     # A hint may follow (test_engine_fallback.py checks those).
-    assert (message + "\n").startswith(PREFIX + case.message.replace("{path}", path) + "\n")
+    expected = case.message.replace("{path}", path).replace("{cwd}", os.getcwd())
+    assert (message + "\n").startswith(PREFIX + expected + "\n")
     assert capfd.readouterr().out == ""  # the search notice belongs to a call without dll_path
     if solver is not None:
         assert solver.fns() == case.steps

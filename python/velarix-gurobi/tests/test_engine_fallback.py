@@ -1,6 +1,7 @@
 """Model() without dll_path on a machine with no license: the search falls back
-to the HiGHS engine, says so in one more notice line, and every failure it
-cannot mend ends in a message that says what to do."""
+to the HiGHS engine, says so in one line on standard error (unless
+VELARIX_GUROBI_QUIET is set), asks a library that refused once no more in this
+process, and every failure it cannot mend ends in a message that says what to do."""
 
 from __future__ import annotations
 
@@ -58,7 +59,7 @@ def solves_on_the_engine(model: Model) -> bool:
                               "for this program (error code 10009)."),
         ("gurobipy's library 10009", "Using the HiGHS engine: the Gurobi library found in the gurobipy package has "
                                      "no license for this program (error code 10009)."),
-        ("Gurobi starts", "Using Gurobi: the library found under GUROBI_HOME started."),
+        ("Gurobi starts", None),
     ],
 )
 def test_the_search_prefers_a_gurobi_that_starts_and_else_falls_back(bare_search, monkeypatch, fake, fake_path,
@@ -68,13 +69,15 @@ def test_the_search_prefers_a_gurobi_that_starts_and_else_falls_back(bare_search
     if case.startswith("gurobipy"):
         libs = bare_search / "site" / "gurobipy" / ".libs"
         libs.mkdir(parents=True)
+        (libs.parent / "__init__.py").touch()
         (libs / "libgurobi999.so").symlink_to(fake_path)
         monkeypatch.setattr(sys, "path", [str(libs.parents[1])])
     if "10009" in case:
         fake.set_result("GRBstartenv" if case.startswith("GRBstartenv") else "GRBloadenv", 10009)
 
     model = Model()
-    assert capfd.readouterr() == (SEARCH_NOTICE + chosen + "\n", "")
+    # The specified notice alone on standard output; our line only where the engine stands in.
+    assert capfd.readouterr() == (SEARCH_NOTICE, "" if chosen is None else chosen + "\n")
     if case == "Gurobi starts":
         assert fake.live_models() == 1
         return
@@ -83,6 +86,74 @@ def test_the_search_prefers_a_gurobi_that_starts_and_else_falls_back(bare_search
     assert fake.live_envs() == 0 and fake.live_models() == 0
     if "10009" in case:
         assert fake.fns()[-1] == "GRBfreeenv"
+
+
+@pytest.mark.parametrize(("quiet", "speaks"), [(None, True), ("", True), ("0", True), ("1", False), ("yes", False)])
+def test_the_fallback_line_is_silenced_by_velarix_gurobi_quiet(bare_search, monkeypatch, capfd, quiet, speaks):
+    if quiet is None:
+        monkeypatch.delenv("VELARIX_GUROBI_QUIET", raising=False)
+    else:
+        monkeypatch.setenv("VELARIX_GUROBI_QUIET", quiet)
+    model = Model()
+    # The specified notice is never silenced: it is part of what Model() does.
+    assert capfd.readouterr() == (SEARCH_NOTICE, "Using the HiGHS engine: no Gurobi library was found.\n" * speaks)
+    assert solves_on_the_engine(model)
+
+
+def test_a_library_that_refused_is_not_asked_again_until_it_or_gurobi_home_changes(
+        bare_search, monkeypatch, fake, fake_path, capfd):
+    fallback = ("Using the HiGHS engine: the Gurobi library found under GUROBI_HOME has no license for this "
+                "program (error code 10009).\n")
+    fake.set_result("GRBloadenv", 10009)
+    gurobi_home(bare_search / "first", monkeypatch, fake_path)
+    models = [Model() for _ in range(3)]
+    # The search runs each time (the notice); the library is loaded and asked once.
+    assert capfd.readouterr() == (SEARCH_NOTICE * 3, fallback * 3)
+    assert fake.fns().count("GRBloadenv") == 1
+    assert all(solves_on_the_engine(model) for model in models)
+
+    # Another GUROBI_HOME is another library to the search, even holding the same file.
+    gurobi_home(bare_search / "second", monkeypatch, fake_path)
+    Model()
+    assert fake.fns().count("GRBloadenv") == 2
+
+    # The library file changed in place (a new install, a license added to it) is asked again, and now starts:
+    # nothing of the old refusal is left.
+    fake.set_result("GRBloadenv", 0)
+    status = os.stat(fake_path)
+    os.utime(fake_path, ns=(status.st_atime_ns, status.st_mtime_ns + 1_000_000_000))
+    capfd.readouterr()
+    model = Model()
+    assert capfd.readouterr() == (SEARCH_NOTICE, "")
+    assert fake.fns().count("GRBloadenv") == 3 and fake.live_models() == 1
+    del model
+
+
+def test_a_refusal_is_remembered_for_its_license_setting_only(bare_search, monkeypatch, fake, fake_path):
+    fake.set_result("GRBloadenv", 10009)
+    gurobi_home(bare_search / "home", monkeypatch, fake_path)
+    monkeypatch.delenv("GRB_LICENSE_FILE", raising=False)
+    Model()
+    Model()
+    assert fake.fns().count("GRBloadenv") == 1
+    # A license named since the refusal may serve: the library is asked again.
+    monkeypatch.setenv("GRB_LICENSE_FILE", str(bare_search / "gurobi.lic"))
+    Model()
+    assert fake.fns().count("GRBloadenv") == 2
+
+
+def test_a_program_piping_its_output_gets_the_notice_alone_on_standard_output(tmp_path, run_python):
+    """What `python -c 'import velarix_gurobi as v; v.Model()' | od -c` shows where the engine was chosen."""
+    (tmp_path / "home" / "lib").mkdir(parents=True)
+    env = {**os.environ, "GUROBI_HOME": str(tmp_path / "home")}
+    for name in ("VELARIX_GUROBI_LIBRARY", "VELARIX_GUROBI_NO_FALLBACK", "VELARIX_GUROBI_QUIET"):
+        env.pop(name, None)
+    code = "import velarix_gurobi as v; v.Model()"
+    result = run_python(code, env=env)
+    assert (result.returncode, result.stdout) == (0, SEARCH_NOTICE)
+    assert result.stderr == "Using the HiGHS engine: no Gurobi library was found under GUROBI_HOME.\n"
+    quiet = run_python(code, env={**env, "VELARIX_GUROBI_QUIET": "1"})
+    assert (quiet.returncode, quiet.stdout, quiet.stderr) == (0, SEARCH_NOTICE, "")
 
 
 @pytest.mark.parametrize(
@@ -119,7 +190,7 @@ def test_no_fallback_where_a_library_is_pinned_or_broken(bare_search, monkeypatc
 
     failure = internal_failure(Model, **arguments)
     assert failure.startswith(message), failure
-    assert "Using" not in capfd.readouterr().out  # nothing was chosen
+    assert "Using" not in "".join(capfd.readouterr())  # nothing was chosen
     assert fake.live_envs() == 0
 
 
@@ -182,7 +253,7 @@ def test_the_real_library_without_license_falls_back(refusing_real_library, bare
                                                      capfd):
     monkeypatch.setattr(sys, "path", [str(Path(real_path).parents[2])])  # the folder holding gurobipy
     model = Model()
-    assert capfd.readouterr().out == SEARCH_NOTICE + (
+    assert capfd.readouterr() == (SEARCH_NOTICE, (
         "Using the HiGHS engine: the Gurobi library found in the gurobipy package has no license for this program "
-        "(error code 10009).\n")
+        "(error code 10009).\n"))
     assert solves_on_the_engine(model)

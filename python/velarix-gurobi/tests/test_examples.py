@@ -371,8 +371,9 @@ def test_example_finds_the_library_itself(real_path: str, tmp_path: Path) -> Non
     env = {k: v for k, v in os.environ.items() if k not in ("GUROBI_HOME", "VELARIX_GUROBI_LIBRARY")}
     result = run_example("knapsack", cwd=tmp_path, env=env)
     assert result.stdout.startswith("No DLL path provided")
-    # Gurobi where it starts, else the HiGHS engine that stands in for it.
-    engine = "Gurobi" if environment_starts(real_path) else "the HiGHS engine"
     assert result.returncode == 0, result.stdout + result.stderr
-    assert result.stdout.splitlines()[1].startswith(f"Using {engine}: ")
+    # Gurobi where it starts, silently; else the HiGHS engine that stands in for it, said on standard error.
+    fallback = "Using the HiGHS engine: the Gurobi library found in the gurobipy package has no license"
+    assert (fallback in result.stderr) == (not environment_starts(real_path)), result.stderr
+    assert "Using " not in result.stdout
     assert OPTIMUM_LINES["knapsack"] in result.stdout.splitlines()

@@ -8,8 +8,15 @@ raises the fatal exception outside construction.
 
 from __future__ import annotations
 
+import inspect
+import json
 import math
+import os
 import re
+import signal
+import subprocess
+import sys
+import time
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Any, Callable
@@ -693,3 +700,79 @@ def test_every_method_refuses_cleanly_or_succeeds_on_the_engine(engine_path: str
     model.set_optimizer_attr("Silent", True)
     run_fuzzed_calls(model, data, lambda method, args, kwargs, _, shadow:
                      check_engine_call(method, args, kwargs, model, shadow))
+
+
+# Sequences on the engine, each in a process of its own (model_fuzzer.py) --------
+# The hypothesis tests above call the first methods in this process, with
+# hostile hooks; the fuzzer calls every method in sequences whose crashes and
+# hangs it catches. CI runs this short seeded slice; docs/reference.md gives
+# the long run.
+
+FUZZER = Path(__file__).with_name("model_fuzzer.py")
+
+
+def test_seeded_sequences_on_the_engine_end_without_a_finding(engine_path: str) -> None:
+    result = subprocess.run(
+        [sys.executable, str(FUZZER), "--seeds", "0-24", "--calls", "60", "--json", "--engine", engine_path],
+        capture_output=True, text=True, timeout=900)
+    lines = [json.loads(line) for line in result.stdout.splitlines()]
+    assert lines and "summary" in lines[-1], (result.stdout, result.stderr[-3000:])
+    findings, summary = lines[:-1], lines[-1]["summary"]
+    assert findings == [], "\n\n".join(f"seed {f['seed']}: {f['kind']}: {f['detail']}\n{f['program']}"
+                                       for f in findings)
+    assert result.returncode == 0, result.stderr[-3000:]
+    public = {name for name in dir(velarix_gurobi.Model) if not name.startswith("_")}
+    assert public <= set(summary["methods"])
+    assert summary["sequences"] == 25 and summary["calls"] == 25 * 60
+    reliability_figures.add("calls fuzzed", summary["calls"])
+
+
+def fuzzer():
+    sys.path.insert(0, str(FUZZER.parent))
+    try:
+        import model_fuzzer
+    finally:
+        sys.path.remove(str(FUZZER.parent))
+    return model_fuzzer
+
+
+def test_the_fuzzer_reads_every_method_and_its_parameters_from_the_module() -> None:
+    methods = fuzzer().model_methods()
+    for name in dir(velarix_gurobi.Model):
+        member = getattr(velarix_gurobi.Model, name)
+        if name.startswith("_") or not callable(member):
+            continue
+        parameters = [p for p in inspect.signature(member).parameters if p not in ("self", "cls", "type")]
+        assert [p.name for p in methods[name]] == parameters, name
+    kinds = {(method, p.name): p.kind for method, ps in methods.items() for p in ps}
+    assert kinds[("add_constraints", "fs_vars")] == "rows of ids"
+    assert kinds[("set_coefficients", "constr_ids")] == "constraint ids"
+    assert kinds[("set_objective", "sense")] == "int32"
+    assert kinds[("read", "dll_path")] == "engine"
+
+
+@pytest.mark.parametrize("job, kind, detail", [
+    # Signals no sanitizer intercepts: the judgement is the same for every signal.
+    (lambda: os.kill(os.getpid(), signal.SIGKILL), "crash", "SIGKILL"),
+    (lambda: os.kill(os.getpid(), signal.SIGUSR1), "crash", "SIGUSR1"),
+    (lambda: time.sleep(30), "hang", "call -1 did not return within 1 s"),
+    (lambda: os._exit(7), "crash", "exit status 7 without a report"),
+    (lambda: 12, "ok", ""),
+])
+def test_the_fuzzer_counts_how_a_sequence_ends(job, kind, detail) -> None:
+    outcome = fuzzer().run_in_child(job, timeout=1.0)
+    assert (outcome.kind, outcome.detail) == (kind, detail)
+
+
+def test_the_fuzzer_shrinks_a_failure_to_the_calls_it_needs() -> None:
+    module = fuzzer()
+    calls = [module.Call(f"call{k}", (), {}) for k in range(40)]
+    failing = module.Outcome("crash", detail="SIGSEGV")
+
+    def judge(trial):  # fails when calls 7 and 23 both run, in that order
+        names = [c.method for c in trial]
+        if "call7" in names and "call23" in names:
+            return module.Outcome("crash", call=names.index("call23"), detail="SIGSEGV")
+        return module.Outcome("ok")
+
+    assert [c.method for c in module.shrink(judge, calls, failing)] == ["call7", "call23"]

@@ -3,7 +3,10 @@
 from __future__ import annotations
 
 import os
+import shutil
+import subprocess
 import sys
+from pathlib import Path
 
 import pytest
 
@@ -17,11 +20,6 @@ NOWHERE = "Failed to load Gurobi library: Failed to load Gurobi library from any
 
 def not_found(value: str) -> str:
     return f'{PREFIX}"Gurobi library not found at expected path: {value}"'
-
-
-def chosen(where: str) -> str:
-    """The notice line of a Model that started on a library the search found."""
-    return f"Using Gurobi: the library found {where} started.\n"
 
 
 @pytest.fixture(autouse=True)
@@ -41,6 +39,7 @@ def pip_root(tmp_path, monkeypatch, fake_path):
     """An import-path root, first on sys.path, whose gurobipy/.libs holds the fake."""
     libs = tmp_path / "site" / "gurobipy" / ".libs"
     libs.mkdir(parents=True)
+    (libs.parent / "__init__.py").touch()
     (libs / "libgurobi999.so").symlink_to(fake_path)
     (libs / "libgurobi_light999.so").touch()
     monkeypatch.setattr(sys, "path", [str(libs.parents[1]), *sys.path])
@@ -120,7 +119,8 @@ def test_gurobi_home_forms_lead_to_its_lib_folder(
     value, library_path = {
         "as is": (str(root), f"{root}/lib/libgurobi120.so"),
         "trailing slash": (f"{root}/", f"{root}/lib/libgurobi120.so"),
-        "empty, from the working directory": ("", "lib/libgurobi120.so"),
+        # The relative lib/libgurobi120.so, taken in the working directory as every relative path is.
+        "empty, from the working directory": ("", f"{root}/lib/libgurobi120.so"),
     }[form]
     monkeypatch.setenv("GUROBI_HOME", value)
     monkeypatch.chdir(root)
@@ -135,7 +135,8 @@ def test_gurobi_home_forms_lead_to_its_lib_folder(
     model = Model()
     assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
     del model
-    assert capfd.readouterr().out == NOTICE * 3 + chosen("under GUROBI_HOME")
+    # A Gurobi that starts is not announced: the notice is all.
+    assert capfd.readouterr() == (NOTICE * 3, "")
 
 
 def test_not_found_message_quotes_gurobi_home_as_given(tmp_path, monkeypatch, pip_root, search_failure):
@@ -164,7 +165,7 @@ def test_pip_gurobipy_library_is_the_fallback(monkeypatch, pip_root, fake, capfd
     model = Model()
     assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
     del model
-    assert capfd.readouterr() == (NOTICE + chosen("in the gurobipy package"), "")
+    assert capfd.readouterr() == (NOTICE, "")
     if not imported_before:
         assert "gurobipy" not in sys.modules
 
@@ -193,7 +194,7 @@ def test_library_variable_comes_before_every_search(home, monkeypatch, tmp_path,
     model = Model()
     assert fake.fns() == ["GRBloadenv", "GRBstartenv", "GRBnewmodel", "GRBfreeenv"]
     del model
-    assert capfd.readouterr().out == NOTICE + "Using Gurobi: the library named by VELARIX_GUROBI_LIBRARY started.\n"
+    assert capfd.readouterr() == (NOTICE, "")
 
     # A file that is not there is an error of its own, not a reason to search on.
     missing = tmp_path / "missing.so"
@@ -203,3 +204,94 @@ def test_library_variable_comes_before_every_search(home, monkeypatch, tmp_path,
     # Empty counts as unset: the search goes on to GUROBI_HOME.
     monkeypatch.setenv("VELARIX_GUROBI_LIBRARY", "")
     assert search_failure().startswith(f'{PREFIX}DlOpen {{ source: "{home}/lib/libgurobi120.so:')
+
+
+# Loading only what the user named --------------------------------------------------
+# A planted library whose constructor writes a marker file: the marker says
+# whether the loader ever opened it, whatever happens after.
+
+PLANTED = r"""
+#include <stdio.h>
+#include <stdlib.h>
+__attribute__((constructor)) static void planted(void) {
+    const char* marker = getenv("PLANTED_MARKER");
+    FILE* file = marker ? fopen(marker, "a") : NULL;
+    if (file) { fputs("loaded\n", file); fclose(file); }
+}
+"""
+
+
+@pytest.fixture(scope="module")
+def planted_library(tmp_path_factory) -> Path:
+    folder = tmp_path_factory.mktemp("planted")
+    (folder / "planted.c").write_text(PLANTED)
+    library = folder / "libgurobi120.so"
+    subprocess.run(["cc", "-shared", "-fPIC", "-o", str(library), str(folder / "planted.c")], check=True)
+    return library
+
+
+PROBE = """
+import sys, velarix_gurobi
+try:
+    velarix_gurobi.Model(**({"dll_path": sys.argv[1]} if len(sys.argv) > 1 else {}))
+except BaseException as error:
+    print(type(error).__name__, error)
+"""
+
+
+def probe(cwd: Path, marker: Path, *args: str, **environment: str) -> bool:
+    """Whether Model() run in `cwd` with these arguments and variables opened the planted library."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("GUROBI_HOME", "VELARIX_GUROBI_LIBRARY", "VELARIX_HIGHS_LIBRARY", "LD_LIBRARY_PATH",
+                        "PYTHONPATH", "VELARIX_GUROBI_NO_FALLBACK")}
+    env.update(environment, PLANTED_MARKER=str(marker))
+    subprocess.run([sys.executable, "-c", PROBE, *args], cwd=cwd, env=env, timeout=120, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return marker.exists()
+
+
+def plant(folder: Path, library: Path, name: str = "libgurobi120.so") -> Path:
+    folder.mkdir(parents=True, exist_ok=True)
+    shutil.copy(library, folder / name)
+    return folder / name
+
+
+@pytest.mark.parametrize("package", ["folder", "package"])
+def test_a_gurobipy_folder_where_the_program_runs_is_never_loaded(tmp_path, planted_library, package):
+    # The folder Python runs a command in is first on its import path (as ""),
+    # and PYTHONPATH=. puts it there by a relative name.
+    libs = tmp_path / "gurobipy" / ".libs"
+    plant(libs, planted_library)
+    if package == "package":
+        (libs.parent / "__init__.py").touch()
+    assert not probe(tmp_path, tmp_path / "marker")
+    assert not probe(tmp_path, tmp_path / "marker", PYTHONPATH=".")
+    # The same folder installed under an absolute import-path entry is the gurobipy the search looks for.
+    if package == "package":
+        assert probe(tmp_path / "gurobipy", tmp_path / "marker", PYTHONPATH=str(tmp_path))
+
+
+@pytest.mark.parametrize("variable", ["dll_path", "VELARIX_GUROBI_LIBRARY", "VELARIX_HIGHS_LIBRARY"])
+def test_a_bare_or_relative_name_is_a_file_in_the_current_folder_never_a_search(tmp_path, planted_library, variable,
+                                                                              engine_path):
+    elsewhere = plant(tmp_path / "on-the-loader-path", planted_library, "libplanted.so")
+    work = tmp_path / "work"
+    work.mkdir()
+    marker = tmp_path / "marker"
+
+    def named(name: str) -> bool:
+        if variable == "dll_path":
+            return probe(work, marker, name, LD_LIBRARY_PATH=str(elsewhere.parent))
+        # The engine loads the HiGHS that VELARIX_HIGHS_LIBRARY names.
+        engine = [engine_path] if variable == "VELARIX_HIGHS_LIBRARY" else []
+        return probe(work, marker, *engine, LD_LIBRARY_PATH=str(elsewhere.parent), **{variable: name})
+
+    # On the loader's search path only: a bare name does not reach it.
+    assert not named("libplanted.so")
+    # In the current folder, by a bare or a relative name: that file, as named.
+    plant(work / "sub", planted_library, "libplanted.so")
+    assert not named("libplanted.so")
+    assert named("sub/libplanted.so")
+    marker.unlink()
+    plant(work, planted_library, "libplanted.so")
+    assert named("libplanted.so")

@@ -2,15 +2,16 @@
 and then the wheel from that sdist; `auditwheel repair` gives that wheel the
 manylinux tag a release can upload; the repaired wheel is one abi3 build that
 abi3audit passes, and it installs and solves in a fresh venv of every CPython
-from 3.9 to 3.13 on this machine.
+from 3.9 to 3.13 on this machine. The sdist installs with no network and an
+empty home; scripts/build-wheel.sh makes the manylinux2014 release wheel, which
+installs and solves on CPython 3.9 and 3.13.
 
-Slow (a full build in an isolated environment): deselect with -m "not packaging".
+Slow (full builds in isolated environments): deselect with -m "not packaging".
 """
 
 from __future__ import annotations
 
 import email.parser
-import glob
 import json
 import os
 import re
@@ -26,6 +27,8 @@ from pathlib import Path
 import pytest
 
 from documents import quick_start
+from interpreters import interpreter
+from velarix_helpers import FIXED_INSTALL_PATHS
 
 pytestmark = pytest.mark.packaging
 
@@ -162,30 +165,10 @@ def test_the_sdist_is_the_source_tree_without_ci(built: Built) -> None:
     expected = {name for name in built.files if not name.startswith(".ci/")}
     assert members - {"PKG-INFO"} == expected
     for needed in ("CMakeLists.txt", "pyproject.toml", "LICENSE", "python/velarix-gurobi/velarix_gurobi.pyi",
-                   "orbel-solver-gurobi/src/c_api/solver_c_api.h", "fake-solver/fake_solver.h"):
+                   "orbel-solver-gurobi/src/c_api/solver_c_api.h", "fake-solver/fake_solver.h",
+                   # The HiGHS source the engine is built on: an install from the sdist fetches nothing.
+                   "highs-engine/source/highspy-1.16.1.tar.gz", "scripts/build-highs.sh", "scripts/build-wheel.sh"):
         assert needed in members
-
-
-def interpreter(minor: int) -> str | None:
-    """A CPython 3.<minor> on this machine: on PATH, or among pyenv's versions."""
-    name = f"python3.{minor}"
-    candidates = [shutil.which(name)]
-    pyenv = shutil.which("pyenv")
-    if pyenv is not None:
-        root = subprocess.run([pyenv, "root"], capture_output=True, text=True, timeout=60).stdout.strip()
-        if root:
-            found = glob.glob(os.path.join(root, "versions", f"3.{minor}.*", "bin", name))
-            candidates += sorted(found, key=lambda path: [int(part) if part.isdigit() else 0
-                                                          for part in re.split(r"[./]", path)], reverse=True)
-    for candidate in candidates:
-        if candidate is None:
-            continue
-        # A pyenv shim for a version that is not selected exits with an error.
-        probe = subprocess.run([candidate, "-c", "import sys, venv; print(sys.version_info[:2])"],
-                               capture_output=True, text=True, timeout=60)
-        if probe.returncode == 0 and probe.stdout.strip() == f"(3, {minor})":
-            return candidate
-    return None
 
 
 ON_THE_ENGINE = """
@@ -206,17 +189,21 @@ print("solved")
 """
 
 
-@pytest.mark.parametrize("minor", [9, 10, 11, 12, 13], ids=lambda minor: f"cpython-3.{minor}")
-def test_the_repaired_wheel_installs_and_solves(repaired: Path, tmp_path: Path, minor: int) -> None:
+def fresh_venv(minor: int, folder: Path) -> str:
+    """A venv of CPython 3.<minor> with nothing installed; its interpreter."""
     python_exe = interpreter(minor)
     if python_exe is None:
         pytest.skip(f"CPython 3.{minor} is not on this machine")
-    venv = tmp_path / "venv"
-    subprocess.run([python_exe, "-m", "venv", str(venv)], check=True, timeout=300)
-    python = str(venv / "bin" / "python")
+    subprocess.run([python_exe, "-m", "venv", str(folder)], check=True, timeout=300)
+    return str(folder / "bin" / "python")
 
+
+def install_and_solve(wheel: Path, minor: int, tmp_path: Path) -> str:
+    """Installs `wheel` alone in a fresh venv of CPython 3.<minor> and solves a MIP on the engine it brings."""
+    venv = tmp_path / "venv"
+    python = fresh_venv(minor, venv)
     installed = subprocess.run([python, "-m", "pip", "install", "--quiet", "--disable-pip-version-check", "--no-deps",
-                                "--no-index", str(repaired)], capture_output=True, text=True, timeout=600)
+                                "--no-index", str(wheel)], capture_output=True, text=True, timeout=600)
     assert installed.returncode == 0, installed.stdout + installed.stderr
     # Run from a scratch folder so that nothing of the source tree is importable. The engine solves on the HiGHS
     # that the wheel brings: nothing else is installed and no setting names one.
@@ -234,6 +221,25 @@ for stub in ("velarix_gurobi.pyi", "velarix_gurobi-stubs/__init__.pyi"):
     result = subprocess.run([python, "-c", check], cwd=tmp_path, capture_output=True, text=True, timeout=300,
                             env=environ)
     assert result.returncode == 0 and result.stdout.strip() == "solved", result.stdout + result.stderr
+    return python
+
+
+def assert_quick_start_on_the_engine(python: str, cwd: Path, env: dict[str, str] | None = None) -> None:
+    """The README's Quick start, pasted in an environment with no Gurobi: its output, and the fallback's line."""
+    code, shown = quick_start()
+    env = {key: value for key, value in (os.environ if env is None else env).items()
+           if key not in ("GUROBI_HOME", "VELARIX_GUROBI_LIBRARY", "VELARIX_GUROBI_NO_FALLBACK",
+                          "VELARIX_GUROBI_QUIET", "VELARIX_HIGHS_LIBRARY", "PYTHONPATH")}
+    result = subprocess.run([python, "-c", code], cwd=cwd, env=env, capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stdout + result.stderr
+    if any(os.path.exists(path) for path in FIXED_INSTALL_PATHS):
+        pytest.skip("a fixed-path solver install exists on this machine: the search finds it first")
+    assert (result.stdout, result.stderr) == (shown, "Using the HiGHS engine: no Gurobi library was found.\n")
+
+
+@pytest.mark.parametrize("minor", [9, 10, 11, 12, 13], ids=lambda minor: f"cpython-3.{minor}")
+def test_the_repaired_wheel_installs_and_solves(repaired: Path, tmp_path: Path, minor: int) -> None:
+    install_and_solve(repaired, minor, tmp_path)
 
 
 def test_the_quick_start_pasted_in_a_fresh_venv_prints_what_the_readme_shows(repaired: Path, tmp_path: Path) -> None:
@@ -251,6 +257,84 @@ def test_the_quick_start_pasted_in_a_fresh_venv_prints_what_the_readme_shows(rep
            if key not in ("GUROBI_HOME", "VELARIX_GUROBI_LIBRARY", "VELARIX_GUROBI_NO_FALLBACK", "PYTHONPATH")}
     result = subprocess.run([python, "-c", code], cwd=tmp_path, env=env, capture_output=True, text=True, timeout=300)
     assert result.returncode == 0, result.stdout + result.stderr
-    if "Using Gurobi: " in result.stdout:
-        pytest.skip("needs a machine without a Gurobi license: a licensed Gurobi solved the Quick start")
-    assert (result.stdout, result.stderr) == (shown, "")
+    # The same output on Gurobi and on the engine; the engine standing in for an unlicensed Gurobi says so on
+    # standard error.
+    fallback = ("Using the HiGHS engine: the Gurobi library found in the gurobipy package has no license for this "
+                "program (error code 10009).\n")
+    assert (result.stdout, result.stderr) in ((shown, fallback), (shown, "")), result.stdout + result.stderr
+
+
+def no_network_environment(home: Path) -> dict[str, str]:
+    """This environment with an empty home and cache, no pip settings, and every proxy pointing nowhere: a
+    download tried by anything in the build fails."""
+    env = {key: value for key, value in os.environ.items()
+           if not key.startswith("PIP_") and key.lower() not in ("http_proxy", "https_proxy", "all_proxy", "no_proxy")}
+    nowhere = "http://127.0.0.1:9"
+    env.update(HOME=str(home), XDG_CACHE_HOME=str(home / ".cache"), PIP_CONFIG_FILE=os.devnull, PIP_NO_CACHE_DIR="1",
+               http_proxy=nowhere, https_proxy=nowhere, HTTP_PROXY=nowhere, HTTPS_PROXY=nowhere, ALL_PROXY=nowhere)
+    env.pop("VELARIX_HIGHS_PREFIX", None)
+    return env
+
+
+def test_the_sdist_installs_with_no_cache_and_no_network_and_solves_the_quick_start(built: Built,
+                                                                                    tmp_path: Path) -> None:
+    """A fresh machine: the build tools come from the package index (fetched first, as pip's isolated build
+    would), then `pip install` of the sdist runs with no network at all and an empty home.
+
+    For speed the build is pointed at the HiGHS that scripts/build-highs.sh keeps in the developer's cache (read
+    only); with VELARIX_PACKAGING_COLD=1 it builds HiGHS from the source inside the sdist instead (10+ minutes),
+    as a machine without that cache does.
+    """
+    tools = tmp_path / "tools"
+    fetched = subprocess.run([sys.executable, "-m", "pip", "download", "--quiet", "--disable-pip-version-check",
+                              "--dest", str(tools), "scikit-build-core>=0.11", "cmake>=3.26", "ninja"],
+                             capture_output=True, text=True, timeout=900)
+    assert fetched.returncode == 0, fetched.stdout + fetched.stderr
+    home = tmp_path / "home"
+    home.mkdir()
+    env = no_network_environment(home)
+    if os.environ.get("VELARIX_PACKAGING_COLD") != "1":
+        cache = subprocess.run(["bash", str(ROOT / "scripts" / "build-highs.sh")], capture_output=True, text=True,
+                               timeout=3600)
+        assert cache.returncode == 0, cache.stderr
+        env["VELARIX_HIGHS_PREFIX"] = cache.stdout.splitlines()[-1]
+    python = fresh_venv(sys.version_info[1], tmp_path / "venv")
+    installed = subprocess.run([python, "-m", "pip", "install", "--disable-pip-version-check", "--no-index",
+                                "--find-links", str(tools), str(built.sdist)],
+                               capture_output=True, text=True, timeout=3600, env=env)
+    assert installed.returncode == 0, installed.stdout[-5000:] + installed.stderr[-5000:]
+    # Nothing was written outside pip's own build folder: not the cache, not anywhere in the home.
+    assert sorted(str(path.relative_to(home)) for path in home.rglob("*")) == []
+    assert_quick_start_on_the_engine(python, tmp_path, env)
+
+
+@pytest.fixture(scope="module")
+def manylinux(built: Built) -> Path:
+    """The release wheel for mainstream Linux, as scripts/build-wheel.sh makes it from a clean copy of the tree."""
+    outdir = built.source.parent / "manylinux"
+    result = subprocess.run(["bash", str(built.source / "scripts" / "build-wheel.sh"), str(outdir)],
+                            capture_output=True, text=True, timeout=3600, env={**os.environ, "PYTHON": sys.executable})
+    assert result.returncode == 0, result.stdout[-5000:] + result.stderr[-5000:]
+    (wheel,) = outdir.glob("*.whl")
+    assert Path(result.stdout.splitlines()[-1]) == wheel
+    return wheel
+
+
+def test_the_manylinux_wheel_is_manylinux2014_with_everything_inside(manylinux: Path, repaired: Path) -> None:
+    assert manylinux.name == ("velarix_gurobi-0.1.0-cp39-abi3-manylinux_2_17_x86_64.manylinux2014_x86_64.whl")
+    result = subprocess.run([sys.executable, "-m", "auditwheel", "show", str(manylinux)],
+                            capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert '"manylinux_2_17_x86_64"' in " ".join(result.stdout.split()), result.stdout
+    # The same files as the wheel built with the machine's own compiler: the module, its stubs, the engine and
+    # HiGHS, with nothing grafted in (the C++ runtime and zlib are linked into each library).
+    with zipfile.ZipFile(manylinux) as archive, zipfile.ZipFile(repaired) as reference:
+        assert ({name for name in archive.namelist() if ".dist-info/" not in name}
+                == {name for name in reference.namelist() if ".dist-info/" not in name})
+
+
+@pytest.mark.parametrize("minor", [9, 13], ids=lambda minor: f"cpython-3.{minor}")
+def test_the_manylinux_wheel_installs_solves_and_runs_the_quick_start(manylinux: Path, tmp_path: Path,
+                                                                      minor: int) -> None:
+    python = install_and_solve(manylinux, minor, tmp_path)
+    assert_quick_start_on_the_engine(python, tmp_path)

@@ -8,6 +8,7 @@ LeakSanitizer checks for leaks there instead.
 from __future__ import annotations
 
 import _ctypes
+import json
 import os
 import re
 import shutil
@@ -172,3 +173,81 @@ def test_engine_cycles_keep_resident_memory_flat(engine_path: str) -> None:
 
     assert growth <= ENGINE_GROWTH_BOUND, f"resident memory grew {growth / MIB:.2f} MiB over {ENGINE_CYCLES} cycles"
     reliability_figures.add("engine cycles", ENGINE_CYCLES)
+
+
+# A batch that runs out of memory part-way ---------------------------------------
+
+BATCH_UNDER_A_LIMIT = r"""
+import json, re, resource, sys
+import numpy as np
+import velarix_gurobi
+
+engine, method, headroom = sys.argv[1], sys.argv[2], int(sys.argv[3])
+ROWS = 1_000_000
+model = velarix_gurobi.Model(dll_path=engine)
+model.set_optimizer_attr("Silent", True)
+model.add_variables(4)
+model.update()
+# Every argument exists before the limit: only the call itself can run short.
+fs_vars = np.zeros((ROWS, 2), dtype=np.int64)
+fs_vars[:, 1] = 1
+fs_coeffs = np.ones((ROWS, 2))
+zeros = np.zeros(ROWS)
+senses = np.full(ROWS, "<", dtype="U1")
+with open("/proc/self/status") as status:
+    (size,) = [int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:")]
+soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+resource.setrlimit(resource.RLIMIT_AS, (size + headroom * 2**20, hard))
+try:
+    if method == "add_constraints":
+        result = model.add_constraints(fs_vars, fs_coeffs, zeros, senses, zeros)
+    else:
+        result = model.add_variables(ROWS, lbs=zeros, ubs=zeros + 1.0)
+    outcome = {"added": len(result), "first": result[0], "last": result[-1]}
+except MemoryError:
+    outcome = {"error": "MemoryError"}
+except RuntimeError as error:
+    outcome = {"error": str(error)}
+try:
+    model.update()
+    outcome["update"] = "done"
+except RuntimeError as error:
+    outcome["update"] = str(error)
+resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+if method == "add_constraints":
+    outcome["next"] = model.add_constraint([], [], 0.0, "<", 0.0)
+else:
+    outcome["next"] = model.add_variable()
+model.update()
+outcome["count"] = model.get_attr("NumConstrs" if method == "add_constraints" else "NumVars")
+print(json.dumps(outcome))
+"""
+
+
+@pytest.mark.unsanitized  # the sanitizers reserve far more address space than any limit here
+@pytest.mark.parametrize("method, base", [("add_constraints", 0), ("add_variables", 4)])
+def test_a_batch_short_of_memory_adds_nothing_or_says_how_far_it_got(engine_path, run_python, method, base):
+    # Levels from none at all to enough: each run fails at another step, or not at all.
+    seen = set()
+    for headroom in (0, 2, 8, 24, 48, 80, 120, 200, 400):
+        result = run_python(BATCH_UNDER_A_LIMIT, engine_path, method, str(headroom))
+        assert result.returncode == 0, (headroom, result.stdout, result.stderr[-2000:])
+        outcome = json.loads(result.stdout)
+        if "added" in outcome:
+            added = outcome["added"]
+            assert (added, outcome["first"], outcome["last"]) == (1_000_000, base, base + 999_999), outcome
+        elif outcome["error"] in ("MemoryError", "the solver refused the variables: error 10001, out of memory"):
+            added = 0  # nothing, and no index used up: the variables are one solver call
+        else:
+            # The solver refused row k: rows 0 to k - 1 stay, and the message says so.
+            found = re.search(r"\(row (\d+) of the batch\): error 10001, out of memory; (no row of the batch was added|"
+                              r"rows? 0 (to \d+ )?of the batch (was|were) added)", outcome["error"])
+            assert found and method == "add_constraints", (headroom, outcome)
+            added = int(found.group(1))
+        # The module's counter and the solver agree, whether or not the update under the limit went through.
+        assert outcome["next"] == base + added, (headroom, outcome)
+        assert outcome["update"] == "done" or "10001" in outcome["update"], (headroom, outcome)
+        assert outcome["count"] == base + added + 1, (headroom, outcome)
+        seen.add("added" if "added" in outcome else outcome["error"][:12])
+    # The levels reach both ends: a batch refused for memory, and one taken whole.
+    assert "added" in seen and len(seen) > 1, seen

@@ -1,9 +1,12 @@
-"""update, optimize and the two result readers, against the fake solver."""
+"""update, optimize and the two result readers, against the fake solver (and the engine where only a solve shows it)."""
 
 from __future__ import annotations
 
+import math
+
 import pytest
 
+import velarix_gurobi
 from fake_solver import FakeSolver
 
 
@@ -166,3 +169,30 @@ def test_get_var_value_argument_errors(model) -> None:
         model.get_var_value(id=0)
     with pytest.raises(TypeError):
         model.get_objective_value(0)
+
+
+@pytest.mark.parametrize("objective, solutions, expected", [
+    (math.inf, 0, None),  # minimising, stopped before any solution: the solver reads +inf
+    (-math.inf, 0, None),
+    (math.inf, 1, math.inf),  # a solution exists: its value, whatever it is
+])
+def test_objective_of_a_solve_that_found_no_solution_is_none(model, fake: FakeSolver, objective, solutions,
+                                                            expected) -> None:
+    fake.set_dbl_attr("ObjVal", objective)
+    fake.set_int_attr("SolCount", solutions)
+    assert model.get_objective_value() == expected
+    assert model.get_attr("ObjVal") == expected
+
+
+def test_objective_after_a_time_limit_without_a_solution_is_none_on_the_engine(engine_path: str) -> None:
+    model = velarix_gurobi.Model(dll_path=engine_path)
+    model.set_optimizer_attr("Silent", True)
+    x = model.add_variables(30, vtypes=["I"] * 30, ubs=[10.0] * 30)
+    for k in range(8):
+        model.add_constraint(x, [float((7 * i + 3 * k) % 11 + 1) for i in range(30)], 0.0, "=", 97.0 + k)
+    model.set_objective(x, [1.0] * 30, 0.0, 0)
+    model.set_optimizer_attr("TimeLimit", 0.0)
+    assert model.optimize() == 0
+    assert (model.get_attr("Status"), model.get_attr("SolCount")) == (9, 0)
+    assert model.get_objective_value() is None
+    assert model.get_attr("ObjVal") is None

@@ -54,11 +54,19 @@ def test_the_stub_matches_the_runtime_module(tmp_path: Path) -> None:
     assert result.returncode == 0, result.stdout + result.stderr
 
 
-def test_typed_usage_with_lists_and_numpy_and_the_examples_pass_strict_mypy(tmp_path: Path) -> None:
+# The oldest Python mypy still checks for (the module serves 3.9, which mypy 2 no longer targets), the last before
+# NumPy's stubs declare the buffer protocol, and this one.
+PYTHON_VERSIONS = sorted({"3.10", "3.11", f"{sys.version_info[0]}.{sys.version_info[1]}"},
+                         key=lambda version: tuple(map(int, version.split("."))))
+
+
+@pytest.mark.parametrize("python_version", PYTHON_VERSIONS)
+def test_typed_usage_with_lists_and_numpy_and_the_examples_pass_strict_mypy(tmp_path: Path,
+                                                                           python_version: str) -> None:
     examples = sorted(str(path) for path in EXAMPLES.glob("*.py"))
     assert examples, f"no examples found in {EXAMPLES}"
     targets = [str(TESTS / "typed_usage.py"), str(TESTS / "typed_usage_numpy.py"), *examples]
-    result = run_mypy(targets, tmp_path)
+    result = run_mypy(["--python-version", python_version, *targets], tmp_path)
     assert result.returncode == 0, result.stdout + result.stderr
 
 
@@ -76,10 +84,12 @@ WRONG_USES = [
     ('model.add_variables(2, names="ab")', "arg-type"),
     ('model.add_constraint([0], {0: 1.0}, 0.0, "<", 1.0)', "arg-type"),
     ('model.set_objective({0: 1}, [1.0], 0.0, 1)', "arg-type"),
-    # Senses are three characters.
-    ('model.add_constraint([0], [1.0], 0.0, "<=", 1.0)', "arg-type"),
-    ('model.add_constraints([[0]], [[1.0]], [0.0], ["<="], [1.0])', "list-item"),
+    # A sense is text (the call checks which); the objective's is a whole number.
+    ('model.add_constraint([0], [1.0], 0.0, 1, 1.0)', "arg-type"),
+    ('model.add_constraints([[0]], [[1.0]], [0.0], [b"<"], [1.0])', "list-item"),
     ('model.set_objective([0], [1.0], 0.0, 1.0)', "arg-type"),
+    # out= is an array the call fills: a list or a tuple has no buffer.
+    ('model.get_var_attr("X", out=[0.0])', "call-overload"),
     ('model.get_var_value(1.5)', "arg-type"),
     ('model.set_optimizer_attr("Threads", None)', "arg-type"),
     ('model.set_optimizer_attr(1, 2)', "arg-type"),
@@ -90,6 +100,11 @@ WRONG_USES = [
     ('value: float = model.get_var_value(0)', "assignment"),
     ('status: str = model.optimize()', "assignment"),
     ('ids: list[str] = model.add_variables(1)', "assignment"),
+    # The matrix path: senses as in every method, ranges back, a matrix is no plain list.
+    ('model.add_matrix_constraints(([0, 1], [0], [1.0]), "<=", 1.0)', "arg-type"),
+    ('model.add_matrix_constraints([[1.0]], "<", 1.0)', "arg-type"),
+    ('block: list[int] = model.add_matrix_variables(2)', "assignment"),
+    ('model.set_matrix_objective(maximize=1.5)', "arg-type"),
     # The fatal exception is no attribute of the module at run time either.
     ('velarix_gurobi.InternalFailure', "attr-defined"),
 ]

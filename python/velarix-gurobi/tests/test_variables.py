@@ -209,6 +209,9 @@ def generator():
             "^argument 'names': interior NUL character at position 1 in the text of bytes 97, 0, 98$",
         ),
         (1, {"names": ["a", "b\0"]}, ValueError, "^argument 'names': interior NUL character at position 1 "),
+        # A name longer than the solver takes, among the first n (one past them is never used)
+        (2, {"names": ["a" * 255, "b" * 256, "c" * 300]}, ValueError,
+         "^argument 'names': entry 1 is 256 bytes long; the solver takes names of at most 255$"),
     ],
 )
 def test_add_variables_refusals_add_nothing(model, fake, n, kwargs, error, message):

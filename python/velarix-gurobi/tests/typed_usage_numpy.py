@@ -42,6 +42,10 @@ def solve_with_arrays(library: str) -> Optional[float]:
 
     sense: Literal["<", "=", ">"] = "="
     model.add_constraint((first,), array.array("d", [1.0]), 0.0, sense, 2.0)
+    # A sense as data gives it: plain text, checked when the call runs.
+    read_sense: str = "<=,>=".split(",")[0][:1]
+    model.add_constraint([first], [1.0], 0.0, read_sense, 3.0)
+    model.add_constraints([[first]], [[1.0]], [0.0], [read_sense], [4.0])
     model.add_constraint(memoryview(array.array("q", [0, 1])), [1.0, -1.0], 0.0, "<", 0.0)
 
     rows = model.add_constraints(
@@ -64,10 +68,29 @@ def solve_with_arrays(library: str) -> Optional[float]:
     model.set_optimizer_attr("TimeLimit", np.float64(30.0))
     model.set_optimizer_attr("Threads", np.int64(2))
 
+    # The matrix path: ranges back, ready to pass on.
+    block = model.add_matrix_variables(3, objs=np.ones(3), lbs=0.0, ubs=np.full(3, 5.0), vtypes="I")
+    assert_type(block, range)
+    indptr: npt.NDArray[np.int32] = np.array([0, 2, 3], dtype=np.int32)
+    matrix_rows = model.add_matrix_constraints(
+        (indptr, np.array([block[0], block[2], 1]), np.array([1.0, 2.0, 3.0])), "<", np.array([4.0, 5.0])
+    )
+    assert_type(matrix_rows, range)
+    model.add_matrix_constraints((range(2), [0], [1.0]), [">"], 0.0, names=["floor"])
+    model.set_matrix_objective(np.full(3, 2.0), ids=block, constant=np.float64(1.0), maximize=False)
+    model.set_constr_attr("RHS", matrix_rows, np.array([6.0, 7.0]))
+
     model.update()
     if model.optimize() != 1:
         return None
     values = np.array([model.get_var_value(i) or 0.0 for i in np.arange(4)])
+    # Bulk reads into the caller's arrays, on every Python the module serves (NumPy declares the buffer
+    # protocol in its stubs only from 3.12 on).
+    solution: npt.NDArray[np.float64] = np.empty(5)
+    assert_type(model.get_var_attr("X", None, out=solution), npt.NDArray[np.float64])
+    bounds: npt.NDArray[np.float64] = np.zeros(2)
+    assert_type(model.get_constr_attr("RHS", [0, 1], bounds), npt.NDArray[np.float64])
+    assert_type(model.get_var_attr("UB", out=array.array("d", [0.0] * 5)), array.array[float])
     assert_type(model.get_var_value(np.uint64(0)), Optional[float])
     del values
     return model.get_objective_value()

@@ -1,5 +1,6 @@
 #include "convert.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "buffer.h"
@@ -26,16 +27,21 @@ std::string cast_error_message(PyObject* object, const char* target) {
     return message;
 }
 
+PyObject* index_range(std::uint64_t first, std::uint64_t count) {
+    return PyObject_CallFunction(reinterpret_cast<PyObject*>(&PyRange_Type), "KK",
+                                 static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + count));
+}
+
 PyObject* index_list(std::uint64_t first, std::uint64_t count) {
     // list(range(...)) makes the ints without a C-API call per element.
-    PyRef range = PyRef::steal(PyObject_CallFunction(reinterpret_cast<PyObject*>(&PyRange_Type), "KK",
-                                                     static_cast<unsigned long long>(first),
-                                                     static_cast<unsigned long long>(first + count)));
+    PyRef range = PyRef::steal(index_range(first, count));
     return range ? PySequence_List(range.get()) : nullptr;
 }
 
-bool prefix_type_error(const char* argument) {
-    if (!PyErr_ExceptionMatches(PyExc_TypeError)) return false;
+bool prefix_type_error(const char* argument) { return prefix_error(argument, PyExc_TypeError); }
+
+bool prefix_error(const char* argument, PyObject* kind) {
+    if (!PyErr_ExceptionMatches(kind)) return false;
     PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
     PyErr_Fetch(&type, &value, &traceback);
     PyErr_NormalizeException(&type, &value, &traceback);
@@ -45,12 +51,12 @@ bool prefix_type_error(const char* argument) {
     if (!message) return false;
     PyRef prefixed = PyRef::steal(PyUnicode_FromFormat("argument '%s': %U", argument, message.get()));
     if (!prefixed) return false;
-    PyRef replacement = PyRef::steal(PyObject_CallFunctionObjArgs(PyExc_TypeError, prefixed.get(), nullptr));
+    PyRef replacement = PyRef::steal(PyObject_CallFunctionObjArgs(kind, prefixed.get(), nullptr));
     if (!replacement) return false;
     if (original) {
         if (PyObject* cause = PyException_GetCause(original.get())) PyException_SetCause(replacement.get(), cause);
     }
-    PyErr_SetObject(PyExc_TypeError, replacement.get());
+    PyErr_SetObject(kind, replacement.get());
     return false;
 }
 
@@ -133,8 +139,39 @@ bool raw::path(PyObject* object, std::string& out) {
     return true;
 }
 
+namespace {
+
+bool range_attribute(PyObject* range, const char* name, long long& out) {
+    PyRef value = PyRef::steal(PyObject_GetAttrString(range, name));
+    if (!value) return false;
+    out = PyLong_AsLongLong(value.get());
+    return !(out == -1 && PyErr_Occurred());
+}
+
+}  // namespace
+
+bool Converter::range_ids(PyObject* range, std::vector<std::uint64_t>& out) const {
+    long long start = 0, step = 0;
+    const Py_ssize_t length = PyObject_Size(range);
+    if (length < 0 || !range_attribute(range, "start", start) || !range_attribute(range, "step", step)) return fail();
+    if (length == 0) return true;
+    // A range runs one way: its ends are its least and greatest ids.
+    const long long last = start + (length - 1) * step;
+    if (start < 0 || last < 0) {
+        PyRef negative = PyRef::steal(PyLong_FromLongLong(std::min(start, last)));
+        std::uint64_t ignored = 0;
+        if (negative) u64(negative.get(), ignored);
+        return false;
+    }
+    out.reserve(out.size() + static_cast<std::size_t>(length));
+    for (Py_ssize_t i = 0; i < length; ++i) out.push_back(static_cast<std::uint64_t>(start + i * step));
+    return true;
+}
+
 bool Converter::id_list(PyObject* object, std::vector<std::uint64_t>& out) const {
     if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) return list(object, out, as_u64);
+    // The matrix path returns ranges: read without an int per id.
+    if (Py_TYPE(object) == &PyRange_Type) return range_ids(object, out);
     buffer::Shape shape;
     switch (buffer::append_ids(*this, object, 1, out, shape)) {
         case buffer::Read::Appended: return true;

@@ -47,8 +47,13 @@ inline bool f64(PyObject* object, double& out) {
 // or indices), or null with an exception set.
 PyObject* index_list(std::uint64_t first, std::uint64_t count);
 
+// A range of the same ints: nothing per element.
+PyObject* index_range(std::uint64_t first, std::uint64_t count);
+
 // Replaces a pending TypeError with its prefixed twin; always false.
 bool prefix_type_error(const char* argument);
+// The same for a pending exception of type `kind`.
+bool prefix_error(const char* argument, PyObject* kind);
 
 // "'<qualified type name>' object cannot be cast as '<target>'"
 std::string cast_error_message(PyObject* object, const char* target);
@@ -92,7 +97,7 @@ public:
     }
 
     // As list(), but a contiguous buffer of ids ('i', 'l' or 'q') or of reals
-    // ('d') is copied whole, with no Python object per element.
+    // ('d') is copied whole, and a range computed, with no Python object per element.
     bool id_list(PyObject* object, std::vector<std::uint64_t>& out) const;
     bool real_list(PyObject* object, std::vector<double>& out) const {
         return real_list(object, out, [](std::size_t, double) { return true; });
@@ -122,6 +127,7 @@ public:
 
 private:
     bool fail() const { return prefix_type_error(argument_); }
+    bool range_ids(PyObject* range, std::vector<std::uint64_t>& out) const;
     bool check_sequence(PyObject* object) const;
 
     const char* argument_;
