@@ -78,3 +78,27 @@ def test_a_package_build_with_an_empty_cache_builds_inside_its_own_folder(tree: 
     result = run(tree, home, "--into", str(into))
     assert (result.returncode, result.stdout.splitlines()[-1]) == (0, str(into / "highs-1.16.1")), result.stderr
     assert files_under(home) == []
+
+
+def test_patches_name_the_build_and_one_that_does_not_apply_stops_it(tree: Path, tmp_path: Path) -> None:
+    # The digest of the patches, concatenated in sorted order, names the cache folder: a finished
+    # build there is taken, and the unpatched highs-1.16.1 beside it never is.
+    patches = tree / "highs-engine" / "patches"
+    patches.mkdir()
+    for patch in sorted((ROOT / "highs-engine" / "patches").glob("*.patch")):
+        shutil.copy(patch, patches)
+    digest = hashlib.sha256(b"".join(p.read_bytes() for p in sorted(patches.glob("*.patch")))).hexdigest()[:12]
+    home = tmp_path / "home"
+    for name in (f"highs-1.16.1-{digest}", "highs-1.16.1"):
+        for file in ("lib/libhighs.so", "include/highs/interfaces/highs_c_api.h"):
+            (home / ".cache" / "velarix-gurobi" / name / file).parent.mkdir(parents=True, exist_ok=True)
+            (home / ".cache" / "velarix-gurobi" / name / file).touch()
+    result = run(tree, home)
+    assert result.stdout.splitlines()[-1] == str(home / ".cache" / "velarix-gurobi" / f"highs-1.16.1-{digest}")
+    # A patch that does not apply stops the build before anything is compiled.
+    (patches / "9999-broken.patch").write_text("--- a/highs/Highs.h\n+++ b/highs/Highs.h\n@@ -1,1 +1,1 @@\n-no such line\n"
+                                               "+another\n")
+    into = tmp_path / "build"
+    result = run(tree, home, "--into", str(into))
+    assert result.returncode == 1
+    assert "9999-broken.patch does not apply" in result.stderr, result.stderr
