@@ -81,7 +81,7 @@ mkdir "$work/src"
 tar -xzf "$sdist" -C "$work/src" --strip-components=1
 for patch in "${patches[@]}"; do
     echo "build-highs: applying $(basename "$patch")" >&2
-    patch -d "$work/src" -p1 --forward --batch --quiet < "$patch" >&2 ||
+    patch -d "$work/src" -p1 --forward --batch --quiet --no-backup-if-mismatch < "$patch" >&2 ||
         { echo "build-highs: $patch does not apply to HiGHS $version" >&2; exit 1; }
 done
 

@@ -630,7 +630,8 @@ FileSections scan_sections(const char* path, bool mps, TemporaryFile* copy) {
                 if (text.find('[') != std::string_view::npos) refuse("quadratic constraints");
                 const std::size_t colon = text.find(':');
                 if (lazy_level != 0 && colon != std::string_view::npos) {
-                    const LineWords name = words_of(" " + std::string(text.substr(0, colon)));
+                    const std::string before_colon = " " + std::string(text.substr(0, colon));
+                    const LineWords name = words_of(before_colon);
                     if (!name.first.empty()) found.lazy.emplace(std::string(name.first), lazy_level);
                 }
             }

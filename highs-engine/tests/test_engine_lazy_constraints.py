@@ -311,3 +311,18 @@ def test_a_solve_stopped_after_a_rejection_reports_an_accepted_incumbent(engine_
         assert not case.broken(m.array("X", len(case.obj)))
     else:
         assert m.int_attr("SolCount") == 0
+
+
+@pytest.mark.parametrize("level", [1, 2, 3])
+def test_rows_marked_lazy_are_enforced(engine_model: Model, level: int) -> None:
+    """The Lazy attribute is Gurobi's hint of when to bring a row in; the engine enforces every row from the
+    start, so the optimum is the model's with the row, as Gurobi's."""
+    m = engine_model
+    # Without its second row (y <= x) the optimum is 4 at x = 0, y = 2.
+    case = LazyCase("BI", [1.0, 2.0], [1.0, 3.0], [([1.0, 1.0], "<", 2.5), ([1.0, -1.0], ">", 0.0)], [])
+    build(m, case)
+    assert m.set_values("int", "Lazy", [1], [level]) == 0
+    assert m.optimize() == OPTIMAL
+    assert m.values("int", "Lazy") == [0, level]
+    assert m.dbl_attr("ObjVal") == pytest.approx(gurobipy_answer(case)[1]) == pytest.approx(3.0)
+    assert not LazyCase(case.vtypes, case.obj, case.ub, [], case.rows).broken(m.array("X", 2))

@@ -15,11 +15,16 @@ from typing import Any
 import pytest
 from engine_driver import Env, Model, child_environment, ok, read_model
 
-gp = pytest.importorskip("gurobipy")
+try:
+    import gurobipy as gp
+except ImportError:  # the tests that compare with Gurobi skip
+    gp = None
 
 
 @pytest.fixture(scope="module")
 def grb_env() -> Any:
+    if gp is None:
+        pytest.skip("gurobipy is not installed")
     env = gp.Env(params={"OutputFlag": 0})
     yield env
     env.dispose()

@@ -10,7 +10,9 @@ that fails can be run again alone (--first i --count 1).
 Cases run in child processes, a batch at a time; a child that dies by a signal
 counts its case as a crash, and one that takes longer than --timeout seconds on
 a case is killed and counts it as a hang; either way the next child goes on
-with the following case. Prints one line per value and presolve setting, and
+with the following case. Each solve has a TimeLimit (--time-limit, 5 s):
+a search over unbounded integer columns need not end, and Gurobi's TimeLimit
+is how a user bounds it. Prints one line per value and presolve setting, and
 exits 1 when any case crashed or hung:
 
     python highs-engine/tools/large_values.py --values 1e15 1e20 --count 10000 --presolve on off
@@ -108,6 +110,7 @@ class Engine:
             ("GRBnewmodel", I, [P, C.POINTER(P), S, I, PD, PD, PD, S, C.POINTER(S)]), ("GRBfreemodel", I, [P]),
             ("GRBaddvars", I, [P, I, I, PI, PI, PD, PD, PD, PD, S, C.POINTER(S)]),
             ("GRBaddconstr", I, [P, I, PI, PD, C.c_char, D, S]), ("GRBsetintparam", I, [P, S, I]),
+            ("GRBsetdblparam", I, [P, S, D]),
             ("GRBsetintattr", I, [P, S, I]), ("GRBgetintattr", I, [P, S, PI]), ("GRBoptimize", I, [P]),
         ]:
             fn = getattr(lib, name)
@@ -119,7 +122,7 @@ class Engine:
             raise RuntimeError(f"GRBloadenv: {code}")
         lib.GRBsetintparam(self.env, b"OutputFlag", 0)
 
-    def solve(self, case: Case, presolve: bool) -> str:
+    def solve(self, case: Case, presolve: bool, time_limit: float) -> str:
         """The status the engine reports, or "refused" (10003 on building), or "error <code>"."""
         lib, n = self.lib, len(case.vtypes)
         model = C.c_void_p()
@@ -129,6 +132,9 @@ class Engine:
         try:
             menv = lib.GRBgetenv(model)
             lib.GRBsetintparam(menv, b"OutputFlag", 0)
+            # A MIP over unbounded integer columns may have no end to its search: the limit makes
+            # a case that does not return a hang, and one that runs long a status 9.
+            lib.GRBsetdblparam(menv, b"TimeLimit", time_limit)
             if not presolve:
                 lib.GRBsetintparam(menv, b"Presolve", 0)
             doubles = C.c_double * n
@@ -159,7 +165,7 @@ def child(args: argparse.Namespace) -> None:
     value, presolve = float(args.child_value), args.child_presolve == "on"
     for index in range(args.first, args.first + args.count):
         print(f"start {index}", flush=True)
-        outcome = engine.solve(make_case(args.seed, index, value, args.role), presolve)
+        outcome = engine.solve(make_case(args.seed, index, value, args.role), presolve, args.time_limit)
         print(f"done {index} {outcome}", flush=True)
 
 
@@ -170,13 +176,23 @@ def run_cases(args: argparse.Namespace, value: float, presolve: str) -> Iterator
         count = min(args.batch, end - next_case)
         command = [sys.executable, os.path.abspath(__file__), "--child-value", repr(value), "--child-presolve",
                    presolve, "--seed", str(args.seed), "--role", args.role, "--first", str(next_case), "--count",
-                   str(count)]
-        proc = subprocess.Popen(command, stdout=subprocess.PIPE, text=True, start_new_session=True)
+                   str(count), "--time-limit", str(args.time_limit)]
+        proc = subprocess.Popen(command, stdout=subprocess.PIPE, start_new_session=True)
         assert proc.stdout is not None
+        fd = proc.stdout.fileno()
         selector = selectors.DefaultSelector()
-        selector.register(proc.stdout, selectors.EVENT_READ)
-        current, started = None, time.monotonic()
-        while True:
+        selector.register(fd, selectors.EVENT_READ)
+        current, started, pending, ended = None, time.monotonic(), b"", False
+        while not ended:
+            # Whole lines from what the child wrote (read unbuffered, so that select sees every line).
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                word, index, *rest = line.decode().split(maxsplit=2)
+                if word == "start":
+                    current, started = int(index), time.monotonic()
+                else:
+                    current = None
+                    yield int(index), rest[0].strip()
             waited = args.timeout - (time.monotonic() - started)
             if current is not None and waited <= 0:
                 os.killpg(proc.pid, signal.SIGKILL)
@@ -184,25 +200,21 @@ def run_cases(args: argparse.Namespace, value: float, presolve: str) -> Iterator
                 yield current, "hang"
                 next_case = current + 1
                 break
-            if not selector.select(timeout=max(waited, 0.01)):
+            if not selector.select(timeout=max(waited, 0.05) if current is not None else 1.0):
                 continue
-            line = proc.stdout.readline()
-            if not line:  # the child ended
-                code = proc.wait()
-                if current is not None:
-                    yield current, f"crash (signal {-code})" if code < 0 else f"crash (exit {code})"
-                    next_case = current + 1
-                elif code != 0:
-                    raise RuntimeError(f"a child failed before its first case (exit {code})")
-                else:
-                    next_case += count
-                break
-            word, index, *rest = line.split(maxsplit=2)
-            if word == "start":
-                current, started = int(index), time.monotonic()
+            chunk = os.read(fd, 65536)
+            if chunk:
+                pending += chunk
+                continue
+            ended = True  # the child closed its output: it ended
+            code = proc.wait()
+            if current is not None:
+                yield current, f"crash (signal {-code})" if code < 0 else f"crash (exit {code})"
+                next_case = current + 1
+            elif code != 0:
+                raise RuntimeError(f"a child failed before its first case (exit {code})")
             else:
-                current = None
-                yield int(index), rest[0].strip()
+                next_case += count
         selector.close()
         proc.stdout.close()
 
@@ -216,7 +228,9 @@ def main(argv: Sequence[str] | None = None) -> int:
     parser.add_argument("--first", type=int, default=0)
     parser.add_argument("--count", type=int, default=1000)
     parser.add_argument("--batch", type=int, default=500, help="cases per child process")
-    parser.add_argument("--timeout", type=float, default=60.0, help="seconds before a case counts as a hang")
+    parser.add_argument("--time-limit", type=float, default=5.0, help="the TimeLimit of each solve")
+    parser.add_argument("--timeout", type=float, default=60.0,
+                        help="seconds beyond which a case counts as a hang (well beyond the TimeLimit)")
     parser.add_argument("--json", action="store_true", help="one JSON object per line instead of text")
     parser.add_argument("--child-value", help=argparse.SUPPRESS)
     parser.add_argument("--child-presolve", help=argparse.SUPPRESS)

@@ -3,7 +3,8 @@ valid-typed calls with hostile values (infinities, NaN, 1e308, repeated ids,
 names of 256 bytes, ids past the end, lists of the wrong length, ...) over
 every method of the class. Each sequence runs in a process of its own, forked
 from a server that has loaded the module, so that a crash (a signal) or a hang
-(no end within the timeout) is caught and counted like any other finding.
+(a call that does not return within the timeout) is caught and counted like
+any other finding.
 
 The methods and their parameters are read from the module itself: every
 method of Model that carries a text signature is called, with the kinds of
@@ -328,8 +329,9 @@ class Draw:
             self.attribute = rng.choice(PARAMETERS)
             return self.attribute
         if kind == "parameter value":
-            if self.attribute == "TimeLimit" and not self.chance(0.2):
-                return rng.choice([0.0, 1.0, 5.0, 1e-9, 10])
+            if self.attribute == "TimeLimit":
+                # Never long: a sequence's solves must end within the hang timeout.
+                return rng.choice([0.0, 1.0, 5.0, 1e-9, 10, -1.0, NAN, -INF, "1", True])
             if self.attribute.lower() == "threads":  # a thousand threads would only slow the run down
                 return rng.choice([0, 1, 2, -1, 2**31, "1", 1.5])
             return rng.choice([True, False, 0, 1, 2, -1, 4, 1000, 2**31, 2**63, 0.5, 1e-9, 1e100, INF, -INF, NAN,
@@ -519,7 +521,9 @@ def refused(call: Call, error: BaseException, model: Any, shadow: Shadow, positi
     check_consistent(model, shadow, position)
 
 
-# Called with the position of each refused call, before the check that follows it.
+# Called with the position of each call as it starts, and of each refused
+# call before the check that follows it.
+on_call: Callable[[int], None] = lambda position: None
 on_refused: Callable[[int], None] = lambda position: None
 
 
@@ -532,6 +536,7 @@ def run(engine: str, calls: list[Call], scratch: str) -> int:
     for position, call in enumerate(calls):
         kwargs = {k: (engine if isinstance(v, str) and v == "<engine>" else v) for k, v in call.kwargs.items()}
         target = velarix_gurobi.Model if call.method == "read" else model
+        on_call(position)
         try:
             result = getattr(target, call.method)(*call.args, **kwargs)
         except BaseException as error:  # noqa: BLE001 - every exception is judged
@@ -571,14 +576,16 @@ class Outcome:
 def run_in_child(job: Callable[[], int], timeout: float) -> Outcome:
     """Runs `job` (which returns how many calls it made, or raises a Finding)
     in a forked process, and judges how that process ended. The child writes
-    a line per refused call as it goes, and its report at the end."""
-    global on_refused
+    a line per call as it starts and per refused call as it goes, and its
+    report at the end; a hang is `timeout` seconds without a line."""
+    global on_call, on_refused
     read_end, write_end = os.pipe()
     pid = os.fork()
     if pid == 0:  # the child: run, report through the pipe, and leave at once
         status = 0
         try:
             os.close(read_end)
+            on_call = lambda position: os.write(write_end, f"call {position}\n".encode())  # noqa: E731
             on_refused = lambda position: os.write(write_end, f"refused {position}\n".encode())  # noqa: E731
             null = os.open(os.devnull, os.O_WRONLY)
             os.dup2(null, 1)
@@ -597,32 +604,36 @@ def run_in_child(job: Callable[[], int], timeout: float) -> Outcome:
     os.close(write_end)
     data = b""
     deadline = time.monotonic() + timeout
+    hung = False
     try:
         while True:
             left = deadline - time.monotonic()
             if left <= 0:
                 os.kill(pid, signal.SIGKILL)
-                os.waitpid(pid, 0)
-                refused_calls = [int(line.split()[1]) for line in data.decode().splitlines()
-                                 if line.startswith("refused ")]
-                return Outcome("hang", detail=f"no end within {timeout:g} s", refused=refused_calls)
+                hung = True
+                break
             ready, _, _ = select.select([read_end], [], [], left)
             if ready:
                 chunk = os.read(read_end, 65536)
                 if not chunk:
                     break
                 data += chunk
+                deadline = time.monotonic() + timeout  # a call returned, or another started
     finally:
         os.close(read_end)
     _, status = os.waitpid(pid, 0)
     lines = data.decode().splitlines()
     refused_calls = [int(line.split()[1]) for line in lines if line.startswith("refused ")]
+    started = [int(line.split()[1]) for line in lines if line.startswith("call ")]
+    last = started[-1] if started else -1
     reports = [json.loads(line[len("report "):]) for line in lines if line.startswith("report ")]
+    if hung:
+        return Outcome("hang", last, last, f"call {last} did not return within {timeout:g} s", refused_calls)
     if os.WIFSIGNALED(status):
-        return Outcome("crash", detail=signal.Signals(os.WTERMSIG(status)).name, refused=refused_calls)
+        return Outcome("crash", last, last, signal.Signals(os.WTERMSIG(status)).name, refused_calls)
     if not reports:
-        return Outcome("crash", detail=f"exit status {os.waitstatus_to_exitcode(status)} without a report",
-                       refused=refused_calls)
+        return Outcome("crash", last, last, f"exit status {os.waitstatus_to_exitcode(status)} without a report",
+                       refused_calls)
     report = reports[0]
     return Outcome(report["kind"], report.get("calls", 0), report.get("call", -1), report.get("detail", ""),
                    refused_calls)
@@ -700,8 +711,7 @@ def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--seeds", default="0-99", help="seeds to run: 0-99, or 3,7,10-20")
     parser.add_argument("--calls", type=int, default=100, help="calls per sequence")
-    parser.add_argument("--timeout", type=float, default=60.0, help="seconds before a sequence counts as a hang")
-    parser.add_argument("--shrink-timeout", type=float, default=20.0, help="the same while shrinking a hang")
+    parser.add_argument("--timeout", type=float, default=60.0, help="seconds a call may run before it counts as a hang")
     parser.add_argument("--no-shrink", action="store_true", help="print each failing sequence whole")
     parser.add_argument("--json", action="store_true", help="print each finding and the summary as JSON lines")
     parser.add_argument("--engine", default=None, help="the engine's library (default: the installed one)")
@@ -729,7 +739,7 @@ def main(argv: list[str] | None = None) -> int:
             totals["findings"] += 1
             totals["crashes"] += outcome.kind == "crash"
             totals["hangs"] += outcome.kind == "hang"
-            timeout = options.shrink_timeout if outcome.kind == "hang" else options.timeout
+            timeout = options.timeout
             minimal = calls if options.no_shrink else shrink(
                 lambda trial: run_in_child(sequence_job(engine, trial, scratch), timeout), calls, outcome)
             # Once more, to learn which of its calls were refused (and so followed by a check).

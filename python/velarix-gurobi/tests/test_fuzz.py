@@ -755,7 +755,7 @@ def test_the_fuzzer_reads_every_method_and_its_parameters_from_the_module() -> N
     # Signals no sanitizer intercepts: the judgement is the same for every signal.
     (lambda: os.kill(os.getpid(), signal.SIGKILL), "crash", "SIGKILL"),
     (lambda: os.kill(os.getpid(), signal.SIGUSR1), "crash", "SIGUSR1"),
-    (lambda: time.sleep(30), "hang", "no end within 1 s"),
+    (lambda: time.sleep(30), "hang", "call -1 did not return within 1 s"),
     (lambda: os._exit(7), "crash", "exit status 7 without a report"),
     (lambda: 12, "ok", ""),
 ])
