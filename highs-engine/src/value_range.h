@@ -16,9 +16,9 @@ namespace velarix::highs {
 
 // The largest magnitude of a matrix coefficient (also of a quadratic
 // objective term), after repeated entries are summed.
-inline constexpr double kLargestCoefficient = 1e30;
+inline constexpr double kLargestCoefficient = 1e25;
 // The largest magnitude of a finite bound, right-hand side or cost.
-inline constexpr double kLargestValue = 1e30;
+inline constexpr double kLargestValue = 1e25;
 
 inline bool in_range(double value, double limit) { return std::fabs(value) <= limit; }
 

@@ -196,10 +196,11 @@ CASES = {
     "coefficient 1e16": Case([(0, 10, "C", 1)], [([0], [1e16], ">", 5e16)]),
     "coefficient 1e-10": Case([(0, 100, "C", 1)], [([0], [1e-10], "<", 1e-9)], -1),
     "coefficient 2e-12": Case([(0, 100, "C", 1)], [([0], [2e-12], "<", 2e-11)], -1),
-    # Objective coefficients from 1e20 up to 1e100, which Gurobi keeps finite.
+    # Objective coefficients from 1e20, which Gurobi keeps finite up to 1e100, as far as the engine
+    # takes them (1e25; beyond, 10003: test_engine_value_range.py).
     "objective coefficient 1e20, maximising": Case([(0, 1, "C", 1e20), (-1, 1, "C", 1)], sense=-1),
-    "objective coefficient -1e50": Case([(0, 1, "C", -1e50), (-1, 1, "C", 1)]),
-    "objective coefficient 1e50, free column": Case([(-INF, INF, "C", 1e50)], [([0], [1], ">", 1)]),
+    "objective coefficient -1e25": Case([(0, 1, "C", -1e25), (-1, 1, "C", 1)]),
+    "objective coefficient 1e25, free column": Case([(-INF, INF, "C", 1e25)], [([0], [1], ">", 1)]),
 }
 
 

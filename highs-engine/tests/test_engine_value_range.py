@@ -17,8 +17,8 @@ import pytest
 from engine_driver import Model, child_environment, ok
 
 # The engine's range (value_range.h).
-LARGEST_COEFFICIENT = 1e30
-LARGEST_VALUE = 1e30
+LARGEST_COEFFICIENT = 1e25
+LARGEST_VALUE = 1e25
 
 
 def message(m: Model) -> str:

@@ -99,10 +99,12 @@ def make_case(seed: int, index: int, value: float, role: str) -> Case:
 class Engine:
     """The few entry points a case needs, on the installed engine library."""
 
-    def __init__(self) -> None:
-        import velarix_gurobi_highs
+    def __init__(self, library: str | None) -> None:
+        if library is None:
+            import velarix_gurobi_highs
 
-        lib = C.CDLL(velarix_gurobi_highs.library_path())
+            library = velarix_gurobi_highs.library_path()
+        lib = C.CDLL(library)
         P, I, D, S = C.c_void_p, C.c_int, C.c_double, C.c_char_p
         PI, PD = C.POINTER(C.c_int), C.POINTER(C.c_double)
         for name, restype, argtypes in [
@@ -161,7 +163,7 @@ class Engine:
 
 def child(args: argparse.Namespace) -> None:
     """Runs the cases it is given, announcing each before and after on stdout."""
-    engine = Engine()
+    engine = Engine(args.library)
     value, presolve = float(args.child_value), args.child_presolve == "on"
     for index in range(args.first, args.first + args.count):
         print(f"start {index}", flush=True)
@@ -177,6 +179,8 @@ def run_cases(args: argparse.Namespace, value: float, presolve: str) -> Iterator
         command = [sys.executable, os.path.abspath(__file__), "--child-value", repr(value), "--child-presolve",
                    presolve, "--seed", str(args.seed), "--role", args.role, "--first", str(next_case), "--count",
                    str(count), "--time-limit", str(args.time_limit)]
+        if args.library is not None:
+            command += ["--library", args.library]
         proc = subprocess.Popen(command, stdout=subprocess.PIPE, start_new_session=True)
         assert proc.stdout is not None
         fd = proc.stdout.fileno()
@@ -231,6 +235,7 @@ def main(argv: Sequence[str] | None = None) -> int:
     parser.add_argument("--time-limit", type=float, default=5.0, help="the TimeLimit of each solve")
     parser.add_argument("--timeout", type=float, default=60.0,
                         help="seconds beyond which a case counts as a hang (well beyond the TimeLimit)")
+    parser.add_argument("--library", help="the engine library to run (default: the installed one)")
     parser.add_argument("--json", action="store_true", help="one JSON object per line instead of text")
     parser.add_argument("--child-value", help=argparse.SUPPRESS)
     parser.add_argument("--child-presolve", help=argparse.SUPPRESS)
