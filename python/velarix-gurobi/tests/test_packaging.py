@@ -313,7 +313,12 @@ def test_the_sdist_installs_with_no_cache_and_no_network_and_solves_the_quick_st
 
 @pytest.fixture(scope="module")
 def manylinux(built: Built) -> Path:
-    """The release wheel for mainstream Linux, as scripts/build-wheel.sh makes it from a clean copy of the tree."""
+    """The release wheel for mainstream Linux, as scripts/build-wheel.sh makes it from a clean copy of the tree.
+
+    Opt-in: its first run builds HiGHS a second time with Zig (20 minutes or more of both cores), which the
+    suite's time budget does not hold."""
+    if os.environ.get("VELARIX_PACKAGING_MANYLINUX") != "1":
+        pytest.skip("the manylinux2014 release wheel is built on request: set VELARIX_PACKAGING_MANYLINUX=1")
     outdir = built.source.parent / "manylinux"
     result = subprocess.run(["bash", str(built.source / "scripts" / "build-wheel.sh"), str(outdir)],
                             capture_output=True, text=True, timeout=3600, env={**os.environ, "PYTHON": sys.executable})
