@@ -47,7 +47,8 @@ enum What : int {
     kMipObjBst = 3000, kMipObjBnd = 3001, kMipNodCnt = 3002, kMipSolCnt = 3003, kMipItrCnt = 3006,
     kMipSolSol = 4001, kMipSolObj = 4002, kMipSolObjBst = 4003, kMipSolObjBnd = 4004, kMipSolNodCnt = 4005,
     kMipSolSolCnt = 4006,
-    kMipNodeStatus = 5001, kMipNodeRel = 5002, kMipNodeObjBst = 5003, kMipNodeObjBnd = 5004, kMipNodeNodCnt = 5005, kMipNodeSolCnt = 5006,
+    kMipNodeStatus = 5001, kMipNodeRel = 5002, kMipNodeObjBst = 5003, kMipNodeObjBnd = 5004, kMipNodeNodCnt = 5005,
+    kMipNodeSolCnt = 5006,
     kMsgString = 6001, kRuntime = 6002,
     kBarrierItrCnt = 7001,
 };
@@ -248,8 +249,9 @@ void CallbackSession::forward(int type, const char* message, const HighsCallback
         // HiGHS's own view of the search, kept so that each value only improves.
         const double sense = model_.model_sense_;
         // Not after an incumbent was rejected: HiGHS's bound is then the rejected one's.
-        if (std::isfinite(out->mip_primal_bound) && (sol_count_ == 0 || sense * out->mip_primal_bound < sense * best_) &&
-            context.where != kMipSol && !rejected_.load(std::memory_order_relaxed)) {
+        const bool better = sol_count_ == 0 || sense * out->mip_primal_bound < sense * best_;
+        if (std::isfinite(out->mip_primal_bound) && better && context.where != kMipSol &&
+            !rejected_.load(std::memory_order_relaxed)) {
             best_ = out->mip_primal_bound;  // an incumbent no MIPSOL showed (a user solution)
             ++sol_count_;
         }
@@ -330,7 +332,8 @@ int CallbackSession::offer_final(const std::vector<double>& x) {
 bool CallbackSession::breaks_lazy_row(const double* x, std::size_t first) const {
     const double tol = model_.params_.number(Param::FeasibilityTol);
     for (std::size_t i = first; i < lazy_.count(); ++i) {
-        const std::size_t end = i + 1 < lazy_.count() ? static_cast<std::size_t>(lazy_.start[i + 1]) : lazy_.index.size();
+        const std::size_t end =
+            i + 1 < lazy_.count() ? static_cast<std::size_t>(lazy_.start[i + 1]) : lazy_.index.size();
         double activity = 0.0, magnitude = 0.0;
         for (auto k = static_cast<std::size_t>(lazy_.start[i]); k < end; ++k) {
             const double term = lazy_.value[k] * x[lazy_.index[k]];
@@ -450,7 +453,8 @@ int CallbackSession::get(void* cbdata, int where, int what, void* result) {
         case kMipNodeStatus: return integer(node_status(out->external_solution_query_origin));
         case kMipNodeRel:
             if (node_status(out->external_solution_query_origin) != kOptimal)
-                return s.fail(kCallbackError, call() + ": MIPNODE_REL is available only where MIPNODE_STATUS is OPTIMAL");
+                return s.fail(kCallbackError,
+                              call() + ": MIPNODE_REL is available only where MIPNODE_STATUS is OPTIMAL");
             return s.node_relaxation(static_cast<double*>(result));
         case kMipSolSol:
             std::memcpy(result, c->point, s.model_.flushed_cols_ * sizeof(double));
@@ -544,7 +548,8 @@ int CallbackSession::node_relaxation(double* result) {
                 value.push_back(columns_.value[k]);
             }
         }
-        for (std::size_t i = 0; i < rows; ++i) highs_row_bounds(model_.sense_[i], model_.rhs_[i], row_lower[i], row_upper[i]);
+        for (std::size_t i = 0; i < rows; ++i)
+            highs_row_bounds(model_.sense_[i], model_.rhs_[i], row_lower[i], row_upper[i]);
         HighsInstance instance(api_);
         void* h = instance.get();
         const bool solved =

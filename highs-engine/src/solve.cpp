@@ -304,7 +304,8 @@ public:
             // Worse, but within what the solve's tolerances let two runs
             // differ by: the raise found nothing better, and the optimum
             // before it stands.
-            if (had_optimum && highs_status == kHighsModelStatusOptimal && worse_than(before, highs_status, params, 0.0))
+            if (had_optimum && highs_status == kHighsModelStatusOptimal &&
+                worse_than(before, highs_status, params, 0.0))
                 return solve_with_cap(params, lower_raise, lower_scale);
             if (highs_status == kHighsModelStatusOptimal ? !at_a_cap() : highs_status != kHighsModelStatusInfeasible)
                 return highs_status;
@@ -665,7 +666,8 @@ int Model::optimize() {
             // Lazy constraints: solved again with the rows added, until the
             // callback accepts every incumbent of a run, its last one included.
             auto stopped = [&] {
-                return terminate_.load(std::memory_order_relaxed) || callbacks.callback_error() != kOk || solve.failed();
+                return terminate_.load(std::memory_order_relaxed) || callbacks.callback_error() != kOk ||
+                       solve.failed();
             };
             while (callbacks.lazy_enabled() && !stopped()) {
                 if (!callbacks.incumbent_rejected()) {

@@ -144,6 +144,8 @@ def parameter_kind(method: str, name: str, annotation: str) -> str:
         return "parameter value"
     if name.startswith("exc_") or name == "traceback":
         return "none"
+    if "_Matrix" in annotation:
+        return "matrix"
     if annotation.count("_List[") >= 2 or (not annotation and name in ("fs_vars", "fs_coeffs")):
         inner = "ids" if ("SupportsIndex" in annotation or "vars" in name) else "reals"
         return "rows of " + inner
@@ -295,6 +297,23 @@ class Draw:
             return self.rows(self.var_id, "ids")
         if kind == "rows of reals":
             return self.rows(self.real, "reals")
+        if kind == "matrix":
+            # Mostly compressed rows (indptr, indices, data), a row per entry
+            # of the call's length; now and then dense rows, which the
+            # methods refuse.
+            if self.chance(0.8):
+                indptr = [0]
+                for length in self.row_lengths:
+                    indptr.append(indptr[-1] + length)
+                terms = indptr[-1]
+                return (self.listing(lambda: indptr.pop(0) if indptr else 0, "ids", len(indptr)),
+                        self.listing(self.var_id, "ids", terms), self.listing(self.real, "reals", terms))
+            columns = rng.choice([0, 1, 2, 3, 5, 9])
+            dense = [[self.real() if self.chance(0.6) else 0.0 for _ in range(columns)] for _ in range(self.length)]
+            try:
+                return np.array(dense, dtype=np.float64).reshape(self.length, columns)
+            except (OverflowError, ValueError, TypeError):
+                return dense
         if kind == "count":
             return rng.choice(HOSTILE_COUNTS) if self.chance(0.05) else rng.randrange(0, 6)
         if kind == "int32":
@@ -439,24 +458,20 @@ ADDED_ROWS = re.compile(r"rows? 0 (?:to (\d+) )?of the batch (?:was|were) added"
 def account(call: Call, result: Any, model: Any, shadow: Shadow, position: int) -> None:
     """Moves the shadow on by what a successful call did."""
     method = call.method
-    if method == "add_variable":
-        expect(result == shadow.next_variable, position, f"add_variable returned {result}, expected {shadow.next_variable}")
-        shadow.next_variable += 1
-        shadow.variables += 1
-    elif method == "add_variables":
-        expected = list(range(shadow.next_variable, shadow.next_variable + len(result)))
-        expect(result == expected, position, f"add_variables returned {result}")
-        shadow.next_variable += len(result)
-        shadow.variables += len(result)
-    elif method == "add_constraint":
-        expect(result == shadow.next_constraint, position, f"add_constraint returned {result}, expected {shadow.next_constraint}")
-        shadow.next_constraint += 1
-        shadow.constraints += 1
-    elif method == "add_constraints":
-        expected = list(range(shadow.next_constraint, shadow.next_constraint + len(result)))
-        expect(result == expected, position, f"add_constraints returned {result}")
-        shadow.next_constraint += len(result)
-        shadow.constraints += len(result)
+    if method.startswith("add_") and ("variable" in method or "constraint" in method):
+        # Every method that adds hands out ids by the same rule, whatever its
+        # name: an id, or a list or range of them, from the next one on.
+        variables = "variable" in method
+        ids = [result] if isinstance(result, int) else list(result)
+        first = shadow.next_variable if variables else shadow.next_constraint
+        expect(ids == list(range(first, first + len(ids))), position,
+               f"{method} returned {show(ids) if len(ids) < 20 else len(ids)} ids, expected them from {first}")
+        if variables:
+            shadow.next_variable += len(ids)
+            shadow.variables += len(ids)
+        else:
+            shadow.next_constraint += len(ids)
+            shadow.constraints += len(ids)
     elif method in ("remove_variables", "remove_constraints"):
         ids = {int(i) for i in (call.args[0] if call.args else call.kwargs["ids"])}
         removed = shadow.removed_variables if method == "remove_variables" else shadow.removed_constraints

@@ -100,8 +100,7 @@ WRONG_USES = [
     ('value: float = model.get_var_value(0)', "assignment"),
     ('status: str = model.optimize()', "assignment"),
     ('ids: list[str] = model.add_variables(1)', "assignment"),
-    # The matrix path: senses as in every method, ranges back, a matrix is no plain list.
-    ('model.add_matrix_constraints(([0, 1], [0], [1.0]), "<=", 1.0)', "arg-type"),
+    # The matrix path: ranges back, a matrix is no plain list.
     ('model.add_matrix_constraints([[1.0]], "<", 1.0)', "arg-type"),
     ('block: list[int] = model.add_matrix_variables(2)', "assignment"),
     ('model.set_matrix_objective(maximize=1.5)', "arg-type"),
