@@ -120,17 +120,13 @@ def test_names_up_to_255_characters(engine_model: Model) -> None:
     ok(engine_model.add_vars(1, names=["x" * 255]))
     ok(engine_model.add_constr([0], [1.0], "<", 1.0, name="c" * 255))
     assert engine_model.add_constr([0], [1.0], "<", 1.0, name="c" * 256) == 10003
-    # The engine_model's name too, when set as an attribute; GRBnewmodel takes any length.
+    # The model's name too, when set as an attribute (GRBnewmodel's limit is tested with the value range).
     assert engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"m" * 256) == 10003
     ok(engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"m" * 255))
     engine_model.update()
     value = C.c_char_p()
     ok(engine_model.lib.GRBgetstrattr(engine_model.handle, b"ModelName", C.byref(value)))
     assert value.value == b"m" * 255
-    long_named = Model(engine_model.lib, engine_model.env, name="n" * 1000)
-    ok(engine_model.lib.GRBgetstrattr(long_named.handle, b"ModelName", C.byref(value)))
-    assert value.value == b"n" * 1000
-    long_named.free()
 
 
 def test_lb_above_ub_is_accepted_and_infeasible(engine_model: Model) -> None:
