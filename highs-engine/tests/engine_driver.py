@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import ctypes as C
 import os
+import random
 from collections.abc import Iterator, Sequence
 from contextlib import contextmanager
 from pathlib import Path
@@ -353,3 +354,16 @@ def child_environment(environ: dict[str, str] | None = None) -> dict[str, str]:
     folders = [str(here), str(here.parents[1] / "python" / "velarix-gurobi" / "tests")]
     env["PYTHONPATH"] = os.pathsep.join(filter(None, [*folders, env.get("PYTHONPATH")]))
     return env
+
+
+def hard_knapsack(model: Model) -> None:
+    """A 4 x 40 binary knapsack, maximised, that HiGHS takes far longer than a minute to close, with an incumbent
+    found at once: for tests that stop a solve midway."""
+    rnd = random.Random(2)
+    ok(model.add_vars(40, vtype="B" * 40))
+    totals = [0] * 40
+    for _ in range(4):
+        a = [rnd.randint(0, 99) for _ in range(40)]
+        ok(model.add_constr(list(range(40)), a, "<", sum(a) // 2))
+        totals = [t + x for t, x in zip(totals, a)]
+    model.set_objective(totals, sense=-1)

@@ -4,7 +4,7 @@ import random
 from unittest.mock import ANY
 
 import pytest
-from engine_driver import INF, Model, SolverError, ok
+from engine_driver import INF, Model, SolverError, hard_knapsack, ok
 
 
 def knapsack(engine_model: Model, vtype: str) -> None:
@@ -217,14 +217,7 @@ def test_semi_optimum_beyond_the_largest_cap_is_no_optimum(engine_model: Model) 
 def test_iteration_limit_stops_a_hard_mip(engine_model: Model, limit: float) -> None:
     """A 4 x 40 binary knapsack that HiGHS takes minutes to close: every LP iteration of the search counts (the
     root's and the nodes'), and the solve stops with 7 soon after the limit, its incumbent kept."""
-    rnd = random.Random(2)
-    ok(engine_model.add_vars(40, vtype="B" * 40))
-    totals = [0] * 40
-    for _ in range(4):
-        a = [rnd.randint(0, 99) for _ in range(40)]
-        ok(engine_model.add_constr(list(range(40)), a, "<", sum(a) // 2))
-        totals = [t + x for t, x in zip(totals, a)]
-    engine_model.set_objective(totals, sense=-1)
+    hard_knapsack(engine_model)
     ok(engine_model.env.set("IterationLimit", limit))
     ok(engine_model.env.set("TimeLimit", 60.0))  # should the limit not stop it
     assert engine_model.optimize() == 7

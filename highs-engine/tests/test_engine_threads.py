@@ -12,20 +12,11 @@ from collections.abc import Iterator
 from typing import Any
 
 import pytest
-from engine_driver import CALLBACK, LOG_CALLBACK, Env, Model, ok, open_env
+from engine_driver import CALLBACK, LOG_CALLBACK, Env, Model, hard_knapsack, ok, open_env
 
 
 def hard_mip(engine_model: Model) -> None:
-    """A 4 x 40 binary knapsack that HiGHS takes far longer than a minute to close,
-    with an incumbent found at once."""
-    rnd = random.Random(2)
-    ok(engine_model.add_vars(40, vtype="B" * 40))
-    totals = [0] * 40
-    for _ in range(4):
-        a = [rnd.randint(0, 99) for _ in range(40)]
-        ok(engine_model.add_constr(list(range(40)), a, "<", sum(a) // 2))
-        totals = [t + x for t, x in zip(totals, a)]
-    engine_model.set_objective(totals, sense=-1)
+    hard_knapsack(engine_model)
     # A safety net: should terminate fail, the solve ends anyway, as a time limit.
     ok(engine_model.env.set("TimeLimit", 60.0))
 
