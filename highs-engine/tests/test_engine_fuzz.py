@@ -362,15 +362,12 @@ NOT_FIXED = {
           "-1e20, 3 for Gurobi (as seeds 904 and 1491)",
     6013: "a semi-integer column on [1e20, inf), whose switch carries 1e20 as a coefficient, beside a row with "
           "-1e15 y: HiGHS stops at y = -1, optimal for the engine at 3, where Gurobi finds y = -4e-15 (8)",
-    6048: "rows with coefficients of 1e20: HiGHS fails (12) where Gurobi finds the optimum",
     6071: "a free integer column in -1e15 x = 1: x = -1e-15 is whole within IntFeasTol: optimal for the engine, "
           "infeasible for Gurobi",
     6076: "-1e-10 x0 beside whole columns in an equality: Gurobi's optimum (-4e10) is worse than the engine's point "
           "(-2e10), which Gurobi also finds optimal once held to it",
     6194: "a row 2 x2 + 1e20 x0 = 11: HiGHS fails (12) where Gurobi finds the optimum",
     6204: "an infeasible LP with an unbounded ray: 5 for Gurobi, 3 for the engine (as seed 1060)",
-    7017: "a cost of -1e20 hides another column's improving ray of cost 2: optimal (2) for the engine, "
-          "unbounded (5) for Gurobi",
 }
 
 

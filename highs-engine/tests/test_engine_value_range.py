@@ -42,9 +42,7 @@ def still_works(m: Model, folder: Path) -> None:
     """Every later call works: update, a solve, a write."""
     m.update()
     assert m.optimize() in (2, 3, 4, 5)
-    written = m.lib.GRBwrite(m.handle, str(folder / "after.lp").encode())
-    # LP files of quadratic objectives are not supported (10024): the quadratic case's first term was accepted.
-    assert written == (10024 if m.int_attr("NumQNZs") else 0)
+    ok(m.lib.GRBwrite(m.handle, str(folder / "after.lp").encode()))
 
 
 # Calls that sum coefficients given for one place, each value within the range
