@@ -117,3 +117,15 @@ def test_small_mips_with_one_large_coefficient_run_without_a_crash(value: str) -
     assert done.returncode == 0, done.stdout + done.stderr[-2000:]
     rows = [json.loads(line) for line in done.stdout.splitlines()]
     assert [(r["presolve"], r["crashes"], r["hangs"], r["refused"]) for r in rows] == [("on", 0, 0, 0), ("off", 0, 0, 0)]
+
+
+@pytest.mark.parametrize("case", [5878, 6206])
+def test_presolve_strengthening_a_row_with_a_huge_coefficient_ends(case: int) -> None:
+    # Found by the long run: presolve's inequality strengthening looped for ever inside one call, deaf to
+    # the time limit, on rows such as x0 - 1e15 x4 >= 8 over bounded integer columns.
+    done = subprocess.run([sys.executable, str(TOOLS / "large_values.py"), "--values", "1e15", "--presolve", "on",
+                           "--first", str(case), "--count", "1", "--timeout", "60", "--time-limit", "5", "--json"],
+                          capture_output=True, text=True, timeout=300, env=child_environment())
+    assert done.returncode == 0, done.stdout + done.stderr[-2000:]
+    (row,) = [json.loads(line) for line in done.stdout.splitlines()]
+    assert (row["crashes"], row["hangs"], row["refused"]) == (0, 0, 0)
