@@ -8,6 +8,7 @@ raises the fatal exception outside construction.
 
 from __future__ import annotations
 
+import gc
 import inspect
 import json
 import math
@@ -604,11 +605,15 @@ def test_every_method_refuses_cleanly_or_succeeds(fuzz_fake: FakeSolver, fake_pa
     fake.set_int_attr("Status", data.draw(st.sampled_from([2, 3, 5, 9, 13])))
     fake.set_dbl_attr("ObjVal", 1.5)
     fake.set_dbl_attr_element("X", 0, 2.5)
+    # A model of an earlier example may still sit in a cycle (a hostile argument's traceback holds it) until the
+    # collector runs; collected here, any model still alive after the count is a leaked reference.
+    gc.collect()
     live_before = fake.live_models()
     model = velarix_gurobi.Model(dll_path=fake_path)
     run_fuzzed_calls(model, data, lambda method, args, kwargs, failure, shadow:
                      check_call(method, args, kwargs, failure, model, fake, shadow))
     del model
+    gc.collect()
     assert fake.live_models() == live_before and fake.live_envs() == 0 and fake.bad_handles() == 0
 
 
