@@ -49,7 +49,7 @@ for name in $python_names wrapper_tests; do
     echo "detect_leaks=1" >"$OPTIONS/$name"
 done
 
-export LD_PRELOAD="$("$CXX_COMPILER" -print-file-name=libasan.so) $("$CXX_COMPILER" -print-file-name=libubsan.so)"
+SANITIZER_RUNTIME="$("$CXX_COMPILER" -print-file-name=libasan.so) $("$CXX_COMPILER" -print-file-name=libubsan.so)"
 export ASAN_OPTIONS="detect_leaks=0:include_if_exists=$OPTIONS/%b:log_path=$REPORTS/asan:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$REPORTS/ubsan"
@@ -63,40 +63,44 @@ export OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1
 export PYTHONPATH="$SITE:$ROOT/scripts/sanitizer-site${PYTHONPATH:+:$PYTHONPATH}"
 export VELARIX_TEST_BUILD_DIR=$SUPPORT
 
-"$PYTHON" -c '
+LD_PRELOAD="$SANITIZER_RUNTIME" "$PYTHON" -c '
 import sys, velarix_gurobi, velarix_gurobi_highs
 for path in (velarix_gurobi.__file__, velarix_gurobi_highs.library_path()):
     if not path.startswith(sys.argv[1]):
         sys.exit("sanitize-tests: found " + path + ", not the sanitized build")
 ' "$SITE"
 
-echo "sanitize-tests: running the suite"
-status=0
-# Run in the background only to learn the pid: its report file is named by it.
-"$PYTHON" -m pytest -q -m "not unsanitized and not packaging" --junitxml="$OPTIONS/junit.xml" "$@" &
-pytest_pid=$!
-wait "$pytest_pid" || status=$?
-
-unset LD_PRELOAD
 # LeakSanitizer's stop-the-world tracer now and then crashes while it scans a
 # process with HiGHS's worker threads at exit ("Tracer caught signal 11", then
 # "LeakSanitizer has encountered a fatal error"). Such a file reports no finding
 # about our code, only that one process went unchecked: it is shown and set
 # aside. Anything else in a report, or a report with more in it, still fails.
-tool_failures=""
-for report in $(find "$REPORTS" -type f | sort); do
-    if grep -q "LeakSanitizer has encountered a fatal error" "$report" &&
-        ! grep -q -E "ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error:|SUMMARY:" "$report"; then
-        tool_failures="$tool_failures $report"
-    fi
-done
-for report in $tool_failures; do
-    echo "=== $report (the leak checker failed in this process; no finding)"
-    cat "$report"
-    rm -f "$report"
-    # When that process was pytest itself, the tracer's crash is its exit
+set_aside_tool_failures() {
+    tool_failures=""
+    for report in $(find "$REPORTS" -type f | sort); do
+        if grep -q "LeakSanitizer has encountered a fatal error" "$report" &&
+            ! grep -q -E "ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error:|SUMMARY:" "$report"; then
+            tool_failures="$tool_failures $report"
+            echo "=== $report (the leak checker failed in this process; no finding)"
+            cat "$report"
+            rm -f "$report"
+        fi
+    done
+}
+
+# Runs pytest with its arguments under the sanitizers; sets `status`, and
+# `tool_failures` to the reports set aside.
+run_pytest() {
+    status=0
+    LD_PRELOAD="$SANITIZER_RUNTIME" "$PYTHON" -m pytest -q -m "not unsanitized and not packaging" \
+        --junitxml="$OPTIONS/junit.xml" "$@" &
+    # In the background only to learn the pid: its report file is named by it.
+    local pytest_pid=$!
+    wait "$pytest_pid" || status=$?
+    set_aside_tool_failures
+    # When the process that crashed was pytest itself, the crash is its exit
     # status; the tests' own outcome is in the JUnit file.
-    if [ "$report" = "$REPORTS/asan.$pytest_pid" ] && [ "$status" -eq 1 ] &&
+    if [[ " $tool_failures " == *" $REPORTS/asan.$pytest_pid "* ]] && [ "$status" -eq 1 ] &&
         "$PYTHON" -c '
 import sys, xml.etree.ElementTree as tree
 suites = tree.parse(sys.argv[1]).getroot().iter("testsuite")
@@ -104,7 +108,18 @@ sys.exit(any(int(s.get("failures", 0)) or int(s.get("errors", 0)) for s in suite
         echo "sanitize-tests: pytest's own leak check failed as above; every test passed"
         status=0
     fi
-done
+}
+
+echo "sanitize-tests: running the suite"
+run_pytest "$@"
+# The same crash in a process that a test started fails that test through its
+# exit status, with no finding. Only then are the failed tests (pytest's record
+# of the last failures) run once more; the run passes only if every one of them
+# passes now, and any report of the rerun fails it as before.
+if [ -n "$tool_failures" ] && [ "$status" -ne 0 ]; then
+    echo "sanitize-tests: running the failed tests again: the leak checker failed in a process above"
+    run_pytest --last-failed --last-failed-no-failures none "$@"
+fi
 reports=$(find "$REPORTS" -type f | sort)
 elapsed=$(($(date +%s) - started))
 if [ -n "$reports" ]; then

@@ -8,6 +8,7 @@ from __future__ import annotations
 import ctypes as C
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -151,6 +152,10 @@ def test_the_engine_holds_no_path_of_the_machine_it_was_built_on() -> None:
     # could be loaded from. (Source paths are left alone: a sanitized build names its sources in its reports,
     # and the source tree may itself lie under /tmp.)
     contents = ENGINE.read_bytes().replace(str(HERE.parents[1]).encode() + b"/", b"")
+    if b"__ubsan_handle_" in contents:
+        # UBSan's check sites name the header they were compiled from by its full path: GCC's prefix maps do not
+        # reach those names. They are text for a report, never a path anything is loaded from.
+        contents = re.sub(rb"[^\0]*/include/highs/[^\0]*\.h(?=\0)", b"", contents)
     cache = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
     for path in {"/tmp/", "pip-build-env", "highs_dist", cache, os.environ.get("VELARIX_HIGHS_PREFIX") or cache}:
         assert path.encode() not in contents, path
