@@ -15,11 +15,11 @@
 
 #include "error_codes.h"
 #include "guarded.h"
-#include "input_rules.h"
-#include "model.h"
+#include "model/input_rules.h"
+#include "model/model.h"
 #include "engine_entry_points.h"
-#include "erase_marked.h"
-#include "read_files.h"
+#include "model/erase_marked.h"
+#include "files/read_files.h"
 
 #define ENGINE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "highs_library.h"
-#include "parameter_table.h"
+#include "model/parameter_table.h"
 
 namespace velarix::highs {
 

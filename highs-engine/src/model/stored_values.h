@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "attributes.h"
-#include "buffers.h"
-#include "erase_marked.h"
+#include "model/attributes.h"
+#include "model/buffers.h"
+#include "model/erase_marked.h"
 
 namespace velarix::highs {
 

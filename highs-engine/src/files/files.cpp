@@ -30,11 +30,11 @@
 #include <zlib.h>
 #endif
 
-#include "column_form.h"
+#include "model/column_form.h"
 #include "error_codes.h"
-#include "input_rules.h"
-#include "model.h"
-#include "status.h"
+#include "model/input_rules.h"
+#include "model/model.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 namespace {

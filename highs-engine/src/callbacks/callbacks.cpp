@@ -18,7 +18,7 @@
 //
 // Nothing here may throw into HiGHS: dispatch is noexcept and every step that
 // allocates runs through guarded.
-#include "callbacks.h"
+#include "callbacks/callbacks.h"
 
 #include <strings.h>
 
@@ -28,12 +28,12 @@
 #include <cstring>
 #include <utility>
 
-#include "column_form.h"
+#include "model/column_form.h"
 #include "error_codes.h"
 #include "guarded.h"
-#include "input_rules.h"
-#include "model.h"
-#include "status.h"
+#include "model/input_rules.h"
+#include "model/model.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 namespace {

@@ -1,7 +1,7 @@
 // Attribute access by name, through one table. Model data is readable once
 // flushed by an update (a pending column is out of range, as in Gurobi); results
 // until the next flushed change. Setters take pending columns too.
-#include "attributes.h"
+#include "model/attributes.h"
 
 #include <strings.h>
 
@@ -15,14 +15,14 @@
 #include <variant>
 #include <vector>
 
-#include "buffers.h"
-#include "column_form.h"
+#include "model/buffers.h"
+#include "model/column_form.h"
 #include "error_codes.h"
-#include "gurobi_attribute_names.h"
-#include "input_rules.h"
-#include "model.h"
-#include "status.h"
-#include "value_range.h"
+#include "model/gurobi_attribute_names.h"
+#include "model/input_rules.h"
+#include "model/model.h"
+#include "solve/status.h"
+#include "model/value_range.h"
 
 namespace velarix::highs {
 

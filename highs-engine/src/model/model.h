@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "attributes.h"
-#include "callbacks.h"
-#include "environment.h"
-#include "growable_array.h"
+#include "model/attributes.h"
+#include "callbacks/callbacks.h"
+#include "model/environment.h"
+#include "model/growable_array.h"
 #include "error_codes.h"
 #include "highs_library.h"
-#include "names.h"
-#include "stored_values.h"
+#include "model/names.h"
+#include "model/stored_values.h"
 
 namespace velarix::highs {
 

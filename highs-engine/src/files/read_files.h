@@ -2,8 +2,8 @@
 #ifndef VELARIX_HIGHS_ENGINE_READ_FILES_H
 #define VELARIX_HIGHS_ENGINE_READ_FILES_H
 
-#include "model.h"
-#include "parameters.h"
+#include "model/model.h"
+#include "model/parameters.h"
 
 namespace velarix::highs {
 

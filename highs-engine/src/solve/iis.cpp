@@ -9,13 +9,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "callbacks.h"
-#include "deadline.h"
+#include "callbacks/callbacks.h"
+#include "solve/deadline.h"
 #include "error_codes.h"
-#include "input_rules.h"
-#include "model.h"
-#include "parameters.h"
-#include "status.h"
+#include "model/input_rules.h"
+#include "model/model.h"
+#include "model/parameters.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 namespace {

@@ -3,15 +3,15 @@
 // q on both off-diagonal places, 2q on the diagonal; HiGHS takes its lower
 // triangle column by column. The Hessian reaches HiGHS only for a solve, so
 // that columns added or deleted between solves never meet a stale one.
-#include "quadratic.h"
+#include "model/quadratic.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "buffers.h"
+#include "model/buffers.h"
 #include "error_codes.h"
-#include "status.h"
-#include "value_range.h"
+#include "solve/status.h"
+#include "model/value_range.h"
 
 namespace velarix::highs {
 

@@ -8,15 +8,15 @@
 #include <limits>
 #include <thread>
 
-#include "column_form.h"
-#include "deadline.h"
+#include "model/column_form.h"
+#include "solve/deadline.h"
 #include "error_codes.h"
 #include "guarded.h"
-#include "input_rules.h"
-#include "model.h"
-#include "objective_scale.h"
-#include "quadratic.h"
-#include "status.h"
+#include "model/input_rules.h"
+#include "model/model.h"
+#include "solve/objective_scale.h"
+#include "model/quadratic.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 namespace {

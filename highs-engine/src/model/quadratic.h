@@ -2,7 +2,7 @@
 #ifndef VELARIX_HIGHS_ENGINE_QUADRATIC_H
 #define VELARIX_HIGHS_ENGINE_QUADRATIC_H
 
-#include "model.h"
+#include "model/model.h"
 
 namespace velarix::highs {
 

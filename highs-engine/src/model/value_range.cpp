@@ -1,4 +1,4 @@
-#include "value_range.h"
+#include "model/value_range.h"
 
 #include <charconv>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "growable_array.h"
+#include "model/growable_array.h"
 
 #include <sys/mman.h>
 

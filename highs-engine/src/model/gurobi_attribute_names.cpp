@@ -1,7 +1,7 @@
 // Gurobi's attributes beyond the engine's table: multiple objectives and
 // scenarios, quadratic and general constraints, the solution pool beyond its
 // first solution, sensitivity, quality measures, tuning and batches.
-#include "gurobi_attribute_names.h"
+#include "model/gurobi_attribute_names.h"
 
 #include <strings.h>
 

@@ -1,7 +1,7 @@
 // Settings files, line by line: "name value", blank lines and "#" comments
 // skipped. As Gurobi does, a line naming an unknown parameter or variable, or
 // a value out of range, is passed over and the rest of the file still read.
-#include "read_files.h"
+#include "files/read_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "attributes.h"
+#include "model/attributes.h"
 #include "error_codes.h"
 
 namespace velarix::highs {

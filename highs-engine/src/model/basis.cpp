@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "attributes.h"
+#include "model/attributes.h"
 #include "error_codes.h"
-#include "model.h"
-#include "status.h"
+#include "model/model.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "parameters.h"
+#include "model/parameters.h"
 
 struct _GRBenv {
     velarix::highs::Parameters params;  // knows whether the environment has started

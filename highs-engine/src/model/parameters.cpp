@@ -4,7 +4,7 @@
 // doubles at or beyond 1e100 (and NaN) read as infinity before the range check,
 // integers whose maximum is 2000000000 clamped to it, and 10003 for a change,
 // after the start, to a parameter that only makes sense before it.
-#include "parameters.h"
+#include "model/parameters.h"
 
 #include <strings.h>
 

@@ -1,6 +1,6 @@
 // Building a model: columns and rows are checked and stored at once, as Gurobi
 // reports them, and reach HiGHS only at the next update, one call per kind.
-#include "model.h"
+#include "model/model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,14 +8,14 @@
 #include <limits>
 #include <utility>
 
-#include "buffers.h"
-#include "column_form.h"
+#include "model/buffers.h"
+#include "model/column_form.h"
 #include "error_codes.h"
 #include "guarded.h"
-#include "input_rules.h"
-#include "parameters.h"
-#include "status.h"
-#include "value_range.h"
+#include "model/input_rules.h"
+#include "model/parameters.h"
+#include "solve/status.h"
+#include "model/value_range.h"
 
 namespace velarix::highs {
 namespace {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "error_codes.h"
-#include "model.h"
-#include "status.h"
+#include "model/model.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 namespace {

@@ -2,7 +2,7 @@
 // [L - (largest sum of the others), U - (least sum of the others)], which bounds
 // x_k wherever those sums are finite. A sum with one infinite term still bounds
 // the column that term belongs to, so the infinite terms are counted apart.
-#include "implied_bounds.h"
+#include "model/implied_bounds.h"
 
 #include <algorithm>
 #include <cmath>

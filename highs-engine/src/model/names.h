@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "growable_array.h"
+#include "model/growable_array.h"
 
 namespace velarix::highs {
 

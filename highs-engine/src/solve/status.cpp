@@ -1,4 +1,4 @@
-#include "status.h"
+#include "solve/status.h"
 
 #include "error_codes.h"
 #include "highs_library.h"

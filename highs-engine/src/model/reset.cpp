@@ -2,10 +2,10 @@
 // discrete columns at their values to leave an LP.
 #include <vector>
 
-#include "attributes.h"
-#include "buffers.h"
+#include "model/attributes.h"
+#include "model/buffers.h"
 #include "error_codes.h"
-#include "model.h"
+#include "model/model.h"
 
 namespace velarix::highs {
 

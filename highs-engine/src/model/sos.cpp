@@ -12,12 +12,12 @@
 #include <limits>
 #include <string>
 
-#include "buffers.h"
-#include "erase_marked.h"
-#include "implied_bounds.h"
+#include "model/buffers.h"
+#include "model/erase_marked.h"
+#include "model/implied_bounds.h"
 #include "error_codes.h"
-#include "model.h"
-#include "status.h"
+#include "model/model.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 namespace {

@@ -8,11 +8,11 @@
 #include <limits>
 #include <vector>
 
-#include "column_form.h"
+#include "model/column_form.h"
 #include "error_codes.h"
-#include "model.h"
-#include "parameters.h"
-#include "status.h"
+#include "model/model.h"
+#include "model/parameters.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 namespace {

@@ -1,10 +1,10 @@
-#include "names.h"
+#include "model/names.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "buffers.h"
-#include "erase_marked.h"
+#include "model/buffers.h"
+#include "model/erase_marked.h"
 
 namespace velarix::highs {
 
