@@ -31,6 +31,7 @@
 #include "model/column_form.h"
 #include "error_codes.h"
 #include "guarded.h"
+#include "solve/solution_check.h"
 #include "model/input_rules.h"
 #include "model/model.h"
 #include "solve/status.h"
@@ -144,7 +145,7 @@ int CallbackSession::install() {
     best_ = model_.model_sense_ * kGurobiInfinity;
     bound_ = -best_;
     if (settings_.user != nullptr && mip_) {
-        if (int code = guarded([&] { return model_.read_columns(columns_); }); code != kOk) return code;
+        if (int code = guarded([&] { return SolutionCheck(model_).read_columns(columns_); }); code != kOk) return code;
         lazy_enabled_ = model_.params_.number(Param::LazyConstraints) == 1.0;
     }
     if (int code = call_code(api_.Highs_setCallback(h, &CallbackSession::dispatch, this)); code != kOk) return code;
@@ -321,7 +322,7 @@ int CallbackSession::offer_final(const std::vector<double>& x) {
     Context context;
     context.session = this;
     context.where = kMipSol;
-    context.objective = model_.objective_of(x, nullptr);
+    context.objective = SolutionCheck(model_).objective_of(x, nullptr);
     context.point = x.data();
     const CallbackSession* outer = std::exchange(forwarding_here, this);
     offer_incumbent(context, x.size());
@@ -390,12 +391,12 @@ double CallbackSession::hand_over(HighsCallbackDataIn& in, const std::vector<dou
     }
     taken_.assign(in.user_solution, in.user_solution + cols);
     // A lazy row it breaks would reject it as an incumbent: HiGHS never gets it.
-    if (!model_.point_fits(taken_, columns_) || breaks_lazy_row(taken_.data())) {
+    if (!SolutionCheck(model_).point_fits(taken_, columns_) || breaks_lazy_row(taken_.data())) {
         in.user_has_solution = 0;
         taken_.clear();
         return kUndefined;
     }
-    taken_objective_ = model_.objective_of(taken_, nullptr);
+    taken_objective_ = SolutionCheck(model_).objective_of(taken_, nullptr);
     return taken_objective_;
 }
 

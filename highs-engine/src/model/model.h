@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -170,6 +169,7 @@ public:
 
 private:
     friend class Solve;
+    friend class SolutionCheck;
     friend class HessianForSolve;
     friend struct AttributeTable;
     friend class ModelWriter;
@@ -190,24 +190,6 @@ private:
     // alone (3, or 4 where Gurobi's presolve cannot tell), or 0 when it must be solved.
     int status_without_solving() const;
 
-    // Whether x, reported with this objective value, fits the flushed model
-    // (solution_check.cpp). Returns 0 or a Gurobi error code.
-    int check_solution(const std::vector<double>& x, double objective, bool& fits) const;
-    // The parts of that check: the columns read from HiGHS, whether x fits the
-    // bounds, types and rows, and its objective value (with the largest term's
-    // magnitude, when asked).
-    int read_columns(ColumnMatrix& columns) const;
-    bool point_fits(const std::vector<double>& x, const ColumnMatrix& columns) const;
-    double objective_of(const std::vector<double>& x, double* magnitude) const;
-    // After a solve: an optimum whose point does not fit the model is solved
-    // again by solve_again (without presolve); if that point does not fit
-    // either, the outcome is 12 (numeric trouble) with no solution.
-    int confirm_optimum(const std::function<void()>& solve_again);
-    // After a solve with lazy constraints: a point that breaks a lazy row is
-    // no answer. A solve stopped early reports the best incumbent the callback
-    // accepted instead (or none); an optimum that breaks one is 12. A solve
-    // during which a GRBcblazy was refused never ends optimal (11).
-    void check_lazy_rows(const CallbackSession& callbacks);
 
     // The parts of an update (model.cpp). Each returns 0 or a Gurobi error code;
     // restore_flushed takes HiGHS back to the model reads see.
