@@ -35,6 +35,7 @@
 #include "model/input_rules.h"
 #include "model/model.h"
 #include "solve/status.h"
+#include "model/slice.h"
 
 namespace velarix::highs {
 namespace {
@@ -211,69 +212,85 @@ void CallbackSession::forward(int type, const char* message, const HighsCallback
     context.message = message;
     context.out = out;
     context.in = in;
-    if (type == kHighsCallbackLogging) {
-        if (message == nullptr) return;
-        log_line(message);
-        context.where = kMessage;
-    } else if (!forwarding_ || out == nullptr) {
-        return;
-    } else if (type == kHighsCallbackSimplexInterrupt || type == kHighsCallbackIpmInterrupt) {
-        // A MIP's node LPs are its own: Gurobi shows them to no callback.
-        if (mip_) return;
-        const bool simplex = type == kHighsCallbackSimplexInterrupt;
-        context.where = simplex ? kSimplex : kBarrier;
-        // HiGHS reports -1 before its interior point method starts, and each run counts from 0.
-        iterations_ = std::max(iterations_, static_cast<double>(simplex ? out->simplex_iteration_count
-                                                                         : out->ipm_iteration_count));
-    } else if (type == kHighsCallbackMipInterrupt) {
-        context.where = kMip;
-    } else if (type == kHighsCallbackMipImprovingSolution) {
-        const double sense = model_.model_sense_;
-        const double objective = out->objective_function_value;
-        // A later run of the same solve finds again what an earlier one found:
-        // only a better point is a new incumbent.
-        if (out->mip_solution == nullptr || !std::isfinite(objective) ||
-            static_cast<std::size_t>(out->mip_solution_size) < model_.flushed_cols_ ||
-            (sol_count_ > 0 && sense * objective >= sense * best_))
-            return;
-        context.where = kMipSol;
-        context.objective = objective;
-        context.point = out->mip_solution;
-    } else if (type == kHighsCallbackCallbackMipUserSolution) {
-        if (in == nullptr) return;
-        context.where = kMipNode;
-    } else {
-        return;
-    }
-    if (out != nullptr && mip_ && type != kHighsCallbackLogging) {
-        show_taken_solution(*out);
-        // HiGHS's own view of the search, kept so that each value only improves.
-        const double sense = model_.model_sense_;
-        // Not after an incumbent was rejected: HiGHS's bound is then the rejected one's.
-        const bool better = sol_count_ == 0 || sense * out->mip_primal_bound < sense * best_;
-        if (std::isfinite(out->mip_primal_bound) && better && context.where != kMipSol &&
-            !rejected_.load(std::memory_order_relaxed)) {
-            best_ = out->mip_primal_bound;  // an incumbent no MIPSOL showed (a user solution)
-            ++sol_count_;
-        }
-        if (std::isfinite(out->mip_dual_bound) && (!has_bound_ || sense * out->mip_dual_bound > sense * bound_)) {
-            bound_ = out->mip_dual_bound;
-            has_bound_ = true;
-        }
-        nodes_ = std::max(nodes_, static_cast<double>(out->mip_node_count));
-    }
+    if (!read_event(type, context)) return;
+    if (out != nullptr && mip_ && type != kHighsCallbackLogging) follow_search(*out, context.where);
     if (context.where == kMipSol) {
         offer_incumbent(context, model_.flushed_cols_);
         return;
     }
     if (settings_.user != nullptr) call_user(context);
-    if (context.where == kMipNode) {
-        if (!context.given.empty()) {
-            if (!context.holds_given) hand_over(*in, context.given);
-        } else if (!pending_.empty()) {
-            hand_over(*in, pending_);
-            pending_.clear();
+    if (context.where == kMipNode) answer_node(context, *in);
+}
+
+bool CallbackSession::read_event(int type, Context& context) {
+    const HighsCallbackDataOut* out = context.out;
+    if (type == kHighsCallbackLogging) {
+        if (context.message == nullptr) return false;
+        log_line(context.message);
+        context.where = kMessage;
+        return true;
+    }
+    if (!forwarding_ || out == nullptr) return false;
+    switch (type) {
+        case kHighsCallbackSimplexInterrupt:
+        case kHighsCallbackIpmInterrupt: {
+            // A MIP's node LPs are its own: Gurobi shows them to no callback.
+            if (mip_) return false;
+            const bool simplex = type == kHighsCallbackSimplexInterrupt;
+            context.where = simplex ? kSimplex : kBarrier;
+            // HiGHS reports -1 before its interior point method starts, and each run counts from 0.
+            iterations_ = std::max(iterations_, static_cast<double>(simplex ? out->simplex_iteration_count
+                                                                             : out->ipm_iteration_count));
+            return true;
         }
+        case kHighsCallbackMipInterrupt: context.where = kMip; return true;
+        case kHighsCallbackMipImprovingSolution: return read_new_incumbent(context);
+        case kHighsCallbackCallbackMipUserSolution:
+            context.where = kMipNode;
+            return context.in != nullptr;
+        default: return false;
+    }
+}
+
+bool CallbackSession::read_new_incumbent(Context& context) const {
+    const HighsCallbackDataOut& out = *context.out;
+    const double sense = model_.model_sense_;
+    const double objective = out.objective_function_value;
+    // A later run of the same solve finds again what an earlier one found:
+    // only a better point is a new incumbent.
+    if (out.mip_solution == nullptr || !std::isfinite(objective) ||
+        static_cast<std::size_t>(out.mip_solution_size) < model_.flushed_cols_ ||
+        (sol_count_ > 0 && sense * objective >= sense * best_))
+        return false;
+    context.where = kMipSol;
+    context.objective = objective;
+    context.point = out.mip_solution;
+    return true;
+}
+
+void CallbackSession::follow_search(const HighsCallbackDataOut& out, int where) {
+    show_taken_solution(out);
+    // HiGHS's own view of the search, kept so that each value only improves.
+    const double sense = model_.model_sense_;
+    // Not after an incumbent was rejected: HiGHS's bound is then the rejected one's.
+    const bool better = sol_count_ == 0 || sense * out.mip_primal_bound < sense * best_;
+    if (std::isfinite(out.mip_primal_bound) && better && where != kMipSol && !rejected_.load(std::memory_order_relaxed)) {
+        best_ = out.mip_primal_bound;  // an incumbent no MIPSOL showed (a user solution)
+        ++sol_count_;
+    }
+    if (std::isfinite(out.mip_dual_bound) && (!has_bound_ || sense * out.mip_dual_bound > sense * bound_)) {
+        bound_ = out.mip_dual_bound;
+        has_bound_ = true;
+    }
+    nodes_ = std::max(nodes_, static_cast<double>(out.mip_node_count));
+}
+
+void CallbackSession::answer_node(const Context& context, HighsCallbackDataIn& in) {
+    if (!context.given.empty()) {
+        if (!context.holds_given) hand_over(in, context.given);
+    } else if (!pending_.empty()) {
+        hand_over(in, pending_);
+        pending_.clear();
     }
 }
 
@@ -333,8 +350,7 @@ int CallbackSession::offer_final(const std::vector<double>& x) {
 bool CallbackSession::breaks_lazy_row(const double* x, std::size_t first) const {
     const double tol = model_.params_.number(Param::FeasibilityTol);
     for (std::size_t i = first; i < lazy_.count(); ++i) {
-        const std::size_t end =
-            i + 1 < lazy_.count() ? static_cast<std::size_t>(lazy_.start[i + 1]) : lazy_.index.size();
+        const std::size_t end = slice_end(lazy_.start, i, lazy_.count(), lazy_.index.size());
         double activity = 0.0, magnitude = 0.0;
         for (auto k = static_cast<std::size_t>(lazy_.start[i]); k < end; ++k) {
             const double term = lazy_.value[k] * x[lazy_.index[k]];
@@ -419,39 +435,19 @@ int CallbackSession::get(void* cbdata, int where, int what, void* result) {
         return s.fail(kCallbackError, call() + ": the callback was called with where " + std::to_string(c->where));
     if (!belongs(what, where))
         return s.fail(kCallbackError, call() + ": what " + std::to_string(what) + " is no value of this where");
-    auto dbl = [&](double v) {
-        *static_cast<double*>(result) = v;
+    if (const std::optional<double> v = s.double_value(*c, what)) {
+        *static_cast<double*>(result) = *v;
         return kOk;
-    };
-    auto integer = [&](int v) {
-        *static_cast<int*>(result) = v;
+    }
+    if (const std::optional<int> v = s.int_value(*c, what)) {
+        *static_cast<int*>(result) = *v;
         return kOk;
-    };
+    }
     const HighsCallbackDataOut* out = c->out;
     switch (what) {
-        case kRuntime:
-            return dbl(std::chrono::duration<double>(std::chrono::steady_clock::now() - s.started_).count());
         case kMsgString:
             *static_cast<const char**>(result) = c->message;
             return kOk;
-        case kSpxItrCnt: return dbl(s.iterations_);
-        case kSpxObjVal: return dbl(gurobi_value(out->objective_function_value));
-        case kBarrierItrCnt: return integer(static_cast<int>(s.iterations_));
-        case kMipObjBst:
-        case kMipSolObjBst:
-        case kMipNodeObjBst: return dbl(s.best_);
-        case kMipObjBnd:
-        case kMipSolObjBnd:
-        case kMipNodeObjBnd: return dbl(s.bound_);
-        case kMipNodCnt:
-        case kMipSolNodCnt:
-        case kMipNodeNodCnt: return dbl(s.nodes_);
-        case kMipSolCnt:
-        case kMipSolSolCnt:
-        case kMipNodeSolCnt: return integer(s.sol_count_);
-        case kMipItrCnt: return dbl(static_cast<double>(out->mip_total_lp_iterations));
-        case kMipSolObj: return dbl(c->objective);
-        case kMipNodeStatus: return integer(node_status(out->external_solution_query_origin));
         case kMipNodeRel:
             if (node_status(out->external_solution_query_origin) != kOptimal)
                 return s.fail(kCallbackError,
@@ -468,6 +464,38 @@ int CallbackSession::get(void* cbdata, int where, int what, void* result) {
                           call() + ": the HiGHS engine cannot supply " + u.name + ": HiGHS does not report " +
                               u.missing + " to callbacks");
     return s.fail(kCallbackError, call() + ": unknown what");
+}
+
+std::optional<double> CallbackSession::double_value(const Context& c, int what) const {
+    const HighsCallbackDataOut* out = c.out;
+    switch (what) {
+        case kRuntime: return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        case kSpxItrCnt: return iterations_;
+        case kSpxObjVal: return gurobi_value(out->objective_function_value);
+        case kMipObjBst:
+        case kMipSolObjBst:
+        case kMipNodeObjBst: return best_;
+        case kMipObjBnd:
+        case kMipSolObjBnd:
+        case kMipNodeObjBnd: return bound_;
+        case kMipNodCnt:
+        case kMipSolNodCnt:
+        case kMipNodeNodCnt: return nodes_;
+        case kMipItrCnt: return static_cast<double>(out->mip_total_lp_iterations);
+        case kMipSolObj: return c.objective;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<int> CallbackSession::int_value(const Context& c, int what) const {
+    switch (what) {
+        case kBarrierItrCnt: return static_cast<int>(iterations_);
+        case kMipSolCnt:
+        case kMipSolSolCnt:
+        case kMipNodeSolCnt: return sol_count_;
+        case kMipNodeStatus: return node_status(c.out->external_solution_query_origin);
+        default: return std::nullopt;
+    }
 }
 
 int CallbackSession::use_solution(void* cbdata, const double* solution, double* objective) {
@@ -542,7 +570,7 @@ int CallbackSession::node_relaxation(double* result) {
             upper[j] = f.upper;
             start[j] = static_cast<HighsInt>(index.size());
             if (columns_.start.empty()) continue;
-            const HighsInt end = j + 1 < cols ? columns_.start[j + 1] : columns_.nonzeros;
+            const HighsInt end = slice_end(columns_.start, j, cols, columns_.nonzeros);
             for (HighsInt k = columns_.start[j]; k < end; ++k) {
                 if (static_cast<std::size_t>(columns_.index[k]) >= rows) continue;
                 index.push_back(columns_.index[k]);

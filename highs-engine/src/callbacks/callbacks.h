@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,17 @@ private:
     static void dispatch(int type, const char* message, const HighsCallbackDataOut* out, HighsCallbackDataIn* in,
                          void* data) noexcept;
     void forward(int type, const char* message, const HighsCallbackDataOut* out, HighsCallbackDataIn* in);
+    // The parts of forward: the event read into the context (false for one the
+    // user does not see), HiGHS's view of the search followed, and a MIPNODE's
+    // solution (the callback's own or one kept from earlier) handed to HiGHS.
+    bool read_event(int type, Context& context);
+    bool read_new_incumbent(Context& context) const;
+    void follow_search(const HighsCallbackDataOut& out, int where);
+    void answer_node(const Context& context, HighsCallbackDataIn& in);
     void call_user(Context& context);
+    // GRBcbget's numbers: those of type double and those of type int; none for any other what.
+    std::optional<double> double_value(const Context& c, int what) const;
+    std::optional<int> int_value(const Context& c, int what) const;
     // Shows the user, as MIPSOL, a solution HiGHS took from GRBcbsolution, once `out` tells that it did.
     void show_taken_solution(const HighsCallbackDataOut& out);
     void log_line(const char* message);

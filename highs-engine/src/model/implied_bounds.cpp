@@ -38,6 +38,51 @@ struct Activity {
     }
 };
 
+// Moves a bound to `next` where that tightens it by more than kProgress; true when it did.
+bool tighten(double& bound, double next, bool upper) {
+    if (!std::isfinite(next) || (upper ? next >= bound : next <= bound)) return false;
+    if (!std::isinf(bound) && std::fabs(next - bound) <= kProgress * std::max(1.0, std::fabs(bound))) return false;
+    bound = next;
+    return true;
+}
+
+// The bounds row i implies for each of its columns, taken where they are
+// tighter; true when one moved. terms_least and terms_most are scratch space.
+bool tighten_by_row(const RowMatrix& rows, std::size_t i, std::vector<double>& lower, std::vector<double>& upper,
+                    std::vector<double>& terms_least, std::vector<double>& terms_most) {
+    const auto begin = static_cast<std::size_t>(rows.start[i]), end = static_cast<std::size_t>(rows.start[i + 1]);
+    // Each term's least and largest value, taken before this row moves any bound;
+    // the row's least and largest sums (the largest as a sum of negated terms).
+    terms_least.clear();
+    terms_most.clear();
+    Activity least, most_negated;
+    for (std::size_t k = begin; k < end; ++k) {
+        const double a = rows.value[k];
+        const auto j = static_cast<std::size_t>(rows.index[k]);
+        terms_least.push_back(a == 0.0 ? 0.0 : a > 0 ? a * lower[j] : a * upper[j]);
+        terms_most.push_back(a == 0.0 ? 0.0 : a > 0 ? a * upper[j] : a * lower[j]);
+        least.add(terms_least.back());
+        most_negated.add(-terms_most.back());
+    }
+    bool progress = false;
+    for (std::size_t k = begin; k < end; ++k) {
+        const double a = rows.value[k];
+        if (a == 0.0) continue;
+        const auto j = static_cast<std::size_t>(rows.index[k]);
+        // a x_j <= U - least of the others; a x_j >= L - most of the others.
+        const double others_least = least.without(terms_least[k - begin]);
+        const double others_most = -most_negated.without(-terms_most[k - begin]);
+        const double term_upper = rows.upper[i] - others_least;
+        const double term_lower = rows.lower[i] - others_most;
+        double new_lower = -kInf, new_upper = kInf;
+        if (std::isfinite(term_upper)) (a > 0 ? new_upper : new_lower) = loosened(term_upper / a, a > 0);
+        if (std::isfinite(term_lower)) (a > 0 ? new_lower : new_upper) = loosened(term_lower / a, a < 0);
+        progress = tighten(upper[j], new_upper, true) || progress;
+        progress = tighten(lower[j], new_lower, false) || progress;
+    }
+    return progress;
+}
+
 }  // namespace
 
 void tighten_by_rows(const RowMatrix& rows, std::vector<double>& lower, std::vector<double>& upper) {
@@ -46,45 +91,8 @@ void tighten_by_rows(const RowMatrix& rows, std::vector<double>& lower, std::vec
     for (int round = 0; round < kRounds; ++round) {
         bool progress = false;
         for (std::size_t i = 0; i < n; ++i) {
-            const auto begin = static_cast<std::size_t>(rows.start[i]), end = static_cast<std::size_t>(rows.start[i + 1]);
             if (std::isinf(rows.lower[i]) && std::isinf(rows.upper[i])) continue;
-            // Each term's least and largest value, taken before this row moves any bound;
-            // the row's least and largest sums (the largest as a sum of negated terms).
-            terms_least.clear();
-            terms_most.clear();
-            Activity least, most_negated;
-            for (std::size_t k = begin; k < end; ++k) {
-                const double a = rows.value[k];
-                const auto j = static_cast<std::size_t>(rows.index[k]);
-                terms_least.push_back(a == 0.0 ? 0.0 : a > 0 ? a * lower[j] : a * upper[j]);
-                terms_most.push_back(a == 0.0 ? 0.0 : a > 0 ? a * upper[j] : a * lower[j]);
-                least.add(terms_least.back());
-                most_negated.add(-terms_most.back());
-            }
-            for (std::size_t k = begin; k < end; ++k) {
-                const double a = rows.value[k];
-                if (a == 0.0) continue;
-                const auto j = static_cast<std::size_t>(rows.index[k]);
-                // a x_j <= U - least of the others; a x_j >= L - most of the others.
-                const double others_least = least.without(terms_least[k - begin]);
-                const double others_most = -most_negated.without(-terms_most[k - begin]);
-                const double term_upper = rows.upper[i] - others_least;
-                const double term_lower = rows.lower[i] - others_most;
-                double new_lower = -kInf, new_upper = kInf;
-                if (std::isfinite(term_upper)) (a > 0 ? new_upper : new_lower) = loosened(term_upper / a, a > 0);
-                if (std::isfinite(term_lower)) (a > 0 ? new_lower : new_upper) = loosened(term_lower / a, a < 0);
-                auto gains = [](double now, double next) {
-                    return std::isinf(now) || std::fabs(next - now) > kProgress * std::max(1.0, std::fabs(now));
-                };
-                if (std::isfinite(new_upper) && new_upper < upper[j] && gains(upper[j], new_upper)) {
-                    upper[j] = new_upper;
-                    progress = true;
-                }
-                if (std::isfinite(new_lower) && new_lower > lower[j] && gains(lower[j], new_lower)) {
-                    lower[j] = new_lower;
-                    progress = true;
-                }
-            }
+            progress = tighten_by_row(rows, i, lower, upper, terms_least, terms_most) || progress;
         }
         if (!progress) return;
     }

@@ -13,6 +13,7 @@
 #include "error_codes.h"
 #include "guarded.h"
 #include "model/input_rules.h"
+#include "model/slice.h"
 #include "model/parameters.h"
 #include "solve/status.h"
 #include "model/value_range.h"
@@ -99,19 +100,35 @@ int Model::check_column_values(std::size_t col, char vtype, double obj, double l
     return check_range("Upper bound", "variable", col, ub, kLargestValue);
 }
 
+// GRBaddvars' arguments, with Gurobi's values for the arrays left NULL.
+struct Model::NewColumns {
+    int count, nonzeros;
+    const int *beg, *ind;
+    const double *val, *obj, *lb, *ub;
+    const char* vtype;
+    char** names;
+
+    char type(int i) const { return vtype ? type_letter(vtype[i]) : 'C'; }
+    double cost(int i) const { return obj ? obj[i] : 0.0; }
+    double lower(int i) const { return lb ? lb[i] : 0.0; }
+    double upper(int i) const { return ub ? ub[i] : kInf; }
+    const char* name(int i) const { return names ? names[i] : nullptr; }
+    int end(int i) const { return slice_end(beg, i, count, nonzeros); }
+};
+
 // Entries of one column that name the same row are summed at the update; the
 // sums are checked here, so that an accepted column never makes the update fail.
-int Model::check_column_sums(int numvars, int numnz, const int* vbeg, const int* vind, const double* vval) {
+int Model::check_column_sums(const NewColumns& c) {
     std::vector<std::pair<int, double>> entries;
-    for (int i = 0; i < numvars && numnz > 0; ++i) {
-        const int begin = vbeg[i], end = i + 1 < numvars ? vbeg[i + 1] : numnz;
+    for (int i = 0; i < c.count && c.nonzeros > 0; ++i) {
+        const int begin = c.beg[i], end = c.end(i);
         for (int k = begin; k < end; ++k)
-            if (!in_range(vval[k], kLargestCoefficient))
-                return out_of_range(coefficient_name(obj_.size() + i, static_cast<std::size_t>(vind[k])), vval[k],
+            if (!in_range(c.val[k], kLargestCoefficient))
+                return out_of_range(coefficient_name(obj_.size() + i, static_cast<std::size_t>(c.ind[k])), c.val[k],
                                     kLargestCoefficient);
         if (end - begin < 2) continue;
         entries.clear();
-        for (int k = begin; k < end; ++k) entries.emplace_back(vind[k], vval[k]);
+        for (int k = begin; k < end; ++k) entries.emplace_back(c.ind[k], c.val[k]);
         // In the order the update sums them (gather_column_entries): the sum can depend on it.
         std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t k = 0; k < entries.size();) {
@@ -132,54 +149,54 @@ int Model::add_vars(int numvars, int numnz, const int* vbeg, const int* vind, co
     if (numvars < 0 || numnz < 0) return kInvalidArgument;
     if (numvars == 0) return kOk;
     if (numnz > 0 && (vbeg == nullptr || vind == nullptr || vval == nullptr)) return kNullArgument;
-    const std::size_t rows = sense_.size(), first_new = obj_.size();
-    std::size_t name_bytes = 0;
+    const NewColumns c{numvars, numnz, vbeg, vind, vval, obj, lb, ub, vtype, names};
     // Everything is checked before anything is stored: a refused call adds nothing.
-    for (int i = 0; i < numvars; ++i) {
-        if (vtype && type_letter(vtype[i]) == '\0') return kInvalidArgument;
-        if ((obj && std::isnan(obj[i])) || (lb && std::isnan(lb[i])) || (ub && std::isnan(ub[i])))
+    std::size_t name_bytes = 0;
+    if (int code = check_new_columns(c, name_bytes); code != kOk) return code;
+    store_new_columns(c, name_bytes);
+    changed_ = true;
+    return kOk;
+}
+
+int Model::check_new_columns(const NewColumns& c, std::size_t& name_bytes) {
+    const std::size_t rows = sense_.size(), first_new = obj_.size();
+    for (int i = 0; i < c.count; ++i) {
+        if (c.type(i) == '\0' || std::isnan(c.cost(i)) || std::isnan(c.lower(i)) || std::isnan(c.upper(i)) ||
+            name_too_long(c.name(i)))
             return kInvalidArgument;
-        if (names && name_too_long(names[i])) return kInvalidArgument;
-        if (names && names[i]) name_bytes += std::strlen(names[i]) + 1;
-        if (numnz > 0) {
-            int begin = vbeg[i], end = i + 1 < numvars ? vbeg[i + 1] : numnz;
-            if (begin < 0 || end < begin || end > numnz) return kInvalidArgument;
-        }
-        if (int code = check_column_values(first_new + i, vtype ? type_letter(vtype[i]) : 'C', obj ? obj[i] : 0.0,
-                                           lb ? lb[i] : 0.0, ub ? ub[i] : kInf);
-            code != kOk)
+        if (c.name(i) != nullptr) name_bytes += std::strlen(c.name(i)) + 1;
+        if (c.nonzeros > 0 && (c.beg[i] < 0 || c.end(i) < c.beg[i] || c.end(i) > c.nonzeros)) return kInvalidArgument;
+        if (int code = check_column_values(first_new + i, c.type(i), c.cost(i), c.lower(i), c.upper(i)); code != kOk)
             return code;
     }
-    for (int k = 0; k < numnz; ++k) {
-        if (vind[k] < 0 || static_cast<std::size_t>(vind[k]) >= rows) return kIndexOutOfRange;
-        if (!std::isfinite(vval[k])) return kInvalidArgument;
+    for (int k = 0; k < c.nonzeros; ++k) {
+        if (c.ind[k] < 0 || static_cast<std::size_t>(c.ind[k]) >= rows) return kIndexOutOfRange;
+        if (!std::isfinite(c.val[k])) return kInvalidArgument;
     }
-    if (int code = check_column_sums(numvars, numnz, vbeg, vind, vval); code != kOk) return code;
-    const auto n = static_cast<std::size_t>(numvars);
+    return check_column_sums(c);
+}
+
+void Model::store_new_columns(const NewColumns& c, std::size_t name_bytes) {
+    const auto n = static_cast<std::size_t>(c.count);
     reserve_more(obj_, n);
     reserve_more(lb_, n);
     reserve_more(ub_, n);
     reserve_more(vtype_, n);
     col_names_.reserve_more(n, name_bytes);
-    reserve_more(pending_column_entries_, static_cast<std::size_t>(numnz));
+    reserve_more(pending_column_entries_, static_cast<std::size_t>(c.nonzeros));
     const std::size_t first = obj_.size();
-    for (int i = 0; i < numvars; ++i) {
-        const char t = vtype ? type_letter(vtype[i]) : 'C';
-        double l = lb ? lb[i] : 0.0, u = ub ? ub[i] : kInf;
+    for (int i = 0; i < c.count; ++i) {
+        const char t = c.type(i);
+        double l = c.lower(i), u = c.upper(i);
         store_bounds(t, l, u);
-        obj_.push_back(obj ? gurobi_objective(obj[i]) : 0.0);
+        obj_.push_back(gurobi_objective(c.cost(i)));
         lb_.push_back(l);
         ub_.push_back(u);
         vtype_.push_back(t);
-        col_names_.push_back(names ? names[i] : nullptr);
-        if (numnz > 0) {
-            int begin = vbeg[i], end = i + 1 < numvars ? vbeg[i + 1] : numnz;
-            for (int k = begin; k < end; ++k)
-                pending_column_entries_.push_back({static_cast<std::size_t>(vind[k]), first + i, vval[k]});
-        }
+        col_names_.push_back(c.name(i));
+        for (int k = c.nonzeros > 0 ? c.beg[i] : 0, end = c.nonzeros > 0 ? c.end(i) : 0; k < end; ++k)
+            pending_column_entries_.push_back({static_cast<std::size_t>(c.ind[k]), first + i, c.val[k]});
     }
-    changed_ = true;
-    return kOk;
 }
 
 bool Model::repeats_a_column(int numnz, const int* cind) {
@@ -239,16 +256,8 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
     if (int code = check_range("Right-hand side", "constraint", row, rhs, kLargestValue); code != kOk) return code;
 
     // Checked before anything is stored, so a refused row leaves nothing behind.
-    const std::size_t cols = obj_.size();
     bool has_zero = false;
-    for (int k = 0; k < numnz; ++k) {
-        if (cind[k] < 0 || static_cast<std::size_t>(cind[k]) >= cols) return kIndexOutOfRange;
-        if (!in_range(cval[k], kLargestCoefficient)) {
-            if (!std::isfinite(cval[k])) return kInvalidArgument;
-            return out_of_range(coefficient_name(cind[k], row), cval[k], kLargestCoefficient);
-        }
-        has_zero = has_zero || cval[k] == 0.0;
-    }
+    if (int code = check_row_entries(row, numnz, cind, cval, has_zero); code != kOk) return code;
     reserve_more(pending_index_, static_cast<std::size_t>(numnz));
     reserve_more(pending_value_, static_cast<std::size_t>(numnz));
     for (auto* buffer : {&pending_lower_, &pending_upper_, &rhs_}) reserve_more(*buffer, 1);
@@ -256,23 +265,7 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
     reserve_more(sense_, 1);
     row_names_.reserve_more(1, name != nullptr ? std::strlen(name) + 1 : 0);
     const std::size_t start = pending_index_.size();
-    if (has_zero || repeats_a_column(numnz, cind)) {
-        append_merged(numnz, cind, cval);
-        // Each value is in range, but their sum need not be (1e308 + 1e308 is
-        // not even finite).
-        for (std::size_t k = start; k < pending_index_.size(); ++k) {
-            if (in_range(pending_value_[k], kLargestCoefficient)) continue;
-            const double sum = pending_value_[k];
-            const auto col = static_cast<std::size_t>(pending_index_[k]);
-            pending_index_.resize(start);
-            pending_value_.resize(start);
-            return out_of_range(coefficient_name(col, row) + " (the sum of the values given for it)", sum,
-                                kLargestCoefficient);
-        }
-    } else {
-        pending_index_.append(cind, cind + numnz);
-        pending_value_.append(cval, cval + numnz);
-    }
+    if (int code = append_row_entries(row, numnz, cind, cval, has_zero); code != kOk) return code;
 
     if (highs_row_bounds(sense, rhs, lower, upper)) ++impossible_rows_;
     pending_start_.push_back(static_cast<HighsInt>(start));
@@ -285,18 +278,78 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
     return kOk;
 }
 
+int Model::check_row_entries(std::size_t row, int numnz, const int* cind, const double* cval, bool& has_zero) {
+    const std::size_t cols = obj_.size();
+    for (int k = 0; k < numnz; ++k) {
+        if (cind[k] < 0 || static_cast<std::size_t>(cind[k]) >= cols) return kIndexOutOfRange;
+        if (!in_range(cval[k], kLargestCoefficient)) {
+            if (!std::isfinite(cval[k])) return kInvalidArgument;
+            return out_of_range(coefficient_name(cind[k], row), cval[k], kLargestCoefficient);
+        }
+        has_zero = has_zero || cval[k] == 0.0;
+    }
+    return kOk;
+}
+
+int Model::append_row_entries(std::size_t row, int numnz, const int* cind, const double* cval, bool has_zero) {
+    if (!has_zero && !repeats_a_column(numnz, cind)) {
+        pending_index_.append(cind, cind + numnz);
+        pending_value_.append(cval, cval + numnz);
+        return kOk;
+    }
+    const std::size_t start = pending_index_.size();
+    append_merged(numnz, cind, cval);
+    // Each value is in range, but their sum need not be (1e308 + 1e308 is not
+    // even finite).
+    for (std::size_t k = start; k < pending_index_.size(); ++k) {
+        if (in_range(pending_value_[k], kLargestCoefficient)) continue;
+        const double sum = pending_value_[k];
+        const auto col = static_cast<std::size_t>(pending_index_[k]);
+        pending_index_.resize(start);
+        pending_value_.resize(start);
+        return out_of_range(coefficient_name(col, row) + " (the sum of the values given for it)", sum,
+                            kLargestCoefficient);
+    }
+    return kOk;
+}
+
+namespace {
+
+// Row i's entries in GRBaddconstrs' arrays: none at all without cbeg (numnz 0).
+std::pair<int, int> row_slice(const int* cbeg, int i, int numconstrs, int numnz) {
+    if (cbeg == nullptr) return {0, 0};
+    return {cbeg[i], slice_end(cbeg, i, numconstrs, numnz)};
+}
+
+}  // namespace
+
 int Model::add_constrs(int numconstrs, int numnz, const int* cbeg, const int* cind, const double* cval,
                        const char* sense, const double* rhs, char** names) {
     if (numconstrs < 0 || numnz < 0) return kInvalidArgument;
     if (numconstrs == 0) return kOk;
     if (sense == nullptr || rhs == nullptr || (numnz > 0 && cbeg == nullptr)) return kNullArgument;
     for (int i = 0; i < numconstrs; ++i) {
-        int begin = cbeg ? cbeg[i] : 0, end = cbeg ? (i + 1 < numconstrs ? cbeg[i + 1] : numnz) : 0;
+        const auto [begin, end] = row_slice(cbeg, i, numconstrs, numnz);
         if (begin < 0 || end < begin || end > numnz) return kInvalidArgument;
     }
     // Room for the whole batch first; then rows are added one by one, and a
     // refused row leaves the rows before it, so undo them to keep the call
     // all-or-nothing.
+    reserve_rows(numconstrs, numnz, names);
+    const RowsMark before = mark_rows();
+    for (int i = 0; i < numconstrs; ++i) {
+        const auto [begin, end] = row_slice(cbeg, i, numconstrs, numnz);
+        int code = add_constr(end - begin, cind ? cind + begin : nullptr, cval ? cval + begin : nullptr, sense[i],
+                              rhs[i], names ? names[i] : nullptr);
+        if (code != kOk) {
+            drop_rows_after(before);
+            return code;
+        }
+    }
+    return kOk;
+}
+
+void Model::reserve_rows(int numconstrs, int numnz, char** names) {
     const auto n = static_cast<std::size_t>(numconstrs), nonzeros = static_cast<std::size_t>(numnz);
     reserve_more(pending_index_, nonzeros);
     reserve_more(pending_value_, nonzeros);
@@ -307,29 +360,24 @@ int Model::add_constrs(int numconstrs, int numnz, const int* cbeg, const int* ci
     for (int i = 0; names != nullptr && i < numconstrs; ++i)
         if (names[i] != nullptr) name_bytes += strnlen(names[i], kMaxNameLength + 1) + 1;
     row_names_.reserve_more(n, name_bytes);
-    const std::size_t rows_before = sense_.size(), entries_before = pending_index_.size(),
-                      impossible_before = impossible_rows_;
-    const bool changed_before = changed_;
-    for (int i = 0; i < numconstrs; ++i) {
-        int begin = cbeg ? cbeg[i] : 0, end = cbeg ? (i + 1 < numconstrs ? cbeg[i + 1] : numnz) : 0;
-        int code = add_constr(end - begin, cind ? cind + begin : nullptr, cval ? cval + begin : nullptr, sense[i],
-                              rhs[i], names ? names[i] : nullptr);
-        if (code != kOk) {
-            const std::size_t added = sense_.size() - rows_before;
-            sense_.resize(rows_before);
-            rhs_.resize(rows_before);
-            row_names_.resize(rows_before);
-            pending_start_.resize(pending_start_.size() - added);
-            pending_lower_.resize(pending_lower_.size() - added);
-            pending_upper_.resize(pending_upper_.size() - added);
-            pending_index_.resize(entries_before);
-            pending_value_.resize(entries_before);
-            impossible_rows_ = impossible_before;
-            changed_ = changed_before;
-            return code;
-        }
-    }
-    return kOk;
+}
+
+Model::RowsMark Model::mark_rows() const {
+    return {sense_.size(), pending_index_.size(), impossible_rows_, changed_};
+}
+
+void Model::drop_rows_after(const RowsMark& mark) {
+    const std::size_t added = sense_.size() - mark.rows;
+    sense_.resize(mark.rows);
+    rhs_.resize(mark.rows);
+    row_names_.resize(mark.rows);
+    pending_start_.resize(pending_start_.size() - added);
+    pending_lower_.resize(pending_lower_.size() - added);
+    pending_upper_.resize(pending_upper_.size() - added);
+    pending_index_.resize(mark.entries);
+    pending_value_.resize(mark.entries);
+    impossible_rows_ = mark.impossible_rows;
+    changed_ = mark.changed;
 }
 
 bool Model::any_type(std::size_t from, bool (*pred)(char)) const {
@@ -481,8 +529,7 @@ Model::NewCoefficients Model::gather_column_entries() {
     std::size_t at = 0;
     for (std::size_t r = 0; r < new_rows; ++r) {
         const auto begin = static_cast<std::size_t>(pending_start_[r]);
-        const std::size_t end =
-            r + 1 < new_rows ? static_cast<std::size_t>(pending_start_[r + 1]) : pending_index_.size();
+        const std::size_t end = slice_end(pending_start_, r, new_rows, pending_index_.size());
         c.row_start[r] = static_cast<HighsInt>(at);
         std::copy_n(pending_index_.data() + begin, end - begin, c.row_index.data() + at);
         std::copy_n(pending_value_.data() + begin, end - begin, c.row_value.data() + at);

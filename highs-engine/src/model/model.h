@@ -183,9 +183,25 @@ private:
     // 0, or 10003 when a coefficient of row `row` (entries from `start` of the
     // pending buffers, merged) is beyond the engine's range.
     int check_merged_row(std::size_t row, std::size_t start, bool merged);
+    // The parts of GRBaddvars (model.cpp): every column checked, then stored.
+    struct NewColumns;
+    int check_new_columns(const NewColumns& c, std::size_t& name_bytes);
     // 0, or 10003 when a column of GRBaddvars' column form names a row twice
     // and the coefficients given for it sum beyond the engine's range.
-    int check_column_sums(int numvars, int numnz, const int* vbeg, const int* vind, const double* vval);
+    int check_column_sums(const NewColumns& c);
+    void store_new_columns(const NewColumns& c, std::size_t name_bytes);
+    // The parts of GRBaddconstr and GRBaddconstrs: a row's entries checked,
+    // then appended to the pending rows (merged where a column repeats or a
+    // value is 0); room for a batch, and the batch taken back after a refusal.
+    int check_row_entries(std::size_t row, int numnz, const int* cind, const double* cval, bool& has_zero);
+    int append_row_entries(std::size_t row, int numnz, const int* cind, const double* cval, bool has_zero);
+    void reserve_rows(int numconstrs, int numnz, char** names);
+    struct RowsMark {
+        std::size_t rows, entries, impossible_rows;
+        bool changed;
+    };
+    RowsMark mark_rows() const;
+    void drop_rows_after(const RowsMark& mark);
     // Gurobi's status for a model that no point satisfies by its bounds or rows
     // alone (3, or 4 where Gurobi's presolve cannot tell), or 0 when it must be solved.
     int status_without_solving() const;

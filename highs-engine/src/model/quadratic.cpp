@@ -79,31 +79,44 @@ int Model::delete_q() {
     return kOk;
 }
 
+namespace {
+
+// Terms sorted by (row, col), those at the same place summed.
+template <class Term>
+std::vector<Term> merge_terms(std::vector<Term> terms) {
+    std::stable_sort(terms.begin(), terms.end(),
+                     [](const Term& a, const Term& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+    std::vector<Term> merged;
+    merged.reserve(terms.size());
+    for (const Term& t : terms) {
+        if (!merged.empty() && merged.back().row == t.row && merged.back().col == t.col)
+            merged.back().value += t.value;
+        else
+            merged.push_back(t);
+    }
+    return merged;
+}
+
+// New numbers of the columns that stay; `cols` for a deleted one. Empty while none is deleted.
+std::vector<std::size_t> renumbering(std::size_t cols, const std::vector<char>& doomed) {
+    std::vector<std::size_t> renumbered;
+    if (doomed.empty()) return renumbered;
+    renumbered.resize(cols);
+    std::size_t next = 0;
+    for (std::size_t j = 0; j < cols; ++j) renumbered[j] = j < doomed.size() && doomed[j] != 0 ? cols : next++;
+    return renumbered;
+}
+
+}  // namespace
+
 // At the end of an update, before the columns it deletes are erased: the new
 // terms merged in, and the terms of deleted columns dropped, the rest renumbered.
 void Model::commit_quadratic() {
     if (!q_dropped_ && q_pending_.empty() && (q_.empty() || doomed_cols_.empty())) return;
     std::vector<QuadraticTerm> terms = q_dropped_ ? std::vector<QuadraticTerm>{} : q_;
     terms.insert(terms.end(), q_pending_.begin(), q_pending_.end());
-    std::stable_sort(terms.begin(), terms.end(), [](const QuadraticTerm& a, const QuadraticTerm& b) {
-        return a.row != b.row ? a.row < b.row : a.col < b.col;
-    });
-    // New numbers of the columns that stay.
-    std::vector<std::size_t> renumbered;
-    if (!doomed_cols_.empty()) {
-        renumbered.resize(obj_.size());
-        std::size_t next = 0;
-        for (std::size_t j = 0; j < obj_.size(); ++j)
-            renumbered[j] = j < doomed_cols_.size() && doomed_cols_[j] != 0 ? obj_.size() : next++;
-    }
-    std::vector<QuadraticTerm> merged;
-    merged.reserve(terms.size());
-    for (const QuadraticTerm& t : terms) {
-        if (!merged.empty() && merged.back().row == t.row && merged.back().col == t.col)
-            merged.back().value += t.value;
-        else
-            merged.push_back(t);
-    }
+    std::vector<QuadraticTerm> merged = merge_terms(std::move(terms));
+    const std::vector<std::size_t> renumbered = renumbering(obj_.size(), doomed_cols_);
     std::size_t kept = 0;
     for (QuadraticTerm t : merged) {
         if (t.value == 0.0) continue;

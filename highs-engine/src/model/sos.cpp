@@ -18,6 +18,7 @@
 #include "error_codes.h"
 #include "model/model.h"
 #include "solve/status.h"
+#include "model/slice.h"
 
 namespace velarix::highs {
 namespace {
@@ -25,6 +26,24 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // Gurobi's code for a set that names a variable twice.
 constexpr int kSosDuplicate = 10018;
+
+// One set's members, checked and sorted by weight: 0, or Gurobi's code for
+// a column out of range, a weight that is NaN or a column named twice.
+template <class Members>
+int take_members(Members& members, const int* ind, const double* weight, int count, std::size_t cols) {
+    using Member = typename Members::value_type;
+    for (int k = 0; k < count; ++k) {
+        if (ind[k] < 0 || static_cast<std::size_t>(ind[k]) >= cols) return kIndexOutOfRange;
+        if (std::isnan(weight[k])) return kInvalidArgument;
+        members.push_back({static_cast<std::size_t>(ind[k]), weight[k]});
+    }
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Member& a, const Member& b) { return a.weight < b.weight; });
+    std::vector<std::size_t> columns(members.size());
+    std::transform(members.begin(), members.end(), columns.begin(), [](const Member& m) { return m.col; });
+    std::sort(columns.begin(), columns.end());
+    return std::adjacent_find(columns.begin(), columns.end()) != columns.end() ? kSosDuplicate : kOk;
+}
 
 }  // namespace
 
@@ -36,23 +55,13 @@ int Model::add_sos(int numsos, int nummembers, const int* types, const int* beg,
         return kNullArgument;
     std::vector<SosSet> sets(static_cast<std::size_t>(numsos));
     for (int s = 0; s < numsos; ++s) {
-        const int begin = beg[s], end = s + 1 < numsos ? beg[s + 1] : nummembers;
+        const int begin = beg[s], end = slice_end(beg, s, numsos, nummembers);
         if (types[s] != 1 && types[s] != 2) return kInvalidArgument;
         if (begin < 0 || end < begin || end > nummembers) return kInvalidArgument;
         SosSet& set = sets[static_cast<std::size_t>(s)];
         set.type = types[s];
-        for (int k = begin; k < end; ++k) {
-            if (ind[k] < 0 || static_cast<std::size_t>(ind[k]) >= obj_.size()) return kIndexOutOfRange;
-            if (std::isnan(weight[k])) return kInvalidArgument;
-            set.members.push_back({static_cast<std::size_t>(ind[k]), weight[k]});
-        }
-        std::stable_sort(set.members.begin(), set.members.end(),
-                         [](const SosMember& a, const SosMember& b) { return a.weight < b.weight; });
-        std::vector<std::size_t> columns(set.members.size());
-        std::transform(set.members.begin(), set.members.end(), columns.begin(),
-                       [](const SosMember& m) { return m.col; });
-        std::sort(columns.begin(), columns.end());
-        if (std::adjacent_find(columns.begin(), columns.end()) != columns.end()) return kSosDuplicate;
+        if (int code = take_members(set.members, ind + begin, weight + begin, end - begin, obj_.size()); code != kOk)
+            return code;
     }
     reserve_more(sos_pending_, sets.size());
     for (SosSet& set : sets) sos_pending_.push_back(std::move(set));
