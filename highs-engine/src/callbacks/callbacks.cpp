@@ -146,7 +146,8 @@ int CallbackSession::install() {
     best_ = model_.model_sense_ * kGurobiInfinity;
     bound_ = -best_;
     if (settings_.user != nullptr && mip_) {
-        if (int code = guarded([&] { return SolutionCheck(model_).read_columns(columns_); }); code != kOk) return code;
+        if (int code = guarded([&] { return SolutionCheck(model_).read_columns(columns_); }); code != kOk)
+            return code;
         lazy_enabled_ = model_.params_.number(Param::LazyConstraints) == 1.0;
     }
     if (int code = call_code(api_.Highs_setCallback(h, &CallbackSession::dispatch, this)); code != kOk) return code;
@@ -274,7 +275,8 @@ void CallbackSession::follow_search(const HighsCallbackDataOut& out, int where) 
     const double sense = model_.model_sense_;
     // Not after an incumbent was rejected: HiGHS's bound is then the rejected one's.
     const bool better = sol_count_ == 0 || sense * out.mip_primal_bound < sense * best_;
-    if (std::isfinite(out.mip_primal_bound) && better && where != kMipSol && !rejected_.load(std::memory_order_relaxed)) {
+    if (std::isfinite(out.mip_primal_bound) && better && where != kMipSol &&
+        !rejected_.load(std::memory_order_relaxed)) {
         best_ = out.mip_primal_bound;  // an incumbent no MIPSOL showed (a user solution)
         ++sol_count_;
     }

@@ -74,6 +74,12 @@ int check_all(const Selection& which, const T* values, Valid valid) {
 // that each row reads and writes the model's own fields.
 struct AttributeTable {
     static std::span<const AttrDef> rows();
+    // The table's parts, each a declarative list of rows.
+    static std::span<const AttrDef> counts_rows();
+    static std::span<const AttrDef> outcome_rows();
+    static std::span<const AttrDef> variable_rows();
+    static std::span<const AttrDef> constraint_rows();
+    static std::span<const AttrDef> stored_rows();
 
     // The row's accessor of the wanted kind: 10002 for a null name, 10004 for an
     // unknown one, 10024 (with the reason on m) for one of Gurobi's that the
@@ -244,7 +250,8 @@ struct AttributeTable {
     }
 };
 
-std::span<const AttrDef> AttributeTable::rows() {
+// Model counts, and what programs written for Gurobi ask of a model.
+std::span<const AttrDef> AttributeTable::counts_rows() {
     using M = const Model&;
     static constexpr AttrDef kRows[] = {
         // Model counts and the solve's outcome.
@@ -274,6 +281,14 @@ std::span<const AttrDef> AttributeTable::rows() {
                                           m.changed_ = true;
                                           return kOk;
                                       }}},
+    };
+    return kRows;
+}
+
+// The solve's outcome.
+std::span<const AttrDef> AttributeTable::outcome_rows() {
+    using M = const Model&;
+    static constexpr AttrDef kRows[] = {
         {"ObjVal", ModelAttr<double>{[](M m, double& v) {
              if (!m.result_.x_available && !is_limit_status(m.result_.status)) return kDataNotAvailable;
              v = m.result_.obj_val;
@@ -331,6 +346,14 @@ std::span<const AttrDef> AttributeTable::rows() {
                                                  return kOk;
                                              }}},
 
+    };
+    return kRows;
+}
+
+// Per variable.
+std::span<const AttrDef> AttributeTable::variable_rows() {
+    using M = const Model&;
+    static constexpr AttrDef kRows[] = {
         // Per variable.
         {"X", ElementAttr<double>{Scope::Var, [](M m, const Selection& which, double* values) {
              if (!m.result_.x_available && m.result_.x.empty()) return kDataNotAvailable;
@@ -387,6 +410,14 @@ std::span<const AttrDef> AttributeTable::rows() {
              return copy_result(m.result_.iis_ub, which, values);
          }}},
 
+    };
+    return kRows;
+}
+
+// Per constraint.
+std::span<const AttrDef> AttributeTable::constraint_rows() {
+    using M = const Model&;
+    static constexpr AttrDef kRows[] = {
         // Per constraint.
         {"RHS", ElementAttr<double>{Scope::Constr,
                                     [](M m, const Selection& which, double* values) {
@@ -442,6 +473,14 @@ std::span<const AttrDef> AttributeTable::rows() {
              return copy_result(m.result_.iis_constr, which, values);
          }}},
 
+    };
+    return kRows;
+}
+
+// Values stored and read back, the basis and the solution pool.
+std::span<const AttrDef> AttributeTable::stored_rows() {
+    using M = const Model&;
+    static constexpr AttrDef kRows[] = {
         // What programs written for Gurobi set and read back. HiGHS has no
         // branching priorities, and enforces lazy rows as ordinary rows.
         {"BranchPriority", ElementAttr<int>{Scope::Var,
@@ -481,6 +520,18 @@ std::span<const AttrDef> AttributeTable::rows() {
          }}},
     };
     return kRows;
+}
+
+std::span<const AttrDef> AttributeTable::rows() {
+    // The parts joined once, in their order.
+    static const std::vector<AttrDef> kAll = [] {
+        std::vector<AttrDef> all;
+        for (std::span<const AttrDef> part :
+             {counts_rows(), outcome_rows(), variable_rows(), constraint_rows(), stored_rows()})
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    }();
+    return kAll;
 }
 
 int Model::get_int(const char* name, int* value) const { return AttributeTable::get(*this, name, value); }
