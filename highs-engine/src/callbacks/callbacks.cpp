@@ -28,14 +28,14 @@
 #include <cstring>
 #include <utility>
 
-#include "model/column_form.h"
 #include "error_codes.h"
 #include "guarded.h"
-#include "solve/solution_check.h"
+#include "model/column_form.h"
 #include "model/input_rules.h"
 #include "model/model.h"
-#include "solve/status.h"
 #include "model/slice.h"
+#include "solve/solution_check.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 namespace {
@@ -200,7 +200,7 @@ void CallbackSession::dispatch(int type, const char* message, const HighsCallbac
     }
     session->check_(type, message, out, in, session->check_data_);
     // HiGHS's search goes on from an incumbent that breaks a lazy row, pruning
-    // by its objective: stopped at the first chance, and solved again (solve.cpp).
+    // by its objective: stopped at the first chance, and solved again (solve/lazy_rows.cpp).
     if (type == kHighsCallbackMipInterrupt && in != nullptr && session->rejected_.load(std::memory_order_relaxed))
         in->user_interrupt = 1;
 }

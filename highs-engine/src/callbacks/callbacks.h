@@ -78,7 +78,7 @@ public:
     // Lazy constraints (LazyConstraints 1). HiGHS cannot reject an incumbent
     // from its callback: the engine checks each incumbent the callback sees
     // against the lazy rows it added, stops HiGHS's run once one breaks them,
-    // and solves again with the rows in HiGHS (solve.cpp) until a run's
+    // and solves again with the rows in HiGHS (solve/lazy_rows.cpp) until a run's
     // incumbents all stand.
     bool lazy_enabled() const { return lazy_enabled_; }
     const LazyRows& lazy_rows() const { return lazy_; }

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/attributes.h"
 #include "error_codes.h"
+#include "model/attributes.h"
 
 namespace velarix::highs {
 namespace {

@@ -157,7 +157,7 @@ public:
         }
     }
 
-    // The basis (basis.cpp): each basic column paired with a row that is not
+    // The basis (model/basis.cpp): each basic column paired with a row that is not
     // basic, then the columns at their upper bounds, as Gurobi writes them.
     void bas(AtomicFile& out, const std::vector<int>& vbasis, const std::vector<int>& cbasis) {
         out.put("NAME " + file_name(m_.name_.c_str()) + " " + std::to_string(cols()) + " Variables " +

@@ -15,14 +15,14 @@
 #include <variant>
 #include <vector>
 
+#include "error_codes.h"
 #include "model/buffers.h"
 #include "model/column_form.h"
-#include "error_codes.h"
 #include "model/gurobi_attribute_names.h"
 #include "model/input_rules.h"
 #include "model/model.h"
-#include "solve/status.h"
 #include "model/value_range.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 

@@ -4,13 +4,13 @@
 // last and shift the indices of what follows, as in Gurobi.
 #include <cmath>
 
+#include "error_codes.h"
 #include "model/buffers.h"
 #include "model/erase_marked.h"
-#include "error_codes.h"
 #include "model/input_rules.h"
 #include "model/model.h"
-#include "solve/status.h"
 #include "model/value_range.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 

@@ -13,7 +13,7 @@
 //    binary switch z with the rows x - l z >= 0 and x - u z <= 0 (z = 0 forces
 //    x = 0, z = 1 puts x in [l, u]). An infinite end is replaced in its row by
 //    kSemiCap times the other end, at least kSemiCapFloor and at most
-//    kSemiCapCeiling (a solve may raise it, see solve.cpp).
+//    kSemiCapCeiling (a solve may raise it, see solve/settle_caps.cpp).
 #ifndef VELARIX_HIGHS_ENGINE_COLUMN_FORM_H
 #define VELARIX_HIGHS_ENGINE_COLUMN_FORM_H
 

@@ -8,15 +8,15 @@
 #include <limits>
 #include <utility>
 
-#include "model/buffers.h"
-#include "model/column_form.h"
 #include "error_codes.h"
 #include "guarded.h"
+#include "model/buffers.h"
+#include "model/column_form.h"
 #include "model/input_rules.h"
-#include "model/slice.h"
 #include "model/parameters.h"
-#include "solve/status.h"
+#include "model/slice.h"
 #include "model/value_range.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 namespace {
@@ -63,22 +63,6 @@ bool Model::is_mip() const {
 
 void Model::discard_result() {
     result_ = Result{};
-}
-
-int Model::status_without_solving() const {
-    int status = impossible_rows_ > 0 ? kInfeasible : 0;
-    for (std::size_t j = 0; j < flushed_cols_; ++j) {
-        // A semi column can still be 0, where HiGHS holds it.
-        if ((lb_[j] != kInf && ub_[j] != -kInf) || vtype_[j] == 'S' || vtype_[j] == 'N') continue;
-        // A column fixed at an infinity its cost pulls towards leaves Gurobi's
-        // presolve unable to tell infeasible from unbounded, unless dual
-        // reductions are off.
-        const double pull = obj_[j] * model_sense_;
-        const bool pulled = (lb_[j] == ub_[j]) && (lb_[j] == kInf ? pull < 0 : pull > 0);
-        if (pulled && params_.number(Param::DualReductions) != 0.0) return kInfOrUnbd;
-        status = kInfeasible;
-    }
-    return status;
 }
 
 int Model::out_of_range(const std::string& what, double value, double limit) {

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "model/attributes.h"
 #include "callbacks/callbacks.h"
-#include "model/environment.h"
-#include "model/growable_array.h"
 #include "error_codes.h"
 #include "highs_library.h"
+#include "model/attributes.h"
+#include "model/environment.h"
+#include "model/growable_array.h"
 #include "model/names.h"
 #include "model/stored_values.h"
 
@@ -114,7 +114,8 @@ public:
     int delete_vars(int count, const int* ind);
     int delete_constrs(int count, const int* ind);
 
-    // Files (files.cpp) and the irreducible infeasible subsystem (iis.cpp).
+    // Files (files/write_model.cpp, files/read_model.cpp) and the irreducible
+    // infeasible subsystem (solve/iis.cpp).
     int write(const char* filename);
     int read(const char* filename);
     int compute_iis();
@@ -161,7 +162,7 @@ public:
     // The cost and bounds of column `col` as they would be stored (store_bounds).
     int check_column_values(std::size_t col, char vtype, double obj, double lb, double ub);
 
-    // Callbacks (callbacks.cpp): 10017 while the model solves.
+    // Callbacks (callbacks/callbacks.cpp): 10017 while the model solves.
     int set_callback(GRBmodel* handle, UserCallback callback, void* usrdata);
     int set_log_callback(LogCallback callback, void* logdata);
     // True from the start of a solve to its end, when its callbacks may run.
@@ -170,6 +171,7 @@ public:
 private:
     friend class Solve;
     friend class SolutionCheck;
+    friend class SosRows;
     friend class HessianForSolve;
     friend struct AttributeTable;
     friend class ModelWriter;
@@ -202,9 +204,6 @@ private:
     };
     RowsMark mark_rows() const;
     void drop_rows_after(const RowsMark& mark);
-    // Gurobi's status for a model that no point satisfies by its bounds or rows
-    // alone (3, or 4 where Gurobi's presolve cannot tell), or 0 when it must be solved.
-    int status_without_solving() const;
 
 
     // The parts of an update (model.cpp). Each returns 0 or a Gurobi error code;
@@ -304,10 +303,6 @@ private:
     bool has_start_basis() const;
     // The basis reads see: the last solve's, else a complete starting one; empty when none.
     bool basis(std::vector<int>& vbasis, std::vector<int>& cbasis) const;
-    // Hands a complete starting basis to HiGHS for the solve about to run, and drops it.
-    void pass_start_basis();
-    // The solve's basis into result_, for an LP at its optimum.
-    void read_basis_result();
 
     struct ColumnEntry {
         std::size_t row, col;
@@ -363,13 +358,6 @@ private:
     std::vector<SosSet> sos_, sos_pending_;
     std::vector<char> doomed_sos_;
     void commit_sos();
-    // 10024 unless every member of every set has finite bounds, its own or
-    // implied by the rows; those bounds go to sos_lower_ and sos_upper_.
-    int check_sos_bounds();
-    std::vector<double> sos_lower_, sos_upper_;
-    // For a solve: the binaries and rows that stand for the sets, after
-    // whatever columns and rows HiGHS holds.
-    int add_sos_rows();
 
     Result result_;
     double runtime_ = 0.0;

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/buffers.h"
 #include "error_codes.h"
-#include "solve/status.h"
+#include "model/buffers.h"
 #include "model/value_range.h"
+#include "solve/status.h"
 
 namespace velarix::highs {
 

@@ -2,9 +2,9 @@
 // discrete columns at their values to leave an LP.
 #include <vector>
 
+#include "error_codes.h"
 #include "model/attributes.h"
 #include "model/buffers.h"
-#include "error_codes.h"
 #include "model/model.h"
 
 namespace velarix::highs {

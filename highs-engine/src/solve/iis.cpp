@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "callbacks/callbacks.h"
-#include "solve/deadline.h"
 #include "error_codes.h"
 #include "model/input_rules.h"
 #include "model/model.h"
 #include "model/parameters.h"
+#include "solve/deadline.h"
 #include "solve/status.h"
 
 namespace velarix::highs {

@@ -18,8 +18,9 @@ int Model::optimize() {
     const bool mip = is_mip();
     if (mip && !q_.empty())
         return not_supported("Quadratic objectives with integer variables are not supported by the HiGHS engine");
-    if (int code = check_sos_bounds(); code != kOk) return code;
-    if (const int status = status_without_solving(); status != 0) {
+    SosRows sos(*this);
+    if (int code = sos.check_bounds(); code != kOk) return code;
+    if (const int status = Solve::status_without_solving(*this); status != 0) {
         result_ = Result{};
         result_.status = status;
         result_.was_mip = mip;
@@ -34,7 +35,7 @@ int Model::optimize() {
     const int code = guarded([&] {
         const HessianForSolve hessian(*this);
         if (hessian.code() != kOk) return hessian.code();
-        return Solve(*this, stop, callbacks, mip).optimize();
+        return Solve(*this, stop, callbacks, sos, mip).optimize();
     });
     runtime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (code != kOk) discard_result();

@@ -14,13 +14,14 @@
 
 namespace velarix::highs {
 
-Solve::Solve(Model& m, StopRule& stop, CallbackSession& callbacks, bool is_mip)
+Solve::Solve(Model& m, StopRule& stop, CallbackSession& callbacks, const SosRows& sos, bool is_mip)
     : m_(m),
       h_(m.highs_.get()),
       api_(m.api_),
       params_(m.params_),
       stop_(stop),
       callbacks_(callbacks),
+      sos_(sos),
       is_mip_(is_mip),
       deadline_(m.params_.number(Param::TimeLimit)) {}
 
@@ -30,7 +31,7 @@ Solve::~Solve() {
 
 int Solve::pass_model() {
     add_switches();
-    if (!is_mip_) m_.pass_start_basis();
+    if (!is_mip_) pass_start_basis();
     if (is_mip_ && !failed_) return pass_start();
     return kOk;
 }
@@ -60,7 +61,7 @@ void Solve::add_switches() {
     added_ = true;
     if (n > 0) add_switch_columns(first, n, row_lower, row_upper, starts, index, value);
     // The SOS binaries and rows come after the switches, the lazy rows last.
-    if (!failed_) failed_ = m_.add_sos_rows() != kOk;
+    if (!failed_) failed_ = sos_.add() != kOk;
     if (!failed_) add_lazy_rows();
 }
 

@@ -93,7 +93,7 @@ void Solve::read_solution() {
             for (double& v : *values) v += 0.0;  // no negative zeros
         r.rc = std::move(rc);
         r.pi = std::move(pi);
-        if (m_.q_.empty()) m_.read_basis_result();
+        if (m_.q_.empty()) read_basis_result();
     }
     // Gurobi's slack: the right-hand side less the row's activity.
     activity.resize(rows);

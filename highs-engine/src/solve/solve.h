@@ -1,6 +1,8 @@
 // One optimisation as a pipeline of stages on the model's HiGHS instance
 // (optimize.cpp runs them in order):
+//   without_solving.cpp  models no point satisfies by their bounds or rows alone
 //   pass_model.cpp       the model's extra columns and rows and its starts into HiGHS
+//   sos_rows.cpp         the SOS sets as binaries and rows
 //   run.cpp              one HiGHS run with Gurobi's parameters as HiGHS options
 //   settle_mip.cpp       a MIP HiGHS leaves "infeasible or unbounded"
 //   settle_caps.cpp      semi columns whose cap hides their answer
@@ -9,6 +11,7 @@
 //   dual_reductions_rerun.cpp  an LP "infeasible or unbounded" under DualReductions 0
 //   settle_failure.cpp   a run that fails where the model has an answer
 //   read_result.cpp      status, solution, bound and gap read as Gurobi reports them
+//   basis.cpp            the starting basis of an LP, and its basis at the optimum
 //   confirm_optimum.cpp  an optimum whose point breaks the model (solution_check.h)
 //   stop_rule.h          Gurobi's objective limits and IterationLimit for a MIP
 // Each stage takes the HiGHS model status so far and returns the settled one.
@@ -21,6 +24,7 @@
 #include "model/column_form.h"
 #include "model/model.h"
 #include "solve/deadline.h"
+#include "solve/sos_rows.h"
 #include "solve/stop_rule.h"
 
 namespace velarix::highs {
@@ -30,7 +34,7 @@ inline constexpr double kTightestIntFeasTol = 1e-9;
 
 class Solve {
 public:
-    Solve(Model& m, StopRule& stop, CallbackSession& callbacks, bool is_mip);
+    Solve(Model& m, StopRule& stop, CallbackSession& callbacks, const SosRows& sos, bool is_mip);
     // The switches go however the solve ends, and costs and types changed for
     // a settling run come back; if HiGHS refuses, the next update or solve
     // takes HiGHS back to the flushed model first.
@@ -40,6 +44,10 @@ public:
 
     // The whole pipeline: 0 with the result in the model, or Gurobi's code.
     int optimize();
+    // Gurobi's status for a model that no point satisfies by its bounds or rows
+    // alone (3, or 4 where Gurobi's presolve cannot tell), or 0 when it must be
+    // solved (without_solving.cpp).
+    static int status_without_solving(const Model& m);
 
     // True once a HiGHS call of the solve's own making was refused.
     bool failed() const { return failed_; }
@@ -56,6 +64,10 @@ private:
     void remove_switches();
     void add_lazy_rows();
     int pass_start();
+    // The starting basis (basis.cpp): handed to HiGHS for an LP, once complete,
+    // and dropped; an LP's basis at its optimum read into the result.
+    void pass_start_basis();
+    void read_basis_result();
 
     // Runs (run.cpp). objective_scale: HiGHS's user_objective_scale (objective_scale.h).
     int run(bool is_mip, bool presolve_off, int objective_scale = 0);
@@ -125,6 +137,7 @@ private:
     const Parameters& params_;
     StopRule& stop_;
     CallbackSession& callbacks_;
+    const SosRows& sos_;
     const bool is_mip_;
     std::size_t switches_ = 0;
     bool added_ = false;  // switches or SOS rows are in HiGHS
