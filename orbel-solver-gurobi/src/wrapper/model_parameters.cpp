@@ -38,12 +38,11 @@ public:
     }
 
 private:
-    static constexpr int unknown_parameter = 10007;  // also what a value of another type gets
-
     // `shown`: the value as the message quotes it.
     Outcome<Done, OperationError> checked(int code, const std::string& shown) const {
         if (code == 0) return Done{};
-        if (code == unknown_parameter) {
+        // The solver's answer to an unknown name, and to a value of another type.
+        if (code == solver_contract::kUnknownParameter) {
             if (const auto held = type()) return refuse(Input::ParameterValue, WrongParameterType{name_, *held});
             return refuse(Input::ParameterName, UnknownParameter{name_});
         }

@@ -17,19 +17,16 @@
 #include "guarded.h"
 #include "input_rules.h"
 #include "model.h"
-#include "engine_entry_points.h"
 #include "erase_marked.h"
 #include "read_files.h"
+#include "solver_contract.h"
 
 #define ENGINE_EXPORT extern "C" __attribute__((visibility("default")))
 
+// Every entry point of the contract, and no other, is exported.
 #define ENGINE_DECLARE(name, ret, params) ENGINE_EXPORT ret name params;
-ORBEL_SOLVER_ENTRY_POINTS(ENGINE_DECLARE)
-VELARIX_ENGINE_EXTRA_ENTRY_POINTS(ENGINE_DECLARE)
-VELARIX_ENGINE_DROPIN_ENTRY_POINTS(ENGINE_DECLARE)
-VELARIX_ENGINE_CALLBACK_ENTRY_POINTS(ENGINE_DECLARE)
+ORBEL_SOLVER_ALL_ENTRY_POINTS(ENGINE_DECLARE)
 #undef ENGINE_DECLARE
-ENGINE_EXPORT const char* GRBgeterrormsg(GRBenv* env);
 
 using namespace velarix::highs;
 
@@ -115,7 +112,7 @@ GRBenv* new_env() {
 // license: an environment that cannot start keeps the reason for GRBgeterrormsg.
 int start_env(GRBenv& env) {
     return guarded([&] {
-        if (highs_api(&env.error_message) == nullptr) return kNoSolverLibrary;
+        if (highs_api(&env.error_message) == nullptr) return kNoLicense;
         env.params.start();  // starting a started environment does nothing
         return kOk;
     });
@@ -202,7 +199,7 @@ int make_model(GRBenv* env, GRBmodel** modelP, const char* name, Fill fill) {
         if (e == nullptr) return kNullArgument;
         if (!e->params.started()) return kInvalidArgument;
         const HighsApi* api = highs_api();
-        if (api == nullptr) return kNoSolverLibrary;
+        if (api == nullptr) return kNoLicense;
         auto model = std::make_unique<GRBmodel>(*e, *api, name != nullptr ? name : "");
         if (int code = model->model.setup_code(); code != kOk) return code;
         if (int code = fill(model->model); code != kOk) {
