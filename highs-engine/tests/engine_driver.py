@@ -59,7 +59,7 @@ def load() -> C.CDLL:
 
 
 def declare(lib: C.CDLL) -> C.CDLL:
-    """Declares the signatures as solver_c_api.h gives them, through the fake solver's list, and those of the
+    """Declares the signatures as solver_contract.h gives them, through the fake solver's list, and those of the
     entry points the engine serves beyond it (its own table, which wins where both list one).
 
     The fake of the test-support build must exist (the conftest builds it).
@@ -350,8 +350,9 @@ def child_environment(environ: dict[str, str] | None = None) -> dict[str, str]:
     """`environ` (default: this process's), for a child interpreter that imports this module."""
     env = dict(os.environ if environ is None else environ)
     here = Path(__file__).resolve().parent
-    # This folder, and the module tests' folder for the fake solver's list.
-    folders = [str(here), str(here.parents[1] / "python" / "velarix-gurobi" / "tests")]
+    # This folder, the module tests' folder for the fake solver's list, and the contract's mirror.
+    folders = [str(here), str(here.parents[1] / "python" / "velarix-gurobi" / "tests"),
+               str(here.parents[1] / "common" / "contract")]
     env["PYTHONPATH"] = os.pathsep.join(filter(None, [*folders, env.get("PYTHONPATH")]))
     return env
 

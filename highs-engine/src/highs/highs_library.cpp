@@ -49,7 +49,8 @@ std::unique_ptr<LoadedHighs> load(const std::string& path, std::string& why) {
     decltype(&Highs_versionMajor) major = nullptr;
     decltype(&Highs_versionMinor) minor = nullptr;
     decltype(&Highs_versionPatch) patch = nullptr;
-    if (!library.resolve("Highs_versionMajor", major, missing) || !library.resolve("Highs_versionMinor", minor, missing) ||
+    if (!library.resolve("Highs_versionMajor", major, missing) ||
+        !library.resolve("Highs_versionMinor", minor, missing) ||
         !library.resolve("Highs_versionPatch", patch, missing)) {
         why = "it reports no HiGHS version (" + said(missing) + "); " + needed;
         return nullptr;

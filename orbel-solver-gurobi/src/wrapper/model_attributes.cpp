@@ -64,8 +64,8 @@ Outcome<AttributeInfo, OperationError> GurobiModel::attribute_info(const std::st
         case 2: info.type = AttributeType::Double; break;
         case 3: info.type = AttributeType::String; break;
         default:
-            return fail(OperationError(
-                SolverCode{solver_contract::kNotSupported, "attribute '" + name + "' has data type " + std::to_string(datatype)}));
+            return fail(OperationError(SolverCode{
+                solver_contract::kNotSupported, "attribute '" + name + "' has data type " + std::to_string(datatype)}));
     }
     switch (attrtype) {
         case 0: info.owner = AttributeOwner::Model; break;

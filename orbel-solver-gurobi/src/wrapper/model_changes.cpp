@@ -62,7 +62,8 @@ std::variant<std::vector<char>, Fault> solver_letters(const SettableAttribute& a
 std::optional<Fault> check_names(const std::vector<std::string>& names) {
     for (std::size_t k = 0; k < names.size(); ++k) {
         if (auto nul = refuse_interior_nul(names[k])) return std::move(*nul);
-        if (names[k].size() > solver_contract::kMaxNameLength) return NameTooLong{k, names[k].size(), solver_contract::kMaxNameLength};
+        constexpr std::size_t limit = solver_contract::kMaxNameLength;
+        if (names[k].size() > limit) return NameTooLong{k, names[k].size(), limit};
     }
     return std::nullopt;
 }

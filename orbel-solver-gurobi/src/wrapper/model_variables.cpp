@@ -95,9 +95,10 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
             if (auto nul = refuse_interior_nul(name)) return refuse(Input::VariableNames, std::move(*nul));
             bytes += name.size() + 1;
         }
+        constexpr std::size_t limit = solver_contract::kMaxNameLength;
         for (std::uint64_t i = 0; i < n; ++i) {
-            if ((*name_list)[i].size() > solver_contract::kMaxNameLength)
-                return refuse(Input::VariableNames, NameTooLong{i, (*name_list)[i].size(), solver_contract::kMaxNameLength});
+            const std::size_t length = (*name_list)[i].size();
+            if (length > limit) return refuse(Input::VariableNames, NameTooLong{i, length, limit});
         }
         table.emplace(name_list->size(), bytes);
         for (const std::string& name : *name_list) table->add(name);

@@ -16,6 +16,7 @@ from typing import Callable, Optional
 
 import pytest
 
+from solver_contract import ERROR
 from velarix_helpers import PREFIX, fatal_notice, mapped
 from fake_solver import FakeSolver
 from velarix_gurobi import Model
@@ -207,7 +208,7 @@ FAILURES = {
            ("GRBstartenv", "Failed to start Gurobi environment", ["GRBloadenv", "GRBstartenv", "GRBfreeenv"]),
            ("GRBnewmodel", "Failed to create Gurobi model", CONSTRUCTION),
        ]
-       for code in (1, 5, 10009, -1, -3, 2**31 - 1, -(2**31))},
+       for code in (1, 5, ERROR.NO_LICENSE, -1, -3, 2**31 - 1, -(2**31))},
     "nul-in-name": Failure("interior NUL character at position 1 in the text of bytes 97, 0, 98", fake="",
                            name="a\0b", steps=["GRBloadenv", "GRBstartenv", "GRBfreeenv"]),
 }
