@@ -18,7 +18,7 @@ from pathlib import Path
 from typing import Any
 
 import pytest
-from engine_driver import Model, ok
+from engine_driver import Model, child_environment, ok
 from solver_contract import ERROR
 
 N = 1000  # columns before the batch, each in [0, 10] with cost 1, maximised
@@ -145,7 +145,7 @@ def test_running_out_of_memory_changes_nothing(kind: str) -> None:
     failed_at = set()
     for extra_mb in (0, 3, 6, 12, 24, 40, 256):
         run = subprocess.run([sys.executable, __file__, str(extra_mb << 20), kind], capture_output=True, text=True,
-                             cwd=Path(__file__).parent, timeout=120)
+                             cwd=Path(__file__).parent, env=child_environment(), timeout=120)
         assert run.returncode == 0, run.stderr
         outcome = json.loads(run.stdout.splitlines()[-1])
         codes = outcome["codes"]
