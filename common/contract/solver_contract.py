@@ -78,8 +78,7 @@ def _upper_snake(name: str) -> str:
     return re.sub(r"(?<!^)(?=[A-Z])", "_", name.removeprefix("k")).upper()
 
 
-_TEXT = HEADER.read_text()
-_DEFINES = _defines(_TEXT)
+_DEFINES = _defines(HEADER.read_text())
 
 # The lists by their part in the contract: "required" and "optional" are the
 # wrapper's (and the fake's); the engine exports "all".
@@ -93,19 +92,3 @@ _CODES = _calls(_DEFINES["ORBEL_SOLVER_ERROR_CODES"][1], _DEFINES["ORBEL_SOLVER_
 
 # The solver's error codes by name: ERROR.INVALID_ARGUMENT == 10003.
 ERROR = enum.IntEnum("ERROR", {_upper_snake(name): int(code) for name, code, _ in _CODES})  # type: ignore[misc]
-# What each code means, as messages say it: MEANING[10005] == "data not available".
-MEANING: dict[int, str] = {int(code): meaning.strip('"') for _, code, meaning in _CODES}
-
-
-def _value(name: str) -> str:
-    match = re.search(rf"^#define {name} (.+)$", _TEXT, re.MULTILINE)
-    if match is None:
-        raise LookupError(f"{HEADER.name} defines no {name}")
-    return match.group(1).strip()
-
-
-MAX_NAME_LENGTH = int(_value("ORBEL_SOLVER_MAX_NAME_LENGTH"))
-MAX_STRING_LENGTH = int(_value("ORBEL_SOLVER_MAX_STRING_LENGTH"))
-INFINITY = float(_value("ORBEL_SOLVER_INFINITY"))
-VARIABLE_TYPES = _value("ORBEL_SOLVER_VARIABLE_TYPES").strip('"')
-SENSES = _value("ORBEL_SOLVER_SENSES").strip('"')
