@@ -53,7 +53,7 @@ private:
     std::optional<ParameterType> type() const {
         int int_probe = 0;
         double real_probe = 0.0;
-        char text_probe[512];  // the solver's longest string parameter, with its terminator
+        char text_probe[solver_contract::kMaxStringLength];  // the longest string parameter, with its terminator
         if (api_.GRBgetintparam(env_, name_.c_str(), &int_probe) == 0) return ParameterType::Int;
         if (api_.GRBgetdblparam(env_, name_.c_str(), &real_probe) == 0) return ParameterType::Double;
         if (api_.GRBgetstrparam(env_, name_.c_str(), text_probe) == 0) return ParameterType::Text;
