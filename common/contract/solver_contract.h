@@ -6,8 +6,8 @@
 // Who reads it: the wrapper takes the required and optional entry points as
 // function-pointer types; the fake solver exports the same two lists (its build
 // expands them into the names to export); the engine exports all of them and
-// the lists after them; the Python tests parse this file (contract.py beside
-// it), so keep each list in its X-macro form, one entry per X(...).
+// the lists after them; the Python tests parse this file (solver_contract.py
+// beside it), so keep each list in its X-macro form, one entry per X(...).
 #ifndef ORBEL_SOLVER_CONTRACT_H
 #define ORBEL_SOLVER_CONTRACT_H
 
