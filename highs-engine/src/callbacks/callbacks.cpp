@@ -28,8 +28,8 @@
 #include <cstring>
 #include <utility>
 
+#include "entry_points/guarded.h"
 #include "error_codes.h"
-#include "guarded.h"
 #include "model/column_form.h"
 #include "model/input_rules.h"
 #include "model/model.h"

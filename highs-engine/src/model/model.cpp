@@ -8,8 +8,8 @@
 #include <limits>
 #include <utility>
 
+#include "entry_points/guarded.h"
 #include "error_codes.h"
-#include "guarded.h"
 #include "model/buffers.h"
 #include "model/column_form.h"
 #include "model/input_rules.h"

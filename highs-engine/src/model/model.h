@@ -14,7 +14,7 @@
 
 #include "callbacks/callbacks.h"
 #include "error_codes.h"
-#include "highs_library.h"
+#include "highs/highs_library.h"
 #include "model/attributes.h"
 #include "model/environment.h"
 #include "model/growable_array.h"

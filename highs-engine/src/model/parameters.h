@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "highs_library.h"
+#include "highs/highs_library.h"
 #include "model/parameter_table.h"
 
 namespace velarix::highs {

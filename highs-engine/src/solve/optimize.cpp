@@ -2,7 +2,7 @@
 // (solve.h) with the user's callbacks installed.
 #include <chrono>
 
-#include "guarded.h"
+#include "entry_points/guarded.h"
 #include "model/quadratic.h"
 #include "solve/solve.h"
 #include "solve/status.h"

@@ -7,7 +7,7 @@
 // from the basis VBasis and CBasis set; a MIP from the Start values.
 #include <limits>
 
-#include "guarded.h"
+#include "entry_points/guarded.h"
 #include "model/input_rules.h"
 #include "solve/solve.h"
 #include "solve/status.h"

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "highs_library.h"
+#include "highs/highs_library.h"
 #include "model/model.h"
 #include "model/parameters.h"
 
