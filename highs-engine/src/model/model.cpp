@@ -229,28 +229,27 @@ void Model::append_merged(int numnz, const int* cind, const double* cval) {
     pending_value_.resize(kept);
 }
 
-int Model::add_constr(int numnz, const int* cind, const double* cval, char sense, double rhs, const char* name) {
-    if (numnz < 0) return kInvalidArgument;
-    if (numnz > 0 && (cind == nullptr || cval == nullptr)) return kNullArgument;
+// Everything GRBaddconstr refuses in a row, checked before anything is stored.
+// `merge`: the row repeats a column or carries a zero, so its entries are
+// merged as they are stored.
+int Model::check_row(std::size_t row, int numnz, const int* cind, const double* cval, char sense, double rhs,
+                     const char* name, bool& merge) {
     double lower = 0.0, upper = 0.0;
     if (std::isnan(rhs) || name_too_long(name)) return kInvalidArgument;
     rhs = gurobi_rhs(rhs);
     if (!row_bounds(sense, rhs, lower, upper)) return kInvalidArgument;
-    const std::size_t row = sense_.size();
     if (int code = check_range("Right-hand side", "constraint", row, rhs, kLargestValue); code != kOk) return code;
-
-    // Checked before anything is stored, so a refused row leaves nothing behind.
     bool has_zero = false;
     if (int code = check_row_entries(row, numnz, cind, cval, has_zero); code != kOk) return code;
-    reserve_more(pending_index_, static_cast<std::size_t>(numnz));
-    reserve_more(pending_value_, static_cast<std::size_t>(numnz));
-    for (auto* buffer : {&pending_lower_, &pending_upper_, &rhs_}) reserve_more(*buffer, 1);
-    reserve_more(pending_start_, 1);
-    reserve_more(sense_, 1);
-    row_names_.reserve_more(1, name != nullptr ? std::strlen(name) + 1 : 0);
-    const std::size_t start = pending_index_.size();
-    if (int code = append_row_entries(row, numnz, cind, cval, has_zero); code != kOk) return code;
+    merge = has_zero || repeats_a_column(numnz, cind);
+    return kOk;
+}
 
+// A checked row's sense, right-hand side, bounds and name; its entries are
+// already in the pending buffers from `start`.
+void Model::store_row(std::size_t start, char sense, double rhs, const char* name) {
+    double lower = 0.0, upper = 0.0;
+    rhs = gurobi_rhs(rhs);
     if (highs_row_bounds(sense, rhs, lower, upper)) ++impossible_rows_;
     pending_start_.push_back(static_cast<HighsInt>(start));
     pending_lower_.push_back(lower);
@@ -258,6 +257,19 @@ int Model::add_constr(int numnz, const int* cind, const double* cval, char sense
     sense_.push_back(sense);
     rhs_.push_back(rhs);
     row_names_.push_back(name);
+}
+
+int Model::add_constr(int numnz, const int* cind, const double* cval, char sense, double rhs, const char* name) {
+    if (numnz < 0) return kInvalidArgument;
+    if (numnz > 0 && (cind == nullptr || cval == nullptr)) return kNullArgument;
+    const std::size_t row = sense_.size();
+    bool merge = false;
+    if (int code = check_row(row, numnz, cind, cval, sense, rhs, name, merge); code != kOk) return code;
+    char* names[] = {const_cast<char*>(name)};
+    reserve_rows(1, numnz, names);
+    const std::size_t start = pending_index_.size();
+    if (int code = append_row_entries(row, numnz, cind, cval, merge); code != kOk) return code;
+    store_row(start, sense, rhs, name);
     changed_ = true;
     return kOk;
 }
@@ -275,8 +287,8 @@ int Model::check_row_entries(std::size_t row, int numnz, const int* cind, const 
     return kOk;
 }
 
-int Model::append_row_entries(std::size_t row, int numnz, const int* cind, const double* cval, bool has_zero) {
-    if (!has_zero && !repeats_a_column(numnz, cind)) {
+int Model::append_row_entries(std::size_t row, int numnz, const int* cind, const double* cval, bool merge) {
+    if (!merge) {
         pending_index_.append(cind, cind + numnz);
         pending_value_.append(cval, cval + numnz);
         return kOk;
@@ -316,20 +328,61 @@ int Model::add_constrs(int numconstrs, int numnz, const int* cbeg, const int* ci
         const auto [begin, end] = row_slice(cbeg, i, numconstrs, numnz);
         if (begin < 0 || end < begin || end > numnz) return kInvalidArgument;
     }
-    // Room for the whole batch first; then rows are added one by one, and a
-    // refused row leaves the rows before it, so undo them to keep the call
-    // all-or-nothing.
-    reserve_rows(numconstrs, numnz, names);
-    const RowsMark before = mark_rows();
-    for (int i = 0; i < numconstrs; ++i) {
+    // Every row is checked before any is stored. The rows before the first
+    // refused one are still stored and taken back: merging a row's repeated
+    // columns may find a sum out of range, and that row's refusal, when it
+    // comes first, is the one reported, as row by row.
+    const std::size_t first_row = sense_.size();
+    std::vector<char> merge(static_cast<std::size_t>(numconstrs), 0);
+    int refused = numconstrs, refusal = kOk;
+    for (int i = 0; i < numconstrs && refusal == kOk; ++i) {
         const auto [begin, end] = row_slice(cbeg, i, numconstrs, numnz);
-        int code = add_constr(end - begin, cind ? cind + begin : nullptr, cval ? cval + begin : nullptr, sense[i],
-                              rhs[i], names ? names[i] : nullptr);
-        if (code != kOk) {
+        bool m = false;
+        if (end > begin && (cind == nullptr || cval == nullptr)) {
+            refusal = kNullArgument;
+            refused = i;
+            break;
+        }
+        refusal = check_row(first_row + i, end - begin, cind ? cind + begin : nullptr, cval ? cval + begin : nullptr,
+                            sense[i], rhs[i], names ? names[i] : nullptr, m);
+        merge[i] = m ? 1 : 0;
+        if (refusal != kOk) refused = i;
+    }
+    reserve_rows(refused, refused < numconstrs ? row_slice(cbeg, refused, numconstrs, numnz).first : numnz, names);
+    const RowsMark before = mark_rows();
+    // Rows that need no merging go in as they are: a run of them is one copy.
+    int run_from = refused > 0 ? row_slice(cbeg, 0, numconstrs, numnz).first : 0;
+    const std::size_t run_at = pending_index_.size();
+    std::size_t at = run_at;
+    auto copy_run = [&](int to) {
+        if (to > run_from) {
+            pending_index_.append(cind + run_from, cind + to);
+            pending_value_.append(cval + run_from, cval + to);
+        }
+    };
+    for (int i = 0; i < refused; ++i) {
+        const auto [begin, end] = row_slice(cbeg, i, numconstrs, numnz);
+        if (merge[i] == 0) {
+            store_row(at, sense[i], rhs[i], names ? names[i] : nullptr);
+            at += static_cast<std::size_t>(end - begin);
+            continue;
+        }
+        copy_run(begin);
+        const std::size_t start = pending_index_.size();
+        if (int code = append_row_entries(first_row + i, end - begin, cind + begin, cval + begin, true); code != kOk) {
             drop_rows_after(before);
             return code;
         }
+        store_row(start, sense[i], rhs[i], names ? names[i] : nullptr);
+        run_from = end;
+        at = pending_index_.size();
     }
+    if (refusal != kOk) {
+        drop_rows_after(before);
+        return refusal;
+    }
+    copy_run(numnz);
+    changed_ = true;
     return kOk;
 }
 
@@ -400,27 +453,28 @@ namespace {
 bool is_typed(char t) { return t != 'C'; }
 }  // namespace
 
-// HiGHS holds nothing yet: the whole model in one call, its rows as they are
-// (row-wise), which spares HiGHS the copy and transposition that adding the
-// columns and then the rows makes.
+// HiGHS holds nothing of ours yet (a file read may have left its own model
+// there): passing the columns replaces whatever it holds, and the rows follow
+// in one addRows. HiGHS keeps rows added to a matrix without entries as they
+// are, row-wise; passing them with the columns would make it transpose them
+// at once (a solve transposes them when it needs to).
 int Model::load_whole_model(const NewCoefficients& c) {
     const std::size_t cols = obj_.size();
     std::vector<double> lower, upper;
     const auto [col_lower, col_upper] = highs_bounds(0, cols, lower, upper);
     const auto new_cols = static_cast<HighsInt>(cols);
-    const auto new_rows = static_cast<HighsInt>(pending_lower_.size());
-    const Rows rows = pending_rows(c);
+    int code = kOk;
     if (!any_type(0, is_typed)) {
-        return call_code(api_.Highs_passLp(highs_.get(), new_cols, new_rows, rows.nonzeros, kHighsMatrixFormatRowwise,
-                                           kHighsObjSenseMinimize, 0.0, obj_.data(), col_lower, col_upper,
-                                           pending_lower_.data(), pending_upper_.data(), rows.start, rows.index,
-                                           rows.value));
+        code = call_code(api_.Highs_passLp(highs_.get(), new_cols, 0, 0, kHighsMatrixFormatRowwise,
+                                           kHighsObjSenseMinimize, 0.0, obj_.data(), col_lower, col_upper, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr));
+    } else {
+        const std::vector<HighsInt> integrality = highs_integrality(0, cols);
+        code = call_code(api_.Highs_passMip(highs_.get(), new_cols, 0, 0, kHighsMatrixFormatRowwise,
+                                            kHighsObjSenseMinimize, 0.0, obj_.data(), col_lower, col_upper, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr, integrality.data()));
     }
-    const std::vector<HighsInt> integrality = highs_integrality(0, cols);
-    return call_code(api_.Highs_passMip(highs_.get(), new_cols, new_rows, rows.nonzeros, kHighsMatrixFormatRowwise,
-                                        kHighsObjSenseMinimize, 0.0, obj_.data(), col_lower, col_upper,
-                                        pending_lower_.data(), pending_upper_.data(), rows.start, rows.index,
-                                        rows.value, integrality.data()));
+    return code == kOk ? add_new_rows(c) : code;
 }
 
 // New columns, with their costs, bounds and coefficients in flushed rows.

@@ -192,11 +192,15 @@ private:
     // and the coefficients given for it sum beyond the engine's range.
     int check_column_sums(const NewColumns& c);
     void store_new_columns(const NewColumns& c, std::size_t name_bytes);
-    // The parts of GRBaddconstr and GRBaddconstrs: a row's entries checked,
-    // then appended to the pending rows (merged where a column repeats or a
-    // value is 0); room for a batch, and the batch taken back after a refusal.
+    // The parts of GRBaddconstr and GRBaddconstrs: a row checked whole, then
+    // its entries appended to the pending rows (merged where a column repeats
+    // or a value is 0) and its other fields stored; room for a batch, and the
+    // batch taken back after a refusal.
+    int check_row(std::size_t row, int numnz, const int* cind, const double* cval, char sense, double rhs,
+                  const char* name, bool& merge);
     int check_row_entries(std::size_t row, int numnz, const int* cind, const double* cval, bool& has_zero);
-    int append_row_entries(std::size_t row, int numnz, const int* cind, const double* cval, bool has_zero);
+    int append_row_entries(std::size_t row, int numnz, const int* cind, const double* cval, bool merge);
+    void store_row(std::size_t start, char sense, double rhs, const char* name);
     void reserve_rows(int numconstrs, int numnz, char** names);
     struct RowsMark {
         std::size_t rows, entries, impossible_rows;
