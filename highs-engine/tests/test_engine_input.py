@@ -1,10 +1,13 @@
 """Model input handled as Gurobi handles it: merged duplicates, refused NaN and
 infinite values, type letters, bound storage, names, and all-or-nothing calls."""
 
+from __future__ import annotations
+
 import ctypes as C
+from pathlib import Path
 
 import pytest
-from engine_driver import INF, Model, ok
+from engine_driver import INF, Env, Model, ok
 from solver_contract import ERROR
 
 
@@ -194,3 +197,73 @@ def test_column_coefficients_in_flushed_and_pending_rows(engine_model: Model, fi
     assert engine_model.int_attr("NumNZs") == 4
     # Maximising x0 + x1 + 4 x2 + x3 with x0 + 2 x2 <= 4 and x1 + x2 <= 3: x2 = 2, x1 = 1, x3 = 10.
     assert engine_model.array("X", 4) == pytest.approx([0.0, 1.0, 2.0, 10.0])
+
+
+# A block whose plain rows (copied as runs) surround rows that must be merged:
+# a repeated column, a zero, an empty row, and an entry before the first row's start.
+BLOCK_ROWS = [([0, 1], [1.0, 1.0], "<", 8.0), ([2, 2, 0], [1.0, 2.0, 1.0], "<", 9.0), ([], [], "<", 5.0),
+              ([1, 3], [1.0, 0.0], ">", 1.0), ([0, 3], [2.0, 1.0], "=", 6.0), ([1, 2, 3], [1.0, 1.0, 1.0], "<", 12.0)]
+
+
+def add_block(m: Model, rows: list[tuple[list[int], list[float], str, float]], skipped: int = 0) -> int:
+    cbeg, cind, cval = [], [-7] * skipped, [float("nan")] * skipped
+    for ind, val, _, _ in rows:
+        cbeg.append(len(cind))
+        cind += ind
+        cval += val
+    return m.lib.GRBaddconstrs(m.handle, len(rows), len(cind), (C.c_int * len(rows))(*cbeg),
+                               (C.c_int * max(1, len(cind)))(*cind), (C.c_double * max(1, len(cval)))(*cval),
+                               "".join(r[2] for r in rows).encode(), (C.c_double * len(rows))(*(r[3] for r in rows)),
+                               None)
+
+
+@pytest.mark.parametrize("skipped", [0, 2])
+def test_addconstrs_block_matches_rows_added_one_by_one(lib: C.CDLL, env: Env, tmp_path: Path, skipped: int) -> None:
+    written = []
+    for one_by_one in (True, False):
+        m = Model(lib, env)
+        try:
+            ok(m.add_vars(4, ub=[10] * 4))
+            m.set_objective([1, 2, 1, 1], sense=-1)
+            if one_by_one:
+                for ind, val, sense, rhs in BLOCK_ROWS:
+                    ok(m.add_constr(ind, val, sense, rhs))
+            else:
+                ok(add_block(m, BLOCK_ROWS, skipped))
+            assert m.optimize() == 2
+            path = tmp_path / f"{one_by_one}.lp"
+            ok(lib.GRBwrite(m.handle, str(path).encode()))
+            written.append((path.read_text(), m.int_attr("NumNZs"), m.dbl_attr("ObjVal")))
+        finally:
+            m.free()
+    assert written[0] == written[1]
+    assert written[1][1] == 10  # x2 + 2x2 merged into one, the zero dropped
+
+
+# Which refusal a block reports: that of the first refused row, whether it is
+# found by the checks or by merging a repeated column's values (row 0 exists
+# before the block, so the block's rows are constraints 1, 2, ...).
+HUGE = 6e24
+
+
+@pytest.mark.parametrize(("rows", "code", "text"), [
+    ([([0], [1.0], "<", 1.0), ([1, 1], [HUGE, HUGE], "<", 1.0), ([9], [1.0], "<", 1.0)],
+     ERROR.INVALID_ARGUMENT, "Coefficient of variable 1 in constraint 2 (the sum"),
+    ([([0], [1.0], "<", 1.0), ([9], [1.0], "<", 1.0), ([1, 1], [HUGE, HUGE], "<", 1.0)],
+     ERROR.INDEX_OUT_OF_RANGE, None),
+    ([([0, 0], [1.0, 1.0], "<", 1.0), ([1], [1.0], "?", 1.0)], ERROR.INVALID_ARGUMENT, None),
+    ([([0], [1.0], "<", 1.0), ([1], [1.0], "<", 2e25)], ERROR.INVALID_ARGUMENT, "Right-hand side of constraint 2"),
+])
+def test_addconstrs_block_reports_the_first_refused_row(engine_model: Model, rows: list, code: int,
+                                                        text: str | None) -> None:
+    m = engine_model
+    ok(m.add_vars(2, ub=[10, 10]))
+    ok(m.add_constr([0], [1.0], "<", 4.0))
+    assert add_block(m, rows) == code
+    if text is not None:
+        assert m.lib.GRBgeterrormsg(m.env.handle).decode().startswith(text)
+    m.update()
+    assert (m.int_attr("NumConstrs"), m.int_attr("NumNZs")) == (1, 1)
+    ok(add_block(m, [([0, 1], [1.0, 1.0], "<", 3.0)]))
+    m.update()
+    assert (m.int_attr("NumConstrs"), m.int_attr("NumNZs")) == (2, 3)
