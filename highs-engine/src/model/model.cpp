@@ -453,28 +453,27 @@ namespace {
 bool is_typed(char t) { return t != 'C'; }
 }  // namespace
 
-// HiGHS holds nothing of ours yet (a file read may have left its own model
-// there): passing the columns replaces whatever it holds, and the rows follow
-// in one addRows. HiGHS keeps rows added to a matrix without entries as they
-// are, row-wise; passing them with the columns would make it transpose them
-// at once (a solve transposes them when it needs to).
+// HiGHS holds nothing yet: the whole model in one call, its rows as they are
+// (row-wise), which spares HiGHS the copy and transposition that adding the
+// columns and then the rows makes.
 int Model::load_whole_model(const NewCoefficients& c) {
     const std::size_t cols = obj_.size();
     std::vector<double> lower, upper;
     const auto [col_lower, col_upper] = highs_bounds(0, cols, lower, upper);
     const auto new_cols = static_cast<HighsInt>(cols);
-    int code = kOk;
+    const auto new_rows = static_cast<HighsInt>(pending_lower_.size());
+    const Rows rows = pending_rows(c);
     if (!any_type(0, is_typed)) {
-        code = call_code(api_.Highs_passLp(highs_.get(), new_cols, 0, 0, kHighsMatrixFormatRowwise,
-                                           kHighsObjSenseMinimize, 0.0, obj_.data(), col_lower, col_upper, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr));
-    } else {
-        const std::vector<HighsInt> integrality = highs_integrality(0, cols);
-        code = call_code(api_.Highs_passMip(highs_.get(), new_cols, 0, 0, kHighsMatrixFormatRowwise,
-                                            kHighsObjSenseMinimize, 0.0, obj_.data(), col_lower, col_upper, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr, integrality.data()));
+        return call_code(api_.Highs_passLp(highs_.get(), new_cols, new_rows, rows.nonzeros, kHighsMatrixFormatRowwise,
+                                           kHighsObjSenseMinimize, 0.0, obj_.data(), col_lower, col_upper,
+                                           pending_lower_.data(), pending_upper_.data(), rows.start, rows.index,
+                                           rows.value));
     }
-    return code == kOk ? add_new_rows(c) : code;
+    const std::vector<HighsInt> integrality = highs_integrality(0, cols);
+    return call_code(api_.Highs_passMip(highs_.get(), new_cols, new_rows, rows.nonzeros, kHighsMatrixFormatRowwise,
+                                        kHighsObjSenseMinimize, 0.0, obj_.data(), col_lower, col_upper,
+                                        pending_lower_.data(), pending_upper_.data(), rows.start, rows.index,
+                                        rows.value, integrality.data()));
 }
 
 // New columns, with their costs, bounds and coefficients in flushed rows.
