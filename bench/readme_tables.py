@@ -64,10 +64,12 @@ def written_from_stored() -> dict[str, dict[str, str]]:
     """Every published table as its script writes it from the stored figures: name to README key to text."""
     import matrix_path
     import published_chart
+    import solve_overhead
 
     matrix = matrix_path.table(stored("matrix-path"))
     return {"published": published_chart.tables(stored("published")),
-            "matrix-path": {"bench": matrix, "root": matrix}}
+            "matrix-path": {"bench": matrix, "root": matrix},
+            "solve-overhead": {"bench": solve_overhead.table(stored("solve-overhead"))}}
 
 
 def main() -> None:
