@@ -178,3 +178,17 @@ def test_every_path_a_document_names_exists(document: Path) -> None:
     missing = sorted({path for path in REPOSITORY_PATH.findall(text)
                       if "*" not in path and "<" not in path and not (ROOT / path).exists()})
     assert not missing, f"{document.relative_to(ROOT)} names paths that do not exist: {missing}"
+
+
+SECTION_REFERENCE = re.compile(r'"([^"\n]+)" in `((?:docs/)?[\w-]+\.md)`')
+
+
+@pytest.mark.parametrize("document", DOCUMENTS_ROOT, ids=lambda d: str(d.relative_to(ROOT)))
+def test_every_section_a_document_sends_the_reader_to_exists(document: Path) -> None:
+    broken = []
+    for title, target in SECTION_REFERENCE.findall(document.read_text(encoding="utf-8")):
+        path = ROOT / target if target.startswith("docs/") else ROOT / "docs" / target
+        headings = re.findall(r"^#+ (.+?)\s*$", path.read_text(encoding="utf-8"), re.MULTILINE) if path.exists() else []
+        if title not in headings:
+            broken.append(f'"{title}" in {target}')
+    assert not broken, f"{document.relative_to(ROOT)} sends the reader to sections that do not exist: {broken}"
