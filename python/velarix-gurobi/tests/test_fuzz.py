@@ -832,6 +832,71 @@ def test_every_method_of_the_module_takes_hostile_arguments_on_the_engine(engine
         model.close()
 
 
+# Every method of the module on the fake, with failures injected: a call refused for its arguments (or by a
+# hook) leaves no trace in the solver; a call the solver refuses leaves no more than the documented rows.
+
+# Calls that change the model or its parameters; a call refused for its arguments makes none of them.
+CHANGES = re.compile(r"^GRB(add|set|del|chg|update|optimize|computeIIS|reset|converttofixed|read|terminate)")
+
+
+@settings(FUZZ, max_examples=120)
+@given(data=st.data())
+def test_every_method_of_the_module_refuses_without_a_trace_on_the_fake(fuzz_fake: FakeSolver, fake_path: str,
+                                                                         tmp_path: Path, monkeypatch,
+                                                                         data: st.DataObject) -> None:
+    module, fake = fuzzer(), fuzz_fake
+    monkeypatch.chdir(tmp_path)
+    fake.reset()
+    fake.set_int_attr("Status", 2)
+    gc.collect()  # models of earlier examples held in cycles, collected before counting live ones
+    live_before = fake.live_models()
+    model = velarix_gurobi.Model(dll_path=fake_path)
+    shadow = module.Shadow()
+    # Model.read makes a model of its own, on its own environment: not this model's business.
+    calls = data.draw(st.lists(module_calls(str(tmp_path)).filter(lambda c: c.method != "read"), min_size=1,
+                               max_size=8), label="calls")
+    entries = [entry.name for entry in fake.entry_points]
+    SCENE.model = model
+    try:
+        for position, call in enumerate(calls):
+            failure = data.draw(st.one_of(st.none(), st.tuples(st.sampled_from(entries),
+                                                               st.sampled_from([1, 10003, 10006, 20003]),
+                                                               st.integers(0, 2))), label=f"failure {position}")
+            fake.clear_log()
+            if failure is not None:
+                fake.set_result(*failure)
+            try:
+                result, error = call_method(model, call.method, call.args, call.kwargs)
+            finally:
+                if failure is not None:
+                    fake.set_result(failure[0], 0)
+            log = fake.calls()
+            if error is None:
+                assert not shadow.closed or call.method in ("close", "__exit__"), f"{call.program()} on a closed model"
+                module.account(call, result, model, shadow, position)
+                result = None  # __enter__ returns the model itself
+                continue
+            assert not is_internal_failure(error), f"{call.program()}: fatal {error}"
+            hooks = any(error is raised for raised in SCENE.raised)
+            assert hooks or isinstance(error, module.ORDINARY), f"{call.program()}: {type(error).__name__}: {error}"
+            if hooks or type(error) is not RuntimeError:
+                changed = [c["fn"] for c in log if CHANGES.match(c["fn"])]
+                assert not changed, f"refused {call.program()} ({error!r}) still called {changed}"
+            elif call.method == "add_constraints":
+                # The rows the solver took before the one it refused stay, with their indices.
+                shadow.next_constraint += sum(1 for c in log if c["fn"] == "GRBaddconstr" and c["result"] == 0)
+            reliability_figures.add("calls fuzzed", 1)
+        if not shadow.closed:
+            assert model.add_variable() == shadow.next_variable
+            assert model.add_constraint([], [], 0.0, "<", 0.0) == shadow.next_constraint
+    finally:
+        SCENE.model = None
+        SCENE.start()
+    del model
+    gc.collect()
+    assert fake.live_models() == live_before and fake.live_envs() == 0 and fake.bad_handles() == 0
+
+
 # Sequences on the engine, each in a process of its own (model_fuzzer.py) --------
 # The hypothesis tests above call the first methods in this process, with
 # hostile hooks; the fuzzer calls every method in sequences whose crashes and
