@@ -1,7 +1,8 @@
 """Property-based fuzzing of the whole Python surface against the fake solver and the HiGHS engine.
 
 Every method of Model is read from the module itself (model_fuzzer.model_methods): a method added later is
-fuzzed, with hostile hooks in its arguments and in seeded sequences, with no change here.
+fuzzed with no change here, on the engine with hostile hooks in its arguments and in seeded sequences, and on the
+fake with failures injected into the solver's entry points.
 
 Every call either succeeds or raises an ordinary, expected exception; a refused
 call changes nothing (no identifier used, no solver call that changes the
