@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "dynamic_library.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-using orbel::gurobi::DynamicLibrary;
+using orbel::DynamicLibrary;
 using orbel::gurobi::GurobiApi;
 using orbel::gurobi::SharedApi;
 
@@ -65,9 +66,10 @@ Options parse(int argc, char** argv) {
 class FakeControl {
 public:
     explicit FakeControl(const std::string& path) {
-        auto library = DynamicLibrary::open(path.c_str());
-        if (!library) return;
-        library_.emplace(std::move(library).value());
+        auto opened = DynamicLibrary::open(path);
+        auto* library = std::get_if<DynamicLibrary>(&opened);
+        if (library == nullptr) return;
+        library_.emplace(std::move(*library));
         set_recording_ = entry<void (*)(int)>("fake_set_recording");
         call_count_ = entry<long long (*)()>("fake_call_count");
         clear_log_ = entry<void (*)()>("fake_clear_log");
@@ -83,8 +85,10 @@ public:
 private:
     template <class Function>
     Function entry(const char* name) const {
-        auto address = library_->symbol(name);
-        return address ? reinterpret_cast<Function>(address.value()) : nullptr;
+        Function function = nullptr;
+        orbel::LoaderMessage why;
+        library_->resolve(name, function, why);
+        return function;
     }
 
     std::optional<DynamicLibrary> library_;

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "dynamic_library.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-using orbel::gurobi::DynamicLibrary;
+using orbel::DynamicLibrary;
 
 constexpr const char* program = "highs_floor";
 
@@ -50,9 +51,8 @@ struct HighsCalls {
 private:
     template <class Function>
     static void resolve(const DynamicLibrary& library, const char* name, Function& entry) {
-        auto address = library.symbol(name);
-        if (!address) bench::die(program, std::string("the library lacks ") + name);
-        entry = reinterpret_cast<Function>(address.value());
+        orbel::LoaderMessage why;
+        if (!library.resolve(name, entry, why)) bench::die(program, std::string("the library lacks ") + name);
     }
 };
 
@@ -106,9 +106,10 @@ double build_once(const HighsCalls& calls, const HighsArrays& data, long long n)
 int main(int argc, char** argv) {
     const bench::CommonOptions options =
         bench::parse_options(program, "", argc, argv, [](auto, auto) { return false; });
-    auto library = DynamicLibrary::open(options.library.c_str());
-    if (!library) bench::die(program, "cannot load " + options.library + ": " + library.error().value_or("unknown"));
-    const HighsCalls calls(library.value());
+    auto opened = DynamicLibrary::open(options.library);
+    if (const auto* why = std::get_if<orbel::LoaderMessage>(&opened))
+        bench::die(program, "cannot load " + options.library + ": " + why->value_or("unknown"));
+    const HighsCalls calls(std::get<DynamicLibrary>(opened));
     {
         std::unique_ptr<void, HighsDestroyer> probe(calls.create(), HighsDestroyer{&calls});
         if (calls.sizeof_highs_int(probe.get()) != sizeof(HighsInt))

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "solver_c_api.h"
+#include "solver_contract.h"
 
 namespace fake {
 

@@ -22,7 +22,7 @@ int set_elements(Entry e, GRBmodel* model, const char* attrname, int datatype, i
     int code = c.check();
     const AttrDef* a = find_attr(attrname);
     if (!code && (!attrname || (len > 0 && (!ind || !values)))) code = kNullArgument;
-    if (!code && !a) code = 10004;
+    if (!code && !a) code = kUnknownAttribute;
     if (!code && (a->datatype != datatype || a->attrtype == 0 || len < 0)) code = kInvalidArgument;
     const long long bound = code ? 0 : (a->attrtype == 2 ? m->rows : m->cols);
     for (int i = 0; !code && i < len; ++i)

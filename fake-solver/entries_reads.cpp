@@ -63,7 +63,7 @@ int check_read(Call& c, GRBmodel* m, const char* attrname, int datatype, int fir
     int code = c.check();
     const AttrDef* a = find_attr(attrname);
     if (!code && !attrname) code = kNullArgument;
-    if (!code && !a) code = 10004;  // unknown attribute
+    if (!code && !a) code = kUnknownAttribute;
     if (!code && (a->datatype != datatype || a->attrtype == 0)) code = kInvalidArgument;
     if (!code && (len < 0 || (len > 0 && !values))) code = kInvalidArgument;
     const long long bound = code ? 0 : (a->attrtype == 2 ? m->rows : m->cols);
@@ -130,7 +130,7 @@ int GRBgetattrinfo(GRBmodel* model, const char* attrname, int* datatypeP, int* a
     c.f("attrname", attrname);
     int code = c.check();
     const AttrDef* a = find_attr(attrname);
-    if (!code && !a) code = 10004;
+    if (!code && !a) code = kUnknownAttribute;
     if (!code) {
         if (datatypeP) *datatypeP = a->datatype;
         if (attrtypeP) *attrtypeP = a->attrtype;
@@ -177,7 +177,7 @@ int GRBwrite(GRBmodel* model, const char* filename) {
     if (!filename && !code) code = kNullArgument;
     if (code && c.handles_ok() && filename) write_text(filename, "fake mo");
     if (!code && !write_text(filename, "fake model " + std::to_string(m->cols) + " " + std::to_string(m->rows) + "\n"))
-        code = 10013;
+        code = kFileWrite;
     return c.done(failed(k_GRBwrite, code));
 }
 
@@ -191,7 +191,7 @@ int GRBreadmodel(GRBenv* env, const char* filename, GRBmodel** modelP) {
     long long cols = 0, rows = 0;
     if (!code) {
         FILE* file = std::fopen(filename, "r");
-        if (!file || std::fscanf(file, "fake model %lld %lld", &cols, &rows) != 2) code = 10012;
+        if (!file || std::fscanf(file, "fake model %lld %lld", &cols, &rows) != 2) code = kFileRead;
         if (file) std::fclose(file);
     }
     GRBmodel* m = code ? nullptr : c.s().handles.new_model(*e, static_cast<int>(cols));

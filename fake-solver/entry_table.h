@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "solver_c_api.h"
+#include "solver_contract.h"
 
 namespace fake {
 

@@ -1,5 +1,5 @@
 // A fake of the Gurobi C library for tests. It exports every entry point that
-// solver_c_api.h declares, required and optional, records every call as JSON,
+// solver_contract.h declares, required and optional, records every call as JSON,
 // returns error codes a test injects, serves attribute values a test sets, and
 // counts environments and models. A test drives it through the fake_* control
 // API (control.cpp) and asks it for its list of entry points (entry_table.cpp).
@@ -36,7 +36,7 @@
 #include "call_log.h"
 #include "faults.h"
 #include "handles.h"
-#include "solver_c_api.h"
+#include "solver_contract.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -47,12 +47,9 @@ ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(FAKE_DECLARE)
 
 namespace fake {
 
-// Error codes the fake returns, the real library's numbers.
-constexpr int kNullArgument = 10002;  // also what a bad handle gets
-constexpr int kInvalidArgument = 10003;
-constexpr int kDataNotAvailable = 10005;
-constexpr int kIndexOutOfRange = 10006;
-constexpr int kUnknownParameter = 10007;
+// The error codes the fake returns are the real library's (kNullArgument is
+// also what a bad handle gets).
+using namespace solver_contract;
 
 struct State {
     std::mutex mu;

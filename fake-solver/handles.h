@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "parameters.h"
-#include "solver_c_api.h"
+#include "solver_contract.h"
 
 struct _GRBenv {
     long long id = 0;

@@ -30,7 +30,7 @@
 
 #include "column_form.h"
 #include "error_codes.h"
-#include "guarded.h"
+#include "entry_points/guarded.h"
 #include "input_rules.h"
 #include "model.h"
 #include "status.h"

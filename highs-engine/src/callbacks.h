@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "highs_library.h"
-#include "solver_c_api.h"
+#include "highs/highs_library.h"
+#include "solver_contract.h"
 
 namespace velarix::highs {
 

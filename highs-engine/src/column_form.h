@@ -22,7 +22,7 @@
 #include <limits>
 
 #include "error_codes.h"
-#include "highs_library.h"
+#include "highs/highs_library.h"
 
 namespace velarix::highs {
 

@@ -19,17 +19,11 @@ inline bool name_too_long(const char* name) {
 
 // The type letter as stored (upper case), or '\0' for a letter Gurobi does not know.
 inline char type_letter(char t) {
-    switch (t) {
-        case 'C': case 'c': return 'C';
-        case 'B': case 'b': return 'B';
-        case 'I': case 'i': return 'I';
-        case 'S': case 's': return 'S';
-        case 'N': case 'n': return 'N';
-        default: return '\0';
-    }
+    const char upper = t >= 'a' && t <= 'z' ? static_cast<char>(t - 'a' + 'A') : t;
+    return upper != '\0' && std::strchr(kVariableTypes, upper) != nullptr ? upper : '\0';
 }
 
-inline bool is_sense(char sense) { return sense == '<' || sense == '>' || sense == '='; }
+inline bool is_sense(char sense) { return sense != '\0' && std::strchr(kSenses, sense) != nullptr; }
 
 // A right-hand side at or beyond Gurobi's infinity is infinite.
 inline double gurobi_rhs(double rhs) {

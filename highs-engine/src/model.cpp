@@ -11,7 +11,7 @@
 #include "buffers.h"
 #include "column_form.h"
 #include "error_codes.h"
-#include "guarded.h"
+#include "entry_points/guarded.h"
 #include "input_rules.h"
 #include "parameters.h"
 #include "status.h"

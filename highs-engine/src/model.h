@@ -18,7 +18,7 @@
 #include "environment.h"
 #include "growable_array.h"
 #include "error_codes.h"
-#include "highs_library.h"
+#include "highs/highs_library.h"
 #include "names.h"
 #include "stored_values.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "highs_library.h"
+#include "highs/highs_library.h"
 #include "parameter_table.h"
 
 namespace velarix::highs {

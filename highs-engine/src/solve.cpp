@@ -11,7 +11,7 @@
 #include "column_form.h"
 #include "deadline.h"
 #include "error_codes.h"
-#include "guarded.h"
+#include "entry_points/guarded.h"
 #include "input_rules.h"
 #include "model.h"
 #include "objective_scale.h"

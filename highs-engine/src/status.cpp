@@ -1,7 +1,7 @@
 #include "status.h"
 
 #include "error_codes.h"
-#include "highs_library.h"
+#include "highs/highs_library.h"
 
 namespace velarix::highs {
 

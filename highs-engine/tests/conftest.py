@@ -12,17 +12,10 @@ from pathlib import Path
 import pytest
 
 from engine_driver import Env, Model, load, open_env
-from fake_solver import build_test_support
-
-
-@pytest.fixture(scope="session", autouse=True)
-def test_support() -> None:
-    """The fake solver, whose list of entry points the driver reads, built before any test."""
-    build_test_support()
 
 
 @pytest.fixture(scope="session")
-def lib(test_support: None) -> C.CDLL:
+def lib() -> C.CDLL:
     return load()
 
 

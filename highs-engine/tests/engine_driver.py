@@ -12,27 +12,28 @@ from typing import Any
 
 import velarix_gurobi_highs
 
+ROOT = Path(__file__).resolve().parents[2]
 
 
-def _fake_solver_module() -> Any:
-    """The module tests' fake_solver.py, also in a child interpreter whose path lacks its folder."""
+def _module(name: str, path: Path) -> Any:
+    """The module `name` from `path`, also in a child interpreter whose path lacks its folder."""
     import importlib.util
     import sys
 
-    if "fake_solver" in sys.modules:
-        return sys.modules["fake_solver"]
-    path = Path(__file__).resolve().parents[2] / "python" / "velarix-gurobi" / "tests" / "fake_solver.py"
-    spec = importlib.util.spec_from_file_location("fake_solver", path)
+    if name in sys.modules:
+        return sys.modules[name]
+    spec = importlib.util.spec_from_file_location(name, path)
     assert spec is not None and spec.loader is not None
     module = importlib.util.module_from_spec(spec)
-    sys.modules["fake_solver"] = module
+    sys.modules[name] = module
     spec.loader.exec_module(module)
     return module
 
 
-# The signatures come from the fake solver's list (fake_solver.py).
-FakeSolver = _fake_solver_module().FakeSolver
-fake_library = _fake_solver_module().fake_library
+# The entry points and their signatures as the contract's mirror reads them,
+# in ctypes terms as the fake solver's tests spell them (fake_solver.py).
+ENTRY_POINTS = _module("solver_contract", ROOT / "common" / "contract" / "solver_contract.py").ENTRY_POINTS
+EntryPoint = _module("fake_solver", ROOT / "python" / "velarix-gurobi" / "tests" / "fake_solver.py").EntryPoint
 
 INF = float("inf")
 
@@ -59,97 +60,14 @@ def load() -> C.CDLL:
 
 
 def declare(lib: C.CDLL) -> C.CDLL:
-    """Declares the signatures as solver_c_api.h gives them, through the fake solver's list, and those of the
-    entry points the engine serves beyond it (its own table, which wins where both list one).
-
-    The fake of the test-support build must exist (the conftest builds it).
-    """
-    declared = FakeSolver(fake_library(build=False)).entry_points
-    P, I, D = C.c_void_p, C.c_int, C.c_double
-    S, PI, PD, PC = C.c_char_p, C.POINTER(C.c_int), C.POINTER(C.c_double), C.POINTER(C.c_char)
-    engine = {
-        "GRBloadenv": (I, [C.POINTER(P), S]),
-        "GRBemptyenv": (I, [C.POINTER(P)]),
-        "GRBstartenv": (I, [P]),
-        "GRBfreeenv": (None, [P]),
-        "GRBgetenv": (P, [P]),
-        "GRBnewmodel": (I, [P, C.POINTER(P), S, I, PD, PD, PD, C.c_char_p, C.POINTER(S)]),
-        "GRBfreemodel": (I, [P]),
-        "GRBaddvar": (I, [P, I, PI, PD, D, D, D, C.c_char, S]),
-        "GRBaddvars": (I, [P, I, I, PI, PI, PD, PD, PD, PD, C.c_char_p, C.POINTER(S)]),
-        "GRBaddconstr": (I, [P, I, PI, PD, C.c_char, D, S]),
-        "GRBaddconstrs": (I, [P, I, I, PI, PI, PD, C.c_char_p, PD, C.POINTER(S)]),
-        "GRBgetintattr": (I, [P, S, PI]),
-        "GRBsetintattr": (I, [P, S, I]),
-        "GRBgetdblattr": (I, [P, S, PD]),
-        "GRBsetdblattr": (I, [P, S, D]),
-        "GRBgetstrattr": (I, [P, S, C.POINTER(S)]),
-        "GRBsetstrattr": (I, [P, S, S]),
-        "GRBgetdblattrarray": (I, [P, S, I, I, PD]),
-        "GRBsetdblattrarray": (I, [P, S, I, I, PD]),
-        "GRBgetdblattrelement": (I, [P, S, I, PD]),
-        "GRBsetdblattrelement": (I, [P, S, I, D]),
-        "GRBgetcharattrelement": (I, [P, S, I, PC]),
-        "GRBgetattrinfo": (I, [P, S, PI, PI, PI]),
-        "GRBgetintattrarray": (I, [P, S, I, I, PI]),
-        "GRBgetintattrlist": (I, [P, S, I, PI, PI]),
-        "GRBgetintattrelement": (I, [P, S, I, PI]),
-        "GRBsetintattrarray": (I, [P, S, I, I, PI]),
-        "GRBsetintattrlist": (I, [P, S, I, PI, PI]),
-        "GRBsetintattrelement": (I, [P, S, I, I]),
-        "GRBgetdblattrlist": (I, [P, S, I, PI, PD]),
-        "GRBsetdblattrlist": (I, [P, S, I, PI, PD]),
-        "GRBgetcharattrarray": (I, [P, S, I, I, PC]),
-        "GRBgetcharattrlist": (I, [P, S, I, PI, PC]),
-        "GRBsetcharattrarray": (I, [P, S, I, I, PC]),
-        "GRBsetcharattrlist": (I, [P, S, I, PI, PC]),
-        "GRBsetcharattrelement": (I, [P, S, I, C.c_char]),
-        "GRBgetstrattrarray": (I, [P, S, I, I, C.POINTER(S)]),
-        "GRBgetstrattrlist": (I, [P, S, I, PI, C.POINTER(S)]),
-        "GRBgetstrattrelement": (I, [P, S, I, C.POINTER(S)]),
-        "GRBsetstrattrarray": (I, [P, S, I, I, C.POINTER(S)]),
-        "GRBsetstrattrlist": (I, [P, S, I, PI, C.POINTER(S)]),
-        "GRBsetstrattrelement": (I, [P, S, I, S]),
-        "GRBchgcoeffs": (I, [P, I, PI, PI, PD]),
-        "GRBgetcoeff": (I, [P, I, I, PD]),
-        "GRBdelvars": (I, [P, I, PI]),
-        "GRBdelconstrs": (I, [P, I, PI]),
-        "GRBcomputeIIS": (I, [P]),
-        "GRBwrite": (I, [P, S]),
-        "GRBreadmodel": (I, [P, S, C.POINTER(P)]),
-        "GRBoptimize": (I, [P]),
-        "GRBupdatemodel": (I, [P]),
-        "GRBterminate": (None, [P]),
-        "GRBgetdblparam": (I, [P, S, PD]),
-        "GRBgetintparam": (I, [P, S, PI]),
-        "GRBgetstrparam": (I, [P, S, C.c_char_p]),
-        "GRBsetdblparam": (I, [P, S, D]),
-        "GRBsetintparam": (I, [P, S, I]),
-        "GRBsetstrparam": (I, [P, S, S]),
-        "GRBsetparam": (I, [P, S, S]),
-        "GRBversion": (None, [PI, PI, PI]),
-        "GRBaddqpterms": (I, [P, I, PI, PI, PD]),
-        "GRBdelq": (I, [P]),
-        "GRBaddsos": (I, [P, I, I, PI, PI, PI, PD]),
-        "GRBdelsos": (I, [P, I, PI]),
-        "GRBaddqconstr": (I, [P, I, PI, PD, I, PI, PI, PD, C.c_char, D, S]),
-        "GRBdelqconstrs": (I, [P, I, PI]),
-        "GRBaddgenconstrNL": (I, [P, S, I, I, PI, PD, PI]),
-        "GRBdelgenconstrs": (I, [P, I, PI]),
-        "GRBconverttofixed": (I, [P]),
-        "GRBgetvarbyname": (I, [P, S, PI]),
-        "GRBgetconstrbyname": (I, [P, S, PI]),
-        "GRBgetvars": (I, [P, PI, PI, PI, PD, I, I]),
-        "GRBgetconstrs": (I, [P, PI, PI, PI, PD, I, I]),
-        "GRBgetparamtype": (I, [P, S]),
-        "GRBread": (I, [P, S]),
-        "GRBreset": (I, [P, I]),
-        "GRBsetobjectiven": (I, [P, I, I, D, D, D, S, D, I, PI, PD]),
-    }
-    # An optional entry point the engine does not export is one a library may lack.
-    signatures = {entry.name: entry.ctypes_signature() for entry in declared
-                  if entry.required or hasattr(lib, entry.name)} | engine | CALLBACK_ENTRY_POINTS
-    for name, (restype, argtypes) in signatures.items():
+    """Declares every entry point's signature as solver_contract.h gives it (read by the contract's mirror),
+    those that take a callback with ctypes function types."""
+    signatures = {}
+    for group in ("required", "optional", "engine", "dropin"):
+        for entry in ENTRY_POINTS[group]:
+            signatures[entry.name] = EntryPoint(entry.name, group == "required", entry.result,
+                                                entry.parameters).ctypes_signature()
+    for name, (restype, argtypes) in (signatures | CALLBACK_ENTRY_POINTS).items():
         fn = getattr(lib, name)
         fn.restype, fn.argtypes = restype, argtypes
     return lib
@@ -350,8 +268,9 @@ def child_environment(environ: dict[str, str] | None = None) -> dict[str, str]:
     """`environ` (default: this process's), for a child interpreter that imports this module."""
     env = dict(os.environ if environ is None else environ)
     here = Path(__file__).resolve().parent
-    # This folder, and the module tests' folder for the fake solver's list.
-    folders = [str(here), str(here.parents[1] / "python" / "velarix-gurobi" / "tests")]
+    # This folder, the module tests' folder for the fake solver's list, and the contract's mirror.
+    folders = [str(here), str(here.parents[1] / "python" / "velarix-gurobi" / "tests"),
+               str(here.parents[1] / "common" / "contract")]
     env["PYTHONPATH"] = os.pathsep.join(filter(None, [*folders, env.get("PYTHONPATH")]))
     return env
 

@@ -16,6 +16,7 @@ from engine_driver import INF, Env, Model, SolverError, ok, read_model
 
 gp = pytest.importorskip("gurobipy")
 
+from solver_contract import ERROR
 from test_engine_fidelity import CASES, Case, build_engine, build_grb, grb_env, grb_model, same  # noqa: E402, F401
 
 
@@ -62,10 +63,10 @@ def test_a_mip_has_slacks_but_no_duals(grb_model: Any, engine_model: Model) -> N
     for name in ("Pi", "RC"):
         with pytest.raises(SolverError) as refused:
             engine_model.values("dbl", name)
-        assert refused.value.code == 10005
+        assert refused.value.code == ERROR.DATA_NOT_AVAILABLE
         with pytest.raises(gp.GurobiError) as theirs:
             grb_model.getAttr(name, grb_model.getConstrs() if name == "Pi" else grb_model.getVars())
-        assert theirs.value.errno == 10005
+        assert theirs.value.errno == ERROR.DATA_NOT_AVAILABLE
 
 
 # Changes: the same calls on both, read before the update (the old model) and after it.
@@ -218,7 +219,7 @@ def test_infeasible_subsystem_agrees(grb_model: Any, engine_model: Model, name: 
     engine_model.update()
     with pytest.raises(SolverError) as refused:
         engine_model.values("int", "IISLB")
-    assert refused.value.code == 10005
+    assert refused.value.code == ERROR.DATA_NOT_AVAILABLE
 
 
 def test_infeasible_subsystem_of_a_feasible_model_is_refused(grb_model: Any, engine_model: Model) -> None:
@@ -226,7 +227,7 @@ def test_infeasible_subsystem_of_a_feasible_model_is_refused(grb_model: Any, eng
     build_engine(engine_model, SMALL)
     with pytest.raises(gp.GurobiError) as theirs:
         grb_model.computeIIS()
-    assert engine_model.code("GRBcomputeIIS") == theirs.value.errno == 10015
+    assert engine_model.code("GRBcomputeIIS") == theirs.value.errno == ERROR.IIS_FEASIBLE
     with pytest.raises(SolverError):
         engine_model.values("int", "IISConstr")
 
@@ -277,7 +278,7 @@ def test_files_gurobi_writes_the_engine_reads(grb_env: Any, grb_model: Any, lib:
     try:
         m = read_model(lib, env, path)
     except SolverError as error:
-        if ext.endswith(".gz") and error.code == 10024:
+        if ext.endswith(".gz") and error.code == ERROR.NOT_SUPPORTED:
             pytest.skip("the engine was built without zlib's headers, so it refuses compressed files")
         raise
     theirs = gp.read(path, env=grb_env)
@@ -310,7 +311,8 @@ def test_solution_and_start_files_are_gurobis_text(grb_model: Any, engine_model:
     for ext in ("sol", "mst"):
         with pytest.raises(gp.GurobiError) as refused:
             grb_model.write(str(tmp_path / f"g.{ext}"))
-        assert engine_model.code("GRBwrite", str(tmp_path / f"e.{ext}").encode()) == refused.value.errno == 10005
+        code = engine_model.code("GRBwrite", str(tmp_path / f"e.{ext}").encode())
+        assert code == refused.value.errno == ERROR.DATA_NOT_AVAILABLE
     grb_model.optimize()
     engine_model.optimize()
     x = dict(zip("xyz", engine_model.values("dbl", "X")))
@@ -328,10 +330,10 @@ def test_solution_and_start_files_are_gurobis_text(grb_model: Any, engine_model:
 
 
 FILE_ERRORS = {
-    "unwritable directory": ("/nonexistent/dir/m.lp", 10013),
-    "unknown extension": ("m.xyz", 10013),
-    "no extension": ("m", 10013),
-    "compressed": ("m.lp.gz", 10024),
+    "unwritable directory": ("/nonexistent/dir/m.lp", ERROR.FILE_WRITE),
+    "unknown extension": ("m.xyz", ERROR.FILE_WRITE),
+    "no extension": ("m", ERROR.FILE_WRITE),
+    "compressed": ("m.lp.gz", ERROR.NOT_SUPPORTED),
 }
 
 
@@ -342,7 +344,7 @@ def test_a_refused_write_leaves_nothing(grb_model: Any, engine_model: Model, tmp
     ok(engine_model.add_vars(1))
     assert engine_model.code("GRBwrite", path.encode()) == code
     assert os.listdir(tmp_path) == []
-    if code == 10013:  # Gurobi's code for the same
+    if code == ERROR.FILE_WRITE:  # Gurobi's code for the same
         grb_model.addVar()
         with pytest.raises(gp.GurobiError) as theirs:
             grb_model.write(path)
@@ -353,12 +355,12 @@ def test_a_failed_rename_leaves_the_old_file(engine_model: Model, tmp_path: Path
     ok(engine_model.add_vars(1))
     target = tmp_path / "m.lp"
     target.mkdir()  # a directory where the file should go: rename fails
-    assert engine_model.code("GRBwrite", str(target).encode()) == 10013
+    assert engine_model.code("GRBwrite", str(target).encode()) == ERROR.FILE_WRITE
     assert os.listdir(tmp_path) == ["m.lp"] and target.is_dir()
 
 
-@pytest.mark.parametrize("path, code", [("/nonexistent/m.mps", 10012), ("{tmp}/m.txt", 10012),
-                                        ("{tmp}/bad.mps", 10012), ("{tmp}/m.mps.bz2", 10024)])
+@pytest.mark.parametrize("path, code", [("/nonexistent/m.mps", ERROR.FILE_READ), ("{tmp}/m.txt", ERROR.FILE_READ),
+                                        ("{tmp}/bad.mps", ERROR.FILE_READ), ("{tmp}/m.mps.bz2", ERROR.NOT_SUPPORTED)])
 def test_unreadable_files_are_refused(lib: C.CDLL, env: Env, tmp_path: Path, path: str, code: int) -> None:
     (tmp_path / "bad.mps").write_text("ROWS\n garbage garbage garbage\nCOLUMNS\n x\n")
     handle = C.c_void_p(1234)
@@ -372,45 +374,55 @@ def _one(ctype: Any, *values: Any) -> Any:
 
 
 REFUSALS: dict[str, tuple[Callable[[C.CDLL, Any], int], int]] = {
-    "unknown attribute": (lambda lib, h: lib.GRBgetdblattrarray(h, b"NoSuch", 0, 1, _one(C.c_double, 0)), 10004),
+    "unknown attribute": (lambda lib, h: lib.GRBgetdblattrarray(h, b"NoSuch", 0, 1, _one(C.c_double, 0)),
+                          ERROR.UNKNOWN_ATTRIBUTE),
     "model attribute by element": (lambda lib, h: lib.GRBgetdblattrelement(h, b"ObjVal", 0, C.byref(C.c_double())),
-                                   10003),
-    "wrong type": (lambda lib, h: lib.GRBgetintattrarray(h, b"LB", 0, 1, _one(C.c_int, 0)), 10003),
-    "read-only": (lambda lib, h: lib.GRBsetdblattrlist(h, b"X", 1, _one(C.c_int, 0), _one(C.c_double, 1)), 10003),
-    "read-only int": (lambda lib, h: lib.GRBsetintattrelement(h, b"IISConstr", 0, 1), 10003),
+                                   ERROR.INVALID_ARGUMENT),
+    "wrong type": (lambda lib, h: lib.GRBgetintattrarray(h, b"LB", 0, 1, _one(C.c_int, 0)), ERROR.INVALID_ARGUMENT),
+    "read-only": (lambda lib, h: lib.GRBsetdblattrlist(h, b"X", 1, _one(C.c_int, 0), _one(C.c_double, 1)),
+                  ERROR.INVALID_ARGUMENT),
+    "read-only int": (lambda lib, h: lib.GRBsetintattrelement(h, b"IISConstr", 0, 1), ERROR.INVALID_ARGUMENT),
     "NaN bound in a list": (lambda lib, h: lib.GRBsetdblattrlist(h, b"UB", 2, _one(C.c_int, 0, 1),
-                                                                 _one(C.c_double, 7.0, math.nan)), 10003),
-    "NaN right-hand side": (lambda lib, h: lib.GRBsetdblattrelement(h, b"RHS", 0, math.nan), 10003),
-    "NaN start": (lambda lib, h: lib.GRBsetdblattrarray(h, b"Start", 0, 2, _one(C.c_double, 1.0, math.nan)), 10003),
+                                                                 _one(C.c_double, 7.0, math.nan)),
+                            ERROR.INVALID_ARGUMENT),
+    "NaN right-hand side": (lambda lib, h: lib.GRBsetdblattrelement(h, b"RHS", 0, math.nan), ERROR.INVALID_ARGUMENT),
+    "NaN start": (lambda lib, h: lib.GRBsetdblattrarray(h, b"Start", 0, 2, _one(C.c_double, 1.0, math.nan)),
+                  ERROR.INVALID_ARGUMENT),
     "bad type letter": (lambda lib, h: lib.GRBsetcharattrarray(h, b"VType", 0, 2, C.create_string_buffer(b"IQ", 2)),
-                        10003),
-    "bad sense": (lambda lib, h: lib.GRBsetcharattrelement(h, b"Sense", 0, b"L"), 10003),
+                        ERROR.INVALID_ARGUMENT),
+    "bad sense": (lambda lib, h: lib.GRBsetcharattrelement(h, b"Sense", 0, b"L"), ERROR.INVALID_ARGUMENT),
     "name too long": (lambda lib, h: lib.GRBsetstrattrlist(h, b"VarName", 2, _one(C.c_int, 0, 1),
-                                                           _one(C.c_char_p, b"ok", b"x" * 256)), 10003),
+                                                           _one(C.c_char_p, b"ok", b"x" * 256)),
+                      ERROR.INVALID_ARGUMENT),
     "index out of range": (lambda lib, h: lib.GRBsetdblattrlist(h, b"LB", 2, _one(C.c_int, 0, 2),
-                                                                _one(C.c_double, 1.0, 1.0)), 10006),
+                                                                _one(C.c_double, 1.0, 1.0)), ERROR.INDEX_OUT_OF_RANGE),
     "negative index": (lambda lib, h: lib.GRBgetcharattrlist(h, b"VType", 1, _one(C.c_int, -1),
-                                                             C.create_string_buffer(1)), 10006),
+                                                             C.create_string_buffer(1)), ERROR.INDEX_OUT_OF_RANGE),
     "range past the end": (lambda lib, h: lib.GRBgetstrattrarray(h, b"VarName", 1, 2, _one(C.c_char_p, None, None)),
-                           10006),
-    "negative length": (lambda lib, h: lib.GRBgetdblattrarray(h, b"LB", 0, -1, _one(C.c_double, 0)), 10003),
-    "null index list": (lambda lib, h: lib.GRBgetdblattrlist(h, b"LB", 1, None, _one(C.c_double, 0)), 10002),
-    "null values": (lambda lib, h: lib.GRBgetdblattrarray(h, b"LB", 0, 1, None), 10002),
-    "null attribute name": (lambda lib, h: lib.GRBgetdblattrarray(h, None, 0, 1, _one(C.c_double, 0)), 10002),
+                           ERROR.INDEX_OUT_OF_RANGE),
+    "negative length": (lambda lib, h: lib.GRBgetdblattrarray(h, b"LB", 0, -1, _one(C.c_double, 0)),
+                        ERROR.INVALID_ARGUMENT),
+    "null index list": (lambda lib, h: lib.GRBgetdblattrlist(h, b"LB", 1, None, _one(C.c_double, 0)),
+                        ERROR.NULL_ARGUMENT),
+    "null values": (lambda lib, h: lib.GRBgetdblattrarray(h, b"LB", 0, 1, None), ERROR.NULL_ARGUMENT),
+    "null attribute name": (lambda lib, h: lib.GRBgetdblattrarray(h, None, 0, 1, _one(C.c_double, 0)),
+                            ERROR.NULL_ARGUMENT),
     "coefficient NaN": (lambda lib, h: lib.GRBchgcoeffs(h, 2, _one(C.c_int, 0, 0), _one(C.c_int, 0, 1),
-                                                        _one(C.c_double, 5.0, math.nan)), 10003),
+                                                        _one(C.c_double, 5.0, math.nan)), ERROR.INVALID_ARGUMENT),
     "coefficient infinite": (lambda lib, h: lib.GRBchgcoeffs(h, 1, _one(C.c_int, 0), _one(C.c_int, 1),
-                                                             _one(C.c_double, INF)), 10003),
+                                                             _one(C.c_double, INF)), ERROR.INVALID_ARGUMENT),
     "coefficient row out of range": (lambda lib, h: lib.GRBchgcoeffs(h, 1, _one(C.c_int, 1), _one(C.c_int, 0),
-                                                                     _one(C.c_double, 1.0)), 10006),
-    "coefficient count negative": (lambda lib, h: lib.GRBchgcoeffs(h, -1, None, None, None), 10003),
-    "getcoeff out of range": (lambda lib, h: lib.GRBgetcoeff(h, 0, 2, C.byref(C.c_double())), 10006),
-    "getcoeff null": (lambda lib, h: lib.GRBgetcoeff(h, 0, 0, None), 10002),
-    "delete a column out of range": (lambda lib, h: lib.GRBdelvars(h, 2, _one(C.c_int, 0, 5)), 10006),
-    "delete a row out of range": (lambda lib, h: lib.GRBdelconstrs(h, 1, _one(C.c_int, -1)), 10006),
-    "delete with a null list": (lambda lib, h: lib.GRBdelvars(h, 1, None), 10002),
-    "info of an unknown attribute": (lambda lib, h: lib.GRBgetattrinfo(h, b"NoSuch", None, None, None), 10004),
-    "write to no file": (lambda lib, h: lib.GRBwrite(h, None), 10002),
+                                                                     _one(C.c_double, 1.0)), ERROR.INDEX_OUT_OF_RANGE),
+    "coefficient count negative": (lambda lib, h: lib.GRBchgcoeffs(h, -1, None, None, None), ERROR.INVALID_ARGUMENT),
+    "getcoeff out of range": (lambda lib, h: lib.GRBgetcoeff(h, 0, 2, C.byref(C.c_double())), ERROR.INDEX_OUT_OF_RANGE),
+    "getcoeff null": (lambda lib, h: lib.GRBgetcoeff(h, 0, 0, None), ERROR.NULL_ARGUMENT),
+    "delete a column out of range": (lambda lib, h: lib.GRBdelvars(h, 2, _one(C.c_int, 0, 5)),
+                                     ERROR.INDEX_OUT_OF_RANGE),
+    "delete a row out of range": (lambda lib, h: lib.GRBdelconstrs(h, 1, _one(C.c_int, -1)), ERROR.INDEX_OUT_OF_RANGE),
+    "delete with a null list": (lambda lib, h: lib.GRBdelvars(h, 1, None), ERROR.NULL_ARGUMENT),
+    "info of an unknown attribute": (lambda lib, h: lib.GRBgetattrinfo(h, b"NoSuch", None, None, None),
+                                     ERROR.UNKNOWN_ATTRIBUTE),
+    "write to no file": (lambda lib, h: lib.GRBwrite(h, None), ERROR.NULL_ARGUMENT),
 }
 
 

@@ -7,6 +7,7 @@ from __future__ import annotations
 import ctypes as C
 
 from engine_driver import Model, ok
+from solver_contract import ERROR
 
 
 def test_each_call_gets_its_own_names_answer_after_another_was_found(engine_model: Model) -> None:
@@ -18,11 +19,13 @@ def test_each_call_gets_its_own_names_answer_after_another_was_found(engine_mode
         ok(lib.GRBsetdblattrelement(h, name, k, 2.0 + k))
     # Each found right after another row: its own answer, not the last row's.
     steps = [
-        (lambda: lib.GRBgetintattr(h, b"Obj", C.byref(number)), 10003),  # the row found last, of another kind
-        (lambda: lib.GRBgetdblattrelement(h, b"NoSuch", 0, C.byref(value)), 10004),
-        (lambda: lib.GRBgetdblattrelement(h, b"Ob", 0, C.byref(value)), 10004),  # a prefix is no match
+        (lambda: lib.GRBgetintattr(h, b"Obj", C.byref(number)),
+         ERROR.INVALID_ARGUMENT),  # the row found last, of another kind
+        (lambda: lib.GRBgetdblattrelement(h, b"NoSuch", 0, C.byref(value)), ERROR.UNKNOWN_ATTRIBUTE),
+        (lambda: lib.GRBgetdblattrelement(h, b"Ob", 0, C.byref(value)),
+         ERROR.UNKNOWN_ATTRIBUTE),  # a prefix is no match
         (lambda: lib.GRBgetdblattrelement(h, b"UB", 2, C.byref(value)), 0),
-        (lambda: lib.GRBgetdblattrelement(h, None, 2, C.byref(value)), 10002),
+        (lambda: lib.GRBgetdblattrelement(h, None, 2, C.byref(value)), ERROR.NULL_ARGUMENT),
         (lambda: lib.GRBgetintattr(h, b"NumVars", C.byref(number)), 0),
     ]
     for call, code in steps:

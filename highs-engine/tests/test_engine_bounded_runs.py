@@ -13,6 +13,7 @@ from pathlib import Path
 
 import pytest
 from engine_driver import Model, child_environment, ok
+from solver_contract import ERROR
 
 TOOLS = Path(__file__).resolve().parents[1] / "tools"
 
@@ -67,7 +68,8 @@ def test_iis_minimal_before_any_iis(engine_model: Model) -> None:
     ok(engine_model.add_vars(1))
     engine_model.update()
     value = C.c_int()
-    assert engine_model.lib.GRBgetintattr(engine_model.handle, b"IISMinimal", C.byref(value)) == 10005
+    code = engine_model.lib.GRBgetintattr(engine_model.handle, b"IISMinimal", C.byref(value))
+    assert code == ERROR.DATA_NOT_AVAILABLE
 
 
 PRESOLVE_ON_HIGHS = """

@@ -16,6 +16,7 @@ from typing import Any
 import pytest
 
 from engine_driver import CALLBACK, LOG_CALLBACK, Model
+from solver_contract import ERROR
 
 # Gurobi's `where` and `what` codes.
 SIMPLEX, MIP, MIPSOL, MIPNODE, MESSAGE, BARRIER = 2, 3, 4, 5, 6, 7
@@ -27,8 +28,6 @@ BARRIER_ITRCNT = 7001
 
 GRB_INFINITY, GRB_UNDEFINED = 1e100, 1e101
 INTERRUPTED, TIME_LIMIT = 11, 9
-ERROR_CALLBACK, ERROR_IN_PROGRESS, ERROR_NOT_SUPPORTED, ERROR_NULL = 10011, 10017, 10024, 10002
-ERROR_UNKNOWN_PARAMETER = 10007
 
 
 @dataclass
@@ -213,7 +212,7 @@ def test_a_callback_that_stops_ends_the_solve_interrupted(engine_model: Model, s
     rec.install(m)
     code = m.lib.GRBoptimize(m.handle)
     # A failing callback makes the call fail; either way the result is readable.
-    assert code == (ERROR_CALLBACK if stop == "return code" else 0)
+    assert code == (ERROR.CALLBACK_ERROR if stop == "return code" else 0)
     assert m.int_attr("Status") == INTERRUPTED
     # HiGHS stops at its next check; the incumbent is the last one the callback saw.
     assert m.int_attr("SolCount") == 1 and m.dbl_attr("ObjVal") == rec.of(MIPSOL)[-1]
@@ -284,10 +283,11 @@ def test_cbget_answers_out_of_place_and_unsupplied_values_with_codes(engine_mode
     Recorder(m.lib, body).install(m)
     assert m.optimize() == 2
     assert {name: code for name, (code, _) in answers.items()} == {
-        "wrong where": ERROR_CALLBACK, "what of another where": ERROR_CALLBACK, "unknown what": ERROR_CALLBACK,
-        "unsupplied what": ERROR_NOT_SUPPORTED, "unsupplied anywhere": ERROR_NOT_SUPPORTED,
-        "null result": ERROR_NULL, "foreign cbdata": ERROR_NULL, "null cbdata": ERROR_NULL,
-        "cut": ERROR_CALLBACK, "proceed": 0,
+        "wrong where": ERROR.CALLBACK_ERROR, "what of another where": ERROR.CALLBACK_ERROR,
+        "unknown what": ERROR.CALLBACK_ERROR,
+        "unsupplied what": ERROR.NOT_SUPPORTED, "unsupplied anywhere": ERROR.NOT_SUPPORTED,
+        "null result": ERROR.NULL_ARGUMENT, "foreign cbdata": ERROR.NULL_ARGUMENT, "null cbdata": ERROR.NULL_ARGUMENT,
+        "cut": ERROR.CALLBACK_ERROR, "proceed": 0,
     }
     assert "MIP_NODLFT" in answers["unsupplied what"][1] and "unexplored nodes" in answers["unsupplied what"][1]
     assert "only where MIPNODE" in answers["cut"][1]
@@ -298,17 +298,17 @@ def test_cb_entry_points_outside_a_callback_and_on_bad_handles_give_codes(lib: C
     v = C.c_double()
     x = (C.c_double * 1)(0.0)
     for cbdata in (None, stale):
-        assert lib.GRBcbget(cbdata, MIP, MIP_OBJBST, C.byref(v)) == ERROR_NULL
-        assert lib.GRBcbsolution(cbdata, x, C.byref(v)) == ERROR_NULL
-        assert lib.GRBcbproceed(cbdata) == ERROR_NULL
-        assert lib.GRBcbsetparam(cbdata, b"TimeLimit", b"1") == ERROR_NULL
-        assert lib.GRBcbcut(cbdata, 0, None, None, b"<", 0.0) == ERROR_NULL
-        assert lib.GRBcblazy(cbdata, 0, None, None, b"<", 0.0) == ERROR_NULL
+        assert lib.GRBcbget(cbdata, MIP, MIP_OBJBST, C.byref(v)) == ERROR.NULL_ARGUMENT
+        assert lib.GRBcbsolution(cbdata, x, C.byref(v)) == ERROR.NULL_ARGUMENT
+        assert lib.GRBcbproceed(cbdata) == ERROR.NULL_ARGUMENT
+        assert lib.GRBcbsetparam(cbdata, b"TimeLimit", b"1") == ERROR.NULL_ARGUMENT
+        assert lib.GRBcbcut(cbdata, 0, None, None, b"<", 0.0) == ERROR.NULL_ARGUMENT
+        assert lib.GRBcblazy(cbdata, 0, None, None, b"<", 0.0) == ERROR.NULL_ARGUMENT
     rec = Recorder(lib)
     log = LOG_CALLBACK(lambda msg, data: 0)
     for handle in (None, stale):
-        assert lib.GRBsetcallbackfunc(handle, rec.function, None) == ERROR_NULL
-        assert lib.GRBsetlogcallbackfunc(handle, log, None) == ERROR_NULL
+        assert lib.GRBsetcallbackfunc(handle, rec.function, None) == ERROR.NULL_ARGUMENT
+        assert lib.GRBsetlogcallbackfunc(handle, log, None) == ERROR.NULL_ARGUMENT
 
 
 def test_a_user_solution_is_checked_at_once_where_mipnode_and_kept_where_mip(engine_model: Model) -> None:
@@ -355,7 +355,7 @@ def test_a_user_solution_is_checked_at_once_where_mipnode_and_kept_where_mip(eng
     code, completed = at_node["partial"]
     assert code == 0 and completed < GRB_UNDEFINED
     assert rec.of(MIP)[0] == (0, GRB_UNDEFINED)
-    assert set(rec.of(MESSAGE)) == {ERROR_CALLBACK}
+    assert set(rec.of(MESSAGE)) == {ERROR.CALLBACK_ERROR}
     # HiGHS's log marks a solution it took from the user with "X"; the best one
     # given is then an incumbent, and shown as MIPSOL as Gurobi does.
     assert any(re.match(rb"\s*X\s", line) for line in lines)
@@ -382,8 +382,9 @@ def test_cbsetparam_changes_the_time_limit_alone(engine_model: Model) -> None:
     m.env.set("LogToConsole", 0)
     Recorder(m.lib, body).install(m)
     assert m.optimize() == TIME_LIMIT
-    assert answers == {"message": ERROR_CALLBACK, "MIPGap 0.5": ERROR_CALLBACK,
-                       "NoSuchParameter 1": ERROR_UNKNOWN_PARAMETER, "TimeLimit -1": 10008, "TimeLimit": 0}
+    assert answers == {"message": ERROR.CALLBACK_ERROR, "MIPGap 0.5": ERROR.CALLBACK_ERROR,
+                       "NoSuchParameter 1": ERROR.UNKNOWN_PARAMETER, "TimeLimit -1": ERROR.VALUE_OUT_OF_RANGE,
+                       "TimeLimit": 0}
     assert m.env.get_dbl("TimeLimit") == 0.0
 
 
@@ -407,9 +408,8 @@ def test_the_model_refuses_changes_from_inside_its_own_solve(engine_model: Model
 
     Recorder(m.lib, body).install(m)
     assert m.optimize() == 2
-    assert answers == {"read NumVars": 0, "update": ERROR_IN_PROGRESS, "optimize": ERROR_IN_PROGRESS,
-                       "free": ERROR_IN_PROGRESS, "set callback": ERROR_IN_PROGRESS, "write": ERROR_IN_PROGRESS,
-                       "reset": ERROR_IN_PROGRESS, "fix": ERROR_IN_PROGRESS}
+    refused = ("update", "optimize", "free", "set callback", "write", "reset", "fix")
+    assert answers == {"read NumVars": 0, **{name: ERROR.OPTIMIZATION_IN_PROGRESS for name in refused}}
     assert m.values("char", "VType", [0]) == ["B"]
     assert m.int_attr("NumVars") == 31
 
@@ -433,7 +433,7 @@ def test_an_lp_solve_calls_its_algorithm_s_where(engine_model: Model, method: in
     def body(model: Any, cbdata: Any, w: int) -> Any:
         if w == SIMPLEX:
             v = C.c_double()
-            assert m.lib.GRBcbget(cbdata, w, SPX_PRIMINF, C.byref(v)) == ERROR_NOT_SUPPORTED
+            assert m.lib.GRBcbget(cbdata, w, SPX_PRIMINF, C.byref(v)) == ERROR.NOT_SUPPORTED
             return cbget_dbl(m.lib, cbdata, w, SPX_ITRCNT), cbget_dbl(m.lib, cbdata, w, SPX_OBJVAL)
         if w == BARRIER:
             return cbget_int(m.lib, cbdata, w, BARRIER_ITRCNT), None

@@ -10,6 +10,7 @@ from pathlib import Path
 
 import pytest
 from engine_driver import Env, Model, ok
+from solver_contract import ERROR
 
 NULL = None
 UNDEFINED = 1e101
@@ -111,11 +112,11 @@ def test_coefficients_read_back_by_column_and_by_row(named: Model) -> None:
 @pytest.mark.parametrize("fn", ["GRBgetvars", "GRBgetconstrs"])
 @pytest.mark.parametrize("start, length, arrays, null_count, code", [
     (0, 0, True, False, 0),
-    (2, 2, True, False, 10006),
-    (-1, 1, True, False, 10006),
-    (0, -1, True, False, 10003),
-    (0, 1, True, True, 10002),
-    (0, 1, False, False, 10002),  # some arrays given, others not
+    (2, 2, True, False, ERROR.INDEX_OUT_OF_RANGE),
+    (-1, 1, True, False, ERROR.INDEX_OUT_OF_RANGE),
+    (0, -1, True, False, ERROR.INVALID_ARGUMENT),
+    (0, 1, True, True, ERROR.NULL_ARGUMENT),
+    (0, 1, False, False, ERROR.NULL_ARGUMENT),  # some arrays given, others not
 ])
 def test_reading_coefficients_refuses_bad_slices(named: Model, fn: str, start: int, length: int, arrays: bool,
                                                  null_count: bool, code: int) -> None:
@@ -153,7 +154,7 @@ def test_reset_drops_the_result_and_with_clearall_the_start(solved_mip: Model, c
     m.update()
     ok(m.lib.GRBreset(m.handle, clearall))
     assert (m.int_attr("Status"), m.int_attr("SolCount")) == (1, 0)
-    assert m.lib.GRBgetdblattr(m.handle, b"ObjVal", C.byref(C.c_double())) == 10005
+    assert m.lib.GRBgetdblattr(m.handle, b"ObjVal", C.byref(C.c_double())) == ERROR.DATA_NOT_AVAILABLE
     assert m.values("dbl", "Start") == start
     assert m.optimize() == 2 and m.dbl_attr("ObjVal") == pytest.approx(1.5)
 
@@ -174,7 +175,7 @@ def test_converttofixed_needs_a_solution_but_leaves_an_lp_alone(engine_model: Mo
     m = engine_model
     ok(m.add_vars(1, vtype="I", obj=[1.0]))
     m.update()
-    assert m.lib.GRBconverttofixed(m.handle) == 10005
+    assert m.lib.GRBconverttofixed(m.handle) == ERROR.DATA_NOT_AVAILABLE
     assert m.values("char", "VType") == ["I"]
     ok(m.lib.GRBsetcharattrelement(m.handle, b"VType", 0, b"C"))
     assert m.optimize() == 2
@@ -214,9 +215,9 @@ def test_a_start_file_the_engine_wrote_reads_back(solved_mip: Model, tmp_path: P
 
 
 @pytest.mark.parametrize("name, exists, code", [
-    ("missing.prm", False, 10003), ("missing.mst", False, 10003),
-    ("model.mps", True, 10012), ("model.lp", True, 10012), ("file.xyz", True, 10012),
-    ("basis.bas", True, 0), ("hints.hnt", True, 10024),
+    ("missing.prm", False, ERROR.INVALID_ARGUMENT), ("missing.mst", False, ERROR.INVALID_ARGUMENT),
+    ("model.mps", True, ERROR.FILE_READ), ("model.lp", True, ERROR.FILE_READ), ("file.xyz", True, ERROR.FILE_READ),
+    ("basis.bas", True, 0), ("hints.hnt", True, ERROR.NOT_SUPPORTED),
 ])
 def test_read_refuses_what_gurobi_or_the_engine_cannot_read(engine_model: Model, tmp_path: Path, name: str,
                                                             exists: bool, code: int) -> None:
@@ -224,9 +225,9 @@ def test_read_refuses_what_gurobi_or_the_engine_cannot_read(engine_model: Model,
     if exists:
         path.write_text("x 1\n")
     assert engine_model.lib.GRBread(engine_model.handle, str(path).encode()) == code
-    if code == 10024:
+    if code == ERROR.NOT_SUPPORTED:
         assert "not supported" in error_message(engine_model)
-    assert engine_model.lib.GRBread(engine_model.handle, NULL) == 10002
+    assert engine_model.lib.GRBread(engine_model.handle, NULL) == ERROR.NULL_ARGUMENT
 
 
 I1, D1 = (C.c_int * 1)(0), (C.c_double * 1)(1.0)
@@ -243,7 +244,7 @@ REFUSED = {
 @pytest.mark.parametrize("name", REFUSED)
 def test_unsupported_additions_give_10024_and_say_what_is_missing(named: Model, name: str) -> None:
     call, words = REFUSED[name]
-    assert call(named.lib, named.handle) == 10024
+    assert call(named.lib, named.handle) == ERROR.NOT_SUPPORTED
     assert words in error_message(named)
     # Nothing was added.
     named.update()
@@ -251,7 +252,8 @@ def test_unsupported_additions_give_10024_and_say_what_is_missing(named: Model, 
 
 
 @pytest.mark.parametrize("fn", ["GRBdelqconstrs", "GRBdelgenconstrs"])
-@pytest.mark.parametrize("count, ind, code", [(0, NULL, 0), (-1, NULL, 10003), (1, NULL, 10002), (1, I1, 10006)])
+@pytest.mark.parametrize("count, ind, code", [(0, NULL, 0), (-1, NULL, ERROR.INVALID_ARGUMENT),
+                                              (1, NULL, ERROR.NULL_ARGUMENT), (1, I1, ERROR.INDEX_OUT_OF_RANGE)])
 def test_deleting_constraints_the_engine_never_holds(named: Model, fn: str, count: int, ind: object,
                                                      code: int) -> None:
     assert getattr(named.lib, fn)(named.handle, count, ind) == code
@@ -304,17 +306,18 @@ def test_quadratic_terms_wait_for_the_update_and_follow_deletions(qp: Model) -> 
 
 def test_a_quadratic_objective_with_integer_columns_is_refused_at_optimize(qp: Model) -> None:
     ok(qp.lib.GRBsetcharattrelement(qp.handle, b"VType", 0, b"I"))
-    assert qp.lib.GRBoptimize(qp.handle) == 10024
+    assert qp.lib.GRBoptimize(qp.handle) == ERROR.NOT_SUPPORTED
     assert "integer" in error_message(qp)
 
 
 @pytest.mark.parametrize("terms, code", [
-    ([(0, 2, 1.0)], 10006), ([(-1, 0, 1.0)], 10006), ([(0, 0, float("nan"))], 10003), ([(0, 0, float("inf"))], 10003),
+    ([(0, 2, 1.0)], ERROR.INDEX_OUT_OF_RANGE), ([(-1, 0, 1.0)], ERROR.INDEX_OUT_OF_RANGE),
+    ([(0, 0, float("nan"))], ERROR.INVALID_ARGUMENT), ([(0, 0, float("inf"))], ERROR.INVALID_ARGUMENT),
 ])
 def test_bad_quadratic_terms_are_refused(qp: Model, terms: list[tuple[int, int, float]], code: int) -> None:
     assert add_q(qp, terms) == code
-    assert qp.lib.GRBaddqpterms(qp.handle, -1, NULL, NULL, NULL) == 10003
-    assert qp.lib.GRBaddqpterms(qp.handle, 1, NULL, NULL, NULL) == 10002
+    assert qp.lib.GRBaddqpterms(qp.handle, -1, NULL, NULL, NULL) == ERROR.INVALID_ARGUMENT
+    assert qp.lib.GRBaddqpterms(qp.handle, 1, NULL, NULL, NULL) == ERROR.NULL_ARGUMENT
     assert qp.optimize() == 2 and qp.dbl_attr("ObjVal") == pytest.approx(1.0, abs=1e-6)
 
 
@@ -366,14 +369,14 @@ def test_sos_sets_deleted_and_members_deleted(engine_model: Model) -> None:
     ok(m.lib.GRBdelsos(m.handle, 2, (C.c_int * 2)(0, 1)))
     assert m.optimize() == 2 and m.dbl_attr("ObjVal") == pytest.approx(3.0)
     assert m.int_attr("IsMIP") == 0
-    assert m.lib.GRBdelsos(m.handle, 1, (C.c_int * 1)(0)) == 10006
+    assert m.lib.GRBdelsos(m.handle, 1, (C.c_int * 1)(0)) == ERROR.INDEX_OUT_OF_RANGE
 
 
 @pytest.mark.parametrize("sets, code", [
-    ([(1, [0, 0], [1.0, 2.0])], 10018),  # a member twice: Gurobi's code
-    ([(3, [0, 1], [1.0, 2.0])], 10003),
-    ([(1, [0, 5], [1.0, 2.0])], 10006),
-    ([(1, [0, 1], [1.0, float("nan")])], 10003),
+    ([(1, [0, 0], [1.0, 2.0])], ERROR.DUPLICATES),  # a member twice: Gurobi's code
+    ([(3, [0, 1], [1.0, 2.0])], ERROR.INVALID_ARGUMENT),
+    ([(1, [0, 5], [1.0, 2.0])], ERROR.INDEX_OUT_OF_RANGE),
+    ([(1, [0, 1], [1.0, float("nan")])], ERROR.INVALID_ARGUMENT),
 ])
 def test_bad_sos_sets_are_refused(engine_model: Model, sets: list[tuple[int, list[int], list[float]]],
                                   code: int) -> None:
@@ -389,7 +392,7 @@ def test_sos_on_a_variable_no_row_bounds_is_refused_naming_it(engine_model: Mode
     # Rows that bound a and c, and b only from below.
     ok(m.add_constr([0, 1, 2], [1.0, 1.0, 1.0], ">", 1.0))
     ok(add_sos(m, [(1, [0, 1, 2], [1.0, 2.0, 3.0])]))
-    assert m.lib.GRBoptimize(m.handle) == 10024
+    assert m.lib.GRBoptimize(m.handle) == ERROR.NOT_SUPPORTED
     assert "'b'" in error_message(m) and "infinite bound" in error_message(m)
     assert m.int_attr("Status") == 1
 
@@ -447,7 +450,7 @@ def test_a_non_convex_quadratic_objective_is_refused(engine_model: Model) -> Non
     m = engine_model
     ok(m.add_vars(2, lb=[-5.0, -5.0], ub=[5.0, 5.0]))
     ok(add_q(m, [(0, 0, 1.0), (1, 1, -1.0)]))
-    assert m.lib.GRBoptimize(m.handle) == 10024
+    assert m.lib.GRBoptimize(m.handle) == ERROR.NOT_SUPPORTED
     assert "non-convex" in error_message(m)
     assert m.int_attr("Status") == 1
 
@@ -459,7 +462,7 @@ def test_model_files_are_not_written_without_what_they_cannot_hold(engine_model:
     ok(m.add_vars(2, ub=[1.0, 1.0]))
     ok(add_sos(m, [(1, [0, 1], [1.0, 2.0])]))
     path = tmp_path / f"m.{ext}"
-    assert m.lib.GRBwrite(m.handle, str(path).encode()) == 10024
+    assert m.lib.GRBwrite(m.handle, str(path).encode()) == ERROR.NOT_SUPPORTED
     assert "not supported" in error_message(m) and not path.exists()
 
 
@@ -492,7 +495,7 @@ def test_every_client_entry_point_is_exported_and_meets_bad_handles(lib: C.CDLL)
     checked = set(model_calls(lib, None)) | set(env_calls(lib, None)) | NOT_A_CODE
     # Those that make an environment take no handle: a NULL out-pointer is their bad input.
     assert [name for name in served if name not in checked] == ["GRBemptyenv", "GRBloadenv"]
-    assert lib.GRBemptyenv(None) == 10002 and lib.GRBloadenv(None, None) == 10002
+    assert lib.GRBemptyenv(None) == ERROR.NULL_ARGUMENT and lib.GRBloadenv(None, None) == ERROR.NULL_ARGUMENT
 
 
 def test_converttofixed_drops_sos_sets_and_fixes_members_at_zero(engine_model: Model) -> None:

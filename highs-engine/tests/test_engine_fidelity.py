@@ -12,6 +12,7 @@ from typing import Any
 
 import pytest
 from engine_driver import INF, Env, Model, SolverError, ok
+from solver_contract import ERROR
 
 gp = pytest.importorskip("gurobipy")
 GRB = gp.GRB
@@ -39,7 +40,7 @@ def engine_param(env: Env, name: str) -> tuple[type, object]:
         try:
             return kind, getter(name)
         except SolverError as refused:
-            assert refused.code == 10007
+            assert refused.code == ERROR.UNKNOWN_PARAMETER
     raise AssertionError(f"{name} is no parameter of the engine")
 
 
@@ -232,7 +233,7 @@ def read(get: Callable[[], float]) -> float | None:
     try:
         return get()
     except SolverError as refused:
-        assert refused.code == 10005
+        assert refused.code == ERROR.DATA_NOT_AVAILABLE
     except (gp.GurobiError, AttributeError):
         pass
     return None
@@ -337,10 +338,11 @@ def test_status_and_error_constants(lib: C.CDLL) -> None:
     assert (GRB.OPTIMAL, GRB.INFEASIBLE, GRB.INF_OR_UNBD, GRB.UNBOUNDED) == (2, 3, 4, 5)
     assert (GRB.ITERATION_LIMIT, GRB.NODE_LIMIT, GRB.TIME_LIMIT, GRB.SOLUTION_LIMIT) == (7, 8, 9, 10)
     assert (GRB.INTERRUPTED, GRB.SUBOPTIMAL, GRB.LOADED) == (11, 13, 1)
-    errors = GRB.Error
-    assert (errors.NULL_ARGUMENT, errors.INVALID_ARGUMENT, errors.UNKNOWN_ATTRIBUTE) == (10002, 10003, 10004)
-    assert (errors.DATA_NOT_AVAILABLE, errors.INDEX_OUT_OF_RANGE, errors.UNKNOWN_PARAMETER) == (10005, 10006, 10007)
-    assert (errors.VALUE_OUT_OF_RANGE, errors.NO_LICENSE, errors.FILE_WRITE) == (10008, 10009, 10013)
+    # Every error code of the contract is Gurobi's number for it; the contract's
+    # name differs from Gurobi's in two cases.
+    gurobi_name = {"CALLBACK_ERROR": "CALLBACK", "IIS_FEASIBLE": "IIS_NOT_INFEASIBLE"}
+    assert {code.name: int(getattr(GRB.Error, gurobi_name.get(code.name, code.name))) for code in ERROR} == \
+        {code.name: int(code) for code in ERROR}
 
 
 def test_log_file_path_of_512_characters_or_more(grb_model: Any, env: Env, tmp_path: Any) -> None:
@@ -447,7 +449,8 @@ def test_x_of_a_pending_column_is_out_of_range(grb_model: Any, engine_model: Mod
     with pytest.raises(gp.GurobiError) as refused:
         grb_model.getAttr("X", [pending])
     value = C.c_double()
-    assert engine_model.lib.GRBgetdblattrelement(engine_model.handle, b"X", 1, C.byref(value)) == refused.value.errno == 10006
+    code = engine_model.lib.GRBgetdblattrelement(engine_model.handle, b"X", 1, C.byref(value))
+    assert code == refused.value.errno == ERROR.INDEX_OUT_OF_RANGE
 
 
 def test_model_name_over_255_characters_is_refused(grb_model: Any, engine_model: Model) -> None:
@@ -458,8 +461,8 @@ def test_model_name_over_255_characters_is_refused(grb_model: Any, engine_model:
     with pytest.raises(gp.GurobiError, match="Name too long") as long_var_name:
         grb_model.addVar(name="v" * 256)
         grb_model.update()
-    assert long_var_name.value.errno == 10003
-    assert engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"m" * 256) == 10003
+    assert long_var_name.value.errno == ERROR.INVALID_ARGUMENT
+    assert engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"m" * 256) == ERROR.INVALID_ARGUMENT
     grb_model.ModelName = "m" * 255
     ok(engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"m" * 255))
     grb_model.update()

@@ -17,6 +17,7 @@ from typing import Any
 
 import pytest
 from engine_driver import INF, Env, Model, SolverError
+from solver_contract import ERROR
 
 gp = pytest.importorskip("gurobipy")
 
@@ -172,7 +173,7 @@ class GurobiSide:
         except AttributeError as refused:
             # gurobipy's own check of a NaN attribute value, which the C library refuses with 10003.
             assert "Nan" in str(refused)
-            return 10003
+            return ERROR.INVALID_ARGUMENT
         return 0
 
     def add_var(self, lb: float, ub: float, obj: float, vtype: str) -> int:

@@ -10,6 +10,7 @@ from typing import Any
 
 import pytest
 from engine_driver import Model, ok
+from solver_contract import ERROR
 
 INFO_KINDS = {0: "char", 1: "int", 2: "dbl", 3: "str"}
 CTYPES = {"char": C.c_char, "int": C.c_int, "dbl": C.c_double, "str": C.c_char_p}
@@ -55,12 +56,12 @@ def test_every_gurobi_attribute_is_served_or_refused_as_unsupported(solved_mip: 
     served, refused, wrong = [], [], []
     for name in names:
         code, datatype, attrtype, settable = attr_info(m, name)
-        if code == 10024:
+        if code == ERROR.NOT_SUPPORTED:
             refused.append(name)
             assert name in m.lib.GRBgeterrormsg(m.env.handle).decode()
             # Get and set agree with the info: the same refusal, whatever the kind asked for.
-            assert get_code(m, "int", name, 0)[0] == get_code(m, "dbl", name, 1)[0] == 10024, name
-            assert set_code(m, "int", name, 0, 0) == 10024, name
+            assert get_code(m, "int", name, 0)[0] == get_code(m, "dbl", name, 1)[0] == ERROR.NOT_SUPPORTED, name
+            assert set_code(m, "int", name, 0, 0) == ERROR.NOT_SUPPORTED, name
             continue
         if code != 0:
             wrong.append((name, code))
@@ -69,18 +70,19 @@ def test_every_gurobi_attribute_is_served_or_refused_as_unsupported(solved_mip: 
         kind = INFO_KINDS[datatype]
         got, value = get_code(m, kind, name, attrtype)
         # Readable now, or a result this model lacks (10005); never another kind or an unknown name.
-        assert got in (0, 10005), (name, got)
+        assert got in (0, ERROR.DATA_NOT_AVAILABLE), (name, got)
         other = "dbl" if kind != "dbl" else "int"
-        assert get_code(m, other, name, attrtype)[0] == 10003, name
+        assert get_code(m, other, name, attrtype)[0] == ERROR.INVALID_ARGUMENT, name
         if settable and got == 0:
             assert set_code(m, kind, name, attrtype, value) == 0, name
         elif not settable:
-            assert set_code(m, kind, name, attrtype, value if got == 0 else CTYPES[kind]().value) == 10003, name
+            other_value = value if got == 0 else CTYPES[kind]().value
+            assert set_code(m, kind, name, attrtype, other_value) == ERROR.INVALID_ARGUMENT, name
     assert wrong == []
     assert {"BranchPriority", "Lazy", "Xn", "PoolObjVal", "X", "Obj", "Status"} <= set(served)
     assert {"VarHintVal", "ObjN", "QCPi", "PoolNX"} <= set(refused)
     # A name Gurobi does not know either.
-    assert attr_info(m, "NoSuchAttr")[0] == 10004
+    assert attr_info(m, "NoSuchAttr")[0] == ERROR.UNKNOWN_ATTRIBUTE
 
 
 def test_branch_priority_and_lazy_are_stored_read_back_and_follow_deletions(engine_model: Model) -> None:
@@ -123,7 +125,7 @@ def test_the_pool_holds_the_incumbent_as_gurobi_answers(engine_model: Model, vty
     try:
         expected = (0, theirs.getAttr("Xn", xs), theirs.PoolObjVal)
     except (gp.GurobiError, AttributeError):
-        expected = (10005, None, None)
+        expected = (ERROR.DATA_NOT_AVAILABLE, None, None)
 
     m = engine_model
     ok(m.add_vars(2, ub=[4.0, 4.0], vtype=vtype * 2, obj=[-1.0, -1.0]))

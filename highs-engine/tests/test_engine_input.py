@@ -5,6 +5,7 @@ import ctypes as C
 
 import pytest
 from engine_driver import INF, Model, ok
+from solver_contract import ERROR
 
 
 def solve_max_x(engine_model: Model, ind: list[int], val: list[float], rhs: float) -> float:
@@ -58,7 +59,7 @@ def test_long_rows_of_distinct_columns_stay_as_given(engine_model: Model) -> Non
 def test_refused_rows_add_nothing(engine_model: Model, ind: list[int], val: list[float], sense: str, rhs: float) -> None:
     ok(engine_model.add_vars(1))
     ok(engine_model.add_constr([0], [1.0], "<", 1.0))
-    assert engine_model.add_constr(ind, val, sense, rhs) == 10003
+    assert engine_model.add_constr(ind, val, sense, rhs) == ERROR.INVALID_ARGUMENT
     engine_model.update()
     assert engine_model.int_attr("NumConstrs") == 1 and engine_model.int_attr("NumNZs") == 1
 
@@ -111,7 +112,7 @@ def test_bounds_are_stored_as_gurobi_stores_them(engine_model: Model, vtype: str
     ],
 )
 def test_refused_columns_add_nothing(engine_model: Model, kwargs: dict[str, object]) -> None:
-    assert engine_model.add_vars(2, **kwargs) == 10003  # type: ignore[arg-type]
+    assert engine_model.add_vars(2, **kwargs) == ERROR.INVALID_ARGUMENT  # type: ignore[arg-type]
     engine_model.update()
     assert engine_model.int_attr("NumVars") == 0
 
@@ -119,9 +120,9 @@ def test_refused_columns_add_nothing(engine_model: Model, kwargs: dict[str, obje
 def test_names_up_to_255_characters(engine_model: Model) -> None:
     ok(engine_model.add_vars(1, names=["x" * 255]))
     ok(engine_model.add_constr([0], [1.0], "<", 1.0, name="c" * 255))
-    assert engine_model.add_constr([0], [1.0], "<", 1.0, name="c" * 256) == 10003
+    assert engine_model.add_constr([0], [1.0], "<", 1.0, name="c" * 256) == ERROR.INVALID_ARGUMENT
     # The model's name too, when set as an attribute (GRBnewmodel's limit is tested with the value range).
-    assert engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"m" * 256) == 10003
+    assert engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"m" * 256) == ERROR.INVALID_ARGUMENT
     ok(engine_model.lib.GRBsetstrattr(engine_model.handle, b"ModelName", b"m" * 255))
     engine_model.update()
     value = C.c_char_p()
@@ -136,8 +137,8 @@ def test_lb_above_ub_is_accepted_and_infeasible(engine_model: Model) -> None:
 
 def test_objective_values(engine_model: Model) -> None:
     ok(engine_model.add_vars(1, ub=[2]))
-    assert engine_model.lib.GRBsetdblattrelement(engine_model.handle, b"Obj", 0, float("nan")) == 10003
-    assert engine_model.lib.GRBsetdblattr(engine_model.handle, b"ObjCon", float("nan")) == 10003
+    assert engine_model.lib.GRBsetdblattrelement(engine_model.handle, b"Obj", 0, float("nan")) == ERROR.INVALID_ARGUMENT
+    assert engine_model.lib.GRBsetdblattr(engine_model.handle, b"ObjCon", float("nan")) == ERROR.INVALID_ARGUMENT
     ok(engine_model.lib.GRBsetdblattr(engine_model.handle, b"ObjCon", INF))
     assert engine_model.dbl_attr("ObjCon") == 0.0  # an infinite constant is stored as 0
     engine_model.set_objective([3.0], sense=-1, constant=1.5)
@@ -150,7 +151,7 @@ def test_addconstrs_is_all_or_nothing(engine_model: Model) -> None:
     ok(engine_model.add_vars(2, ub=[4, 4]))
     cbeg, cind, cval = (C.c_int * 2)(0, 2), (C.c_int * 3)(0, 1, 5), (C.c_double * 3)(1, 1, 1)
     rhs = (C.c_double * 2)(3, 1)
-    assert lib.GRBaddconstrs(engine_model.handle, 2, 3, cbeg, cind, cval, b"<<", rhs, None) == 10006
+    assert lib.GRBaddconstrs(engine_model.handle, 2, 3, cbeg, cind, cval, b"<<", rhs, None) == ERROR.INDEX_OUT_OF_RANGE
     engine_model.update()
     assert engine_model.int_attr("NumConstrs") == 0
     cind[2] = 0
@@ -167,7 +168,8 @@ def test_columns_with_coefficients_in_existing_rows(engine_model: Model) -> None
     # y enters row 0 with 1 + 1 = 2 (a row named twice by one column is summed).
     vbeg, vind, vval = (C.c_int * 1)(0), (C.c_int * 2)(0, 0), (C.c_double * 2)(1.0, 1.0)
     ok(lib.GRBaddvars(engine_model.handle, 1, 2, vbeg, vind, vval, None, None, None, None, None))
-    assert lib.GRBaddvar(engine_model.handle, 1, (C.c_int * 1)(7), (C.c_double * 1)(1.0), 0.0, 0.0, 1.0, b"C", None) == 10006
+    assert lib.GRBaddvar(engine_model.handle, 1, (C.c_int * 1)(7),
+                         (C.c_double * 1)(1.0), 0.0, 0.0, 1.0, b"C", None) == ERROR.INDEX_OUT_OF_RANGE
     engine_model.set_objective([0, 1], sense=-1)
     assert engine_model.optimize() == 2
     assert engine_model.element("X", 1) == pytest.approx(4.0)

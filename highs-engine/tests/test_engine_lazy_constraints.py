@@ -15,13 +15,13 @@ from typing import Any
 
 import pytest
 from engine_driver import CALLBACK, Model
+from solver_contract import ERROR
 
 MIP, MIPSOL, MIPNODE = 3, 4, 5
 MIPSOL_SOL, MIPSOL_OBJ, MIPSOL_OBJBST, MIPSOL_SOLCNT = 4001, 4002, 4003, 4006
 MIPNODE_STATUS, MIPNODE_REL = 5001, 5002
 GRB_INFINITY = 1e100
 OPTIMAL, INFEASIBLE, INTERRUPTED = 2, 3, 11
-ERROR_CALLBACK, ERROR_INVALID, ERROR_INDEX = 10011, 10003, 10006
 
 
 @dataclass
@@ -218,15 +218,15 @@ def knapsack_with_cover(m: Model, n: int = 20, seed: int = 4) -> LazyCase:
 ROW = {"ind": [0, 1], "val": [1.0, 1.0], "sense": b"<", "rhs": 1.0}
 # (entry point, where it is called, changes to the row, LazyConstraints): its code, and the solve's status.
 REFUSALS = {
-    "lazy where MIP": ("GRBcblazy", MIP, {}, 1, ERROR_CALLBACK, INTERRUPTED),
-    "lazy without LazyConstraints": ("GRBcblazy", MIPSOL, {}, 0, ERROR_CALLBACK, INTERRUPTED),
-    "lazy, index out of range": ("GRBcblazy", MIPSOL, {"ind": [0, 99]}, 1, ERROR_INDEX, INTERRUPTED),
-    "lazy, NaN coefficient": ("GRBcblazy", MIPSOL, {"val": [1.0, math.nan]}, 1, ERROR_INVALID, INTERRUPTED),
-    "lazy, unknown sense": ("GRBcblazy", MIPSOL, {"sense": b"!"}, 1, ERROR_INVALID, INTERRUPTED),
-    "lazy, NaN right-hand side": ("GRBcblazy", MIPNODE, {"rhs": math.nan}, 1, ERROR_INVALID, INTERRUPTED),
+    "lazy where MIP": ("GRBcblazy", MIP, {}, 1, ERROR.CALLBACK_ERROR, INTERRUPTED),
+    "lazy without LazyConstraints": ("GRBcblazy", MIPSOL, {}, 0, ERROR.CALLBACK_ERROR, INTERRUPTED),
+    "lazy, index out of range": ("GRBcblazy", MIPSOL, {"ind": [0, 99]}, 1, ERROR.INDEX_OUT_OF_RANGE, INTERRUPTED),
+    "lazy, NaN coefficient": ("GRBcblazy", MIPSOL, {"val": [1.0, math.nan]}, 1, ERROR.INVALID_ARGUMENT, INTERRUPTED),
+    "lazy, unknown sense": ("GRBcblazy", MIPSOL, {"sense": b"!"}, 1, ERROR.INVALID_ARGUMENT, INTERRUPTED),
+    "lazy, NaN right-hand side": ("GRBcblazy", MIPNODE, {"rhs": math.nan}, 1, ERROR.INVALID_ARGUMENT, INTERRUPTED),
     "cut where MIPNODE": ("GRBcbcut", MIPNODE, {}, 0, 0, OPTIMAL),
-    "cut where MIPSOL": ("GRBcbcut", MIPSOL, {}, 0, ERROR_CALLBACK, OPTIMAL),
-    "cut, index out of range": ("GRBcbcut", MIPNODE, {"ind": [-1, 0]}, 0, ERROR_INDEX, OPTIMAL),
+    "cut where MIPSOL": ("GRBcbcut", MIPSOL, {}, 0, ERROR.CALLBACK_ERROR, OPTIMAL),
+    "cut, index out of range": ("GRBcbcut", MIPNODE, {"ind": [-1, 0]}, 0, ERROR.INDEX_OUT_OF_RANGE, OPTIMAL),
 }
 
 
@@ -273,7 +273,7 @@ def test_mipnode_status_says_where_highs_has_a_solved_relaxation(engine_model: M
     function = CALLBACK(call)
     assert m.lib.GRBsetcallbackfunc(m.handle, function, None) == 0
     assert m.optimize() == OPTIMAL
-    assert seen[0][:3] == (0, 1, ERROR_CALLBACK)
+    assert seen[0][:3] == (0, 1, ERROR.CALLBACK_ERROR)
     at_root = [rel for code, status, rel_code, rel in seen if status == OPTIMAL and rel_code == 0]
     assert at_root and {(c, s) for c, s, *_ in seen} <= {(0, 1), (0, OPTIMAL)}
     (weights, _, capacity), = case.rows

@@ -18,6 +18,7 @@ from typing import Callable
 
 import pytest
 import velarix_gurobi_highs
+from solver_contract import ERROR
 
 HERE = Path(__file__).resolve().parent
 ENGINE = Path(velarix_gurobi_highs.library_path())
@@ -128,11 +129,11 @@ def test_a_refused_highs_gives_10009_and_the_reason(case: Refusal, tmp_path: Pat
     result = run_load({"VELARIX_HIGHS_LIBRARY": library})
 
     # As Gurobi's GRBloadenv: the environment comes back, holding the message, for the caller to free.
-    assert (result["loaded"], result["handed_back"]) == (10009, True)
+    assert (result["loaded"], result["handed_back"]) == (ERROR.NO_LICENSE, True)
     prefix = f"HiGHS could not be loaded from {library} (named by VELARIX_HIGHS_LIBRARY): "
     assert result["message"].startswith(prefix + case.reason(library)), result["message"]
     # An empty environment is made without HiGHS; starting it is what fails, with the same reason.
-    assert (result["created"], result["started"], result["started_message"]) == (0, 10009, result["message"])
+    assert (result["created"], result["started"], result["started_message"]) == (0, ERROR.NO_LICENSE, result["message"])
     if not case.mapped:
         assert result["mapped"] == []
 

@@ -18,7 +18,8 @@ from pathlib import Path
 from typing import Any
 
 import pytest
-from engine_driver import Model, ok
+from engine_driver import Model, child_environment, ok
+from solver_contract import ERROR
 
 N = 1000  # columns before the batch, each in [0, 10] with cost 1, maximised
 BATCH = 200_000  # rows or columns in the batch
@@ -144,12 +145,12 @@ def test_running_out_of_memory_changes_nothing(kind: str) -> None:
     failed_at = set()
     for extra_mb in (0, 3, 6, 12, 24, 40, 256):
         run = subprocess.run([sys.executable, __file__, str(extra_mb << 20), kind], capture_output=True, text=True,
-                             cwd=Path(__file__).parent, timeout=120)
+                             cwd=Path(__file__).parent, env=child_environment(), timeout=120)
         assert run.returncode == 0, run.stderr
         outcome = json.loads(run.stdout.splitlines()[-1])
         codes = outcome["codes"]
-        assert set(codes) <= {0, 10001}, outcome
-        if codes[-1] == 10001:
+        assert set(codes) <= {0, ERROR.OUT_OF_MEMORY}, outcome
+        if codes[-1] == ERROR.OUT_OF_MEMORY:
             failed_at.add(len(codes))  # 1: the batch call, 2: the update
         # Reads see the model before the batch unless the batch was flushed;
         # the batch that was accepted (and only such a batch) reaches the solve.

@@ -14,6 +14,7 @@ from typing import Any
 
 import pytest
 from engine_driver import Env, Model, child_environment, ok, read_model
+from solver_contract import ERROR
 
 try:
     import gurobipy as gp
@@ -187,17 +188,17 @@ def test_a_section_the_engine_cannot_carry_is_refused_with_the_reason(lib: C.CDL
                                                                       tmp_path: Path, ext: str, extra: str) -> None:
     path = tmp_path / f"extra.{ext}"
     with_extra(grb_env, extra).write(str(path))
-    assert read_code(lib, env, path) == 10024
+    assert read_code(lib, env, path) == ERROR.NOT_SUPPORTED
     assert extra in error_message(lib, env)
 
 
 def test_a_file_neither_reader_makes_sense_of_is_10012(lib: C.CDLL, env: Env, tmp_path: Path) -> None:
     path = tmp_path / "bad.mps"
     path.write_text("NAME bad\nROWS\n N OBJ\n L c0\nCOLUMNS\n    x c9 1\nENDATA\n")
-    assert read_code(lib, env, path) == 10012
+    assert read_code(lib, env, path) == ERROR.FILE_READ
     # A lazy section in a file HiGHS cannot read either way is no reason to accept it.
     path.write_text("NAME bad\nROWS\n N OBJ\nLAZYCONS\n L c0\nCOLUMNS\n    x c9 1\nENDATA\n")
-    assert read_code(lib, env, path) == 10012
+    assert read_code(lib, env, path) == ERROR.FILE_READ
 
 
 def test_semi_integer_columns_are_told_from_semi_continuous_ones(lib: C.CDLL, env: Env, grb_env: Any,
@@ -288,10 +289,10 @@ def test_a_basis_file_is_gurobis_both_ways(lib: C.CDLL, env: Env, grb_env: Any, 
 
 
 @pytest.mark.parametrize("text, code", [
-    ("NAME basis\n XL zz c0\nENDATA\n", 10012),  # a column the model lacks, as Gurobi answers
-    ("NAME basis\n XL x nowhere\nENDATA\n", 10012),
+    ("NAME basis\n XL zz c0\nENDATA\n", ERROR.FILE_READ),  # a column the model lacks, as Gurobi answers
+    ("NAME basis\n XL x nowhere\nENDATA\n", ERROR.FILE_READ),
     ("garbage\n", 0),  # read, changing nothing, as Gurobi does
-    (None, 10003),  # no such file
+    (None, ERROR.INVALID_ARGUMENT),  # no such file
 ])
 def test_a_basis_file_that_does_not_fit_gets_gurobis_code(lib: C.CDLL, env: Env, grb_env: Any, tmp_path: Path,
                                                           text: str | None, code: int) -> None:
@@ -305,7 +306,7 @@ def test_a_basis_file_that_does_not_fit_gets_gurobis_code(lib: C.CDLL, env: Env,
         # A refused file leaves no starting basis; any basis HiGHS is given still solves.
         ours.update()
         assert ours.lib.GRBgetintattrelement(ours.handle, b"VBasis", 0, C.byref(C.c_int())) == (
-            0 if code == 0 else 10005)
+            0 if code == 0 else ERROR.DATA_NOT_AVAILABLE)
         assert ours.optimize() == 2
     finally:
         ours.free()
@@ -315,6 +316,6 @@ def test_no_basis_no_basis_file(engine_model: Model, tmp_path: Path) -> None:
     m = engine_model
     ok(m.add_vars(1, ub=[3.0], obj=[-1.0], vtype="I"))
     path = str(tmp_path / "m.bas").encode()
-    assert m.lib.GRBwrite(m.handle, path) == 10013  # not solved: Gurobi's code
+    assert m.lib.GRBwrite(m.handle, path) == ERROR.FILE_WRITE  # not solved: Gurobi's code
     assert m.optimize() == 2
-    assert m.lib.GRBwrite(m.handle, path) == 10013  # a MIP has no basis
+    assert m.lib.GRBwrite(m.handle, path) == ERROR.FILE_WRITE  # a MIP has no basis

@@ -8,6 +8,7 @@ from pathlib import Path
 
 import pytest
 from engine_driver import INF, Env, Model, ok
+from solver_contract import ERROR
 
 DEFAULTS = [
     ("TimeLimit", "dbl", INF), ("MIPGap", "dbl", 1e-4), ("MIPGapAbs", "dbl", 1e-10), ("Threads", "int", 0),
@@ -31,32 +32,32 @@ def test_defaults_and_kind(env: Env, name: str, kind: str, default: object) -> N
         "str": lambda: lib.GRBgetstrparam(h, name.encode(), C.create_string_buffer(512)),
     }
     for other, call in calls.items():
-        assert call() == (0 if other == kind else 10007)
+        assert call() == (0 if other == kind else ERROR.UNKNOWN_PARAMETER)
 
 
 @pytest.mark.parametrize(
     ("name", "value", "code", "stored"),
     [
         ("TimeLimit", 10.0, 0, 10.0),
-        ("timelimit", -1.0, 10008, INF),
+        ("timelimit", -1.0, ERROR.VALUE_OUT_OF_RANGE, INF),
         ("MIPGap", float("nan"), 0, INF),  # NaN reads as infinity, then the range check
-        ("MIPGap", -INF, 10008, 1e-4),
-        ("FeasibilityTol", float("nan"), 10008, 1e-6),
-        ("FeasibilityTol", 1e-12, 10008, 1e-6),
-        ("FeasibilityTol", 1.0, 10008, 1e-6),
+        ("MIPGap", -INF, ERROR.VALUE_OUT_OF_RANGE, 1e-4),
+        ("FeasibilityTol", float("nan"), ERROR.VALUE_OUT_OF_RANGE, 1e-6),
+        ("FeasibilityTol", 1e-12, ERROR.VALUE_OUT_OF_RANGE, 1e-6),
+        ("FeasibilityTol", 1.0, ERROR.VALUE_OUT_OF_RANGE, 1e-6),
         ("NodeLimit", 1e100, 0, INF),
-        ("Threads", -5, 10008, 0),
-        ("Threads", 2000, 10008, 0),
-        ("Method", 99, 10008, -1),
-        ("Presolve", 3, 10008, -1),
-        ("OutputFlag", 2, 10008, 1),
-        ("SolutionLimit", 0, 10008, 2000000000),
+        ("Threads", -5, ERROR.VALUE_OUT_OF_RANGE, 0),
+        ("Threads", 2000, ERROR.VALUE_OUT_OF_RANGE, 0),
+        ("Method", 99, ERROR.VALUE_OUT_OF_RANGE, -1),
+        ("Presolve", 3, ERROR.VALUE_OUT_OF_RANGE, -1),
+        ("OutputFlag", 2, ERROR.VALUE_OUT_OF_RANGE, 1),
+        ("SolutionLimit", 0, ERROR.VALUE_OUT_OF_RANGE, 2000000000),
         ("SolutionLimit", 2**31 - 1, 0, 2000000000),  # clamped to the maximum
-        ("Seed", -1, 10008, 0),
-        ("Threads", 2.0, 10007, 0),  # a double for an integer parameter
-        ("MIPGap", 1, 10007, 1e-4),  # an integer for a double parameter
-        ("TimeLimit ", 1.0, 10007, INF),  # a trailing blank makes another name
-        ("NoSuchParam", 1, 10007, None),
+        ("Seed", -1, ERROR.VALUE_OUT_OF_RANGE, 0),
+        ("Threads", 2.0, ERROR.UNKNOWN_PARAMETER, 0),  # a double for an integer parameter
+        ("MIPGap", 1, ERROR.UNKNOWN_PARAMETER, 1e-4),  # an integer for a double parameter
+        ("TimeLimit ", 1.0, ERROR.UNKNOWN_PARAMETER, INF),  # a trailing blank makes another name
+        ("NoSuchParam", 1, ERROR.UNKNOWN_PARAMETER, None),
     ],
 )
 def test_set_codes_and_stored_values(env: Env, name: str, value: object, code: int, stored: object) -> None:
@@ -68,9 +69,11 @@ def test_set_codes_and_stored_values(env: Env, name: str, value: object, code: i
 
 @pytest.mark.parametrize(
     ("name", "text", "code", "stored"),
-    [("Threads", "2", 0, 2), ("MIPGap", "0.5", 0, 0.5), ("Method", "x", 10003, -1), ("Method", "9", 10008, -1),
-     ("Nope", "1", 10007, None), ("AggFill", "5", 0, 5), ("BarConvTol", "1e-6", 0, 1e-6), ("Cutoff", "12.5", 0, 12.5),
-     ("PoolSolutions", "0", 10008, 10)],
+    [("Threads", "2", 0, 2), ("MIPGap", "0.5", 0, 0.5), ("Method", "x", ERROR.INVALID_ARGUMENT, -1),
+     ("Method", "9", ERROR.VALUE_OUT_OF_RANGE, -1),
+     ("Nope", "1", ERROR.UNKNOWN_PARAMETER, None), ("AggFill", "5", 0, 5), ("BarConvTol", "1e-6", 0, 1e-6),
+     ("Cutoff", "12.5", 0, 12.5),
+     ("PoolSolutions", "0", ERROR.VALUE_OUT_OF_RANGE, 10)],
 )
 def test_setparam_parses_text(env: Env, name: str, text: str, code: int, stored: object) -> None:
     assert env.lib.GRBsetparam(env.handle, name.encode(), text.encode()) == code
@@ -79,7 +82,7 @@ def test_setparam_parses_text(env: Env, name: str, text: str, code: int, stored:
 
 
 def test_log_file_must_be_writable(env: Env, tmp_path: Path) -> None:
-    assert env.set("LogFile", str(tmp_path / "no-such-dir" / "x.log")) == 10013
+    assert env.set("LogFile", str(tmp_path / "no-such-dir" / "x.log")) == ERROR.FILE_WRITE
     assert env.set("LogFile", str(tmp_path / "run.log")) == 0
     assert env.get_str("LogFile") == str(tmp_path / "run.log")
 
@@ -159,11 +162,11 @@ def test_before_start_parameters_refuse_changes_once_started(lib: C.CDLL) -> Non
         ok(env.set("Record", 1))
         ok(lib.GRBstartenv(handle))
         for name, value, kept in [("ComputeServer", "other", "server:61000"), ("Record", 0, 1), ("ThreadLimit", 4, 0)]:
-            assert env.set(name, value) == 10003
+            assert env.set(name, value) == ERROR.INVALID_ARGUMENT
             assert (env.get_str(name) if isinstance(value, str) else env.get_int(name)) == kept
         ok(env.set("Record", 1))
         # An out-of-range value is refused as a change first, as Gurobi does.
-        assert env.set("Record", 7) == 10003
+        assert env.set("Record", 7) == ERROR.INVALID_ARGUMENT
         ok(env.set("MIPFocus", 2))  # an ordinary parameter is unaffected
     finally:
         lib.GRBfreeenv(handle)

@@ -13,6 +13,7 @@ from collections.abc import Callable
 from pathlib import Path
 
 import pytest
+from solver_contract import ERROR
 
 REFUSING = r"""
 #include <stdlib.h>
@@ -102,10 +103,10 @@ def test_a_refused_update_changes_nothing(refusing_highs: str, which: str) -> No
     out = json.loads(done.stdout)
     before = [1, 0, 10.0, 0.0]
     if which == "Highs_passLp":
-        assert out["first load"] == [20003, 0]
+        assert out["first load"] == [ERROR.INTERNAL, 0]
     else:
-        assert out["update"] == [20003, before]
-        assert out["optimize"] == [20003, before]
+        assert out["update"] == [ERROR.INTERNAL, before]
+        assert out["optimize"] == [ERROR.INTERNAL, before]
     # Everything pending reached HiGHS once the refusals stopped, and nothing twice:
     # minimising 2 + x + y with x <= 3 and x + y >= 4.
     assert out["after"] == [2, [2, 1, 3.0, 2.0], 2, 6.0]

@@ -14,6 +14,7 @@ from collections.abc import Callable
 from pathlib import Path
 
 import pytest
+from solver_contract import ERROR
 
 SHIFTED_SOLUTIONS = r"""
 typedef HighsInt (*GetSolution)(const void*, double*, double*, double*, double*);
@@ -77,4 +78,4 @@ def test_a_point_off_the_model_is_never_optimal(shifted_highs: str, highs: str) 
     if highs == "real":
         assert {name: outcome[:2] for name, outcome in outcomes.items()} == {name: [2, 1] for name in CASES}
     else:
-        assert outcomes == {name: [12, 0, 10005] for name in CASES}
+        assert outcomes == {name: [12, 0, ERROR.DATA_NOT_AVAILABLE] for name in CASES}

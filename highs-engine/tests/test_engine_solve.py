@@ -5,6 +5,7 @@ from unittest.mock import ANY
 
 import pytest
 from engine_driver import INF, Model, SolverError, hard_knapsack, ok
+from solver_contract import ERROR
 
 
 def knapsack(engine_model: Model, vtype: str) -> None:
@@ -105,7 +106,7 @@ def test_statuses_and_what_can_be_read(engine_model: Model, case: str) -> None:
         if expected is None:
             with pytest.raises(SolverError) as refused:
                 read()
-            assert refused.value.code == 10005
+            assert refused.value.code == ERROR.DATA_NOT_AVAILABLE
         else:
             assert read() == expected
 
@@ -136,14 +137,14 @@ def test_changes_wait_for_update_and_discard_the_solution(engine_model: Model) -
     assert engine_model.dbl_attr("ObjVal") == pytest.approx(22.5)
     with pytest.raises(SolverError) as pending:
         engine_model.element("LB", 3)
-    assert pending.value.code == 10006
+    assert pending.value.code == ERROR.INDEX_OUT_OF_RANGE
     engine_model.update()
     assert engine_model.int_attr("NumVars") == 4
     assert (engine_model.int_attr("Status"), engine_model.int_attr("SolCount")) == (1, 0)
     for read in (lambda: engine_model.dbl_attr("ObjVal"), lambda: engine_model.element("X", 0)):
         with pytest.raises(SolverError) as gone:
             read()
-        assert gone.value.code == 10005
+        assert gone.value.code == ERROR.DATA_NOT_AVAILABLE
     assert engine_model.optimize() == 2
     assert engine_model.dbl_attr("ObjVal") == pytest.approx(1022.5)
 

@@ -15,6 +15,7 @@ from pathlib import Path
 
 import pytest
 from engine_driver import Model, child_environment, ok
+from solver_contract import ERROR
 
 # The engine's range (value_range.h).
 LARGEST_COEFFICIENT = 1e25
@@ -86,7 +87,7 @@ def test_summed_coefficients_beyond_the_range_are_refused(engine_model: Model, n
     m.update()
     before = snapshot(m)
     call, text = SUMS[name]
-    assert call(m) == 10003
+    assert call(m) == ERROR.INVALID_ARGUMENT
     assert message(m) == (f"{text} is out of the range the HiGHS engine solves: its magnitude must be at most "
                           f"{LARGEST_COEFFICIENT:g}")
     assert snapshot(m) == before
@@ -101,8 +102,8 @@ def test_a_sum_that_overflows_after_a_changed_coefficient(engine_model: Model, t
     ok(m.add_constr([], [], "=", 1.0))
     ok(m.lib.GRBchgcoeffs(m.handle, 1, ints(0), ints(0), doubles(2.0)))
     m.update()
-    assert m.add_constr([0, 0], [1e308, 1e308], ">", 10.0) == 10003
-    assert m.add_constr([0, 0], [HALF, HALF], ">", 10.0) == 10003
+    assert m.add_constr([0, 0], [1e308, 1e308], ">", 10.0) == ERROR.INVALID_ARGUMENT
+    assert m.add_constr([0, 0], [HALF, HALF], ">", 10.0) == ERROR.INVALID_ARGUMENT
     assert snapshot(m) == (1, 1, 1)
     assert m.optimize() == 2 and m.element("X", 0) == 0.5
     # A refused row leaves nothing that could poison the model: the same row,
@@ -123,7 +124,7 @@ def test_sums_within_the_range_are_kept(engine_model: Model, values: list[float]
     ok(m.lib.GRBgetcoeff(m.handle, 0, 0, C.byref(coefficient)))
     assert coefficient.value == math.fsum(values)
     # Values beyond the range are refused on their own, even where they would cancel.
-    assert m.add_constr([0, 0], [1e308, -1e308], "<", 1.0) == 10003
+    assert m.add_constr([0, 0], [1e308, -1e308], "<", 1.0) == ERROR.INVALID_ARGUMENT
 
 
 # Every finite value beyond the range, by the call that sets it: the refusal,
@@ -163,7 +164,7 @@ def test_values_beyond_the_range_are_refused(engine_model: Model, name: str) -> 
     before = snapshot(m)
     call, limit, what = VALUES[name]
     beyond = math.nextafter(limit, math.copysign(math.inf, limit))
-    assert call(m, beyond) == 10003
+    assert call(m, beyond) == ERROR.INVALID_ARGUMENT
     assert message(m) == (f"{what} {beyond!r} is out of the range the HiGHS engine solves: its magnitude must be at "
                           f"most {abs(limit):g}")
     assert snapshot(m) == before

@@ -1,23 +1,9 @@
 #include "gurobi_api.h"
 
 #include <string>
+#include <variant>
 
 namespace orbel::gurobi {
-namespace {
-
-template <class Function>
-bool resolve(const DynamicLibrary& library, const char* name, Function& entry, LoaderError& error) {
-    auto address = library.symbol(name);
-    if (!address) {
-        error = LoaderError::resolving(address.error());
-        return false;
-    }
-    // Object-to-function pointer conversion: what dlsym's contract is for.
-    entry = reinterpret_cast<Function>(address.value());
-    return true;
-}
-
-}  // namespace
 
 Outcome<SharedApi, LoaderError> GurobiApi::load(std::string_view path) {
     // A trailing NUL is taken as the terminator; one anywhere else would cut the path short.
@@ -26,18 +12,18 @@ Outcome<SharedApi, LoaderError> GurobiApi::load(std::string_view path) {
         return fail(LoaderError{LoaderError::Kind::InteriorZeroElements, {}});
     }
     const std::string terminated(path);
-    auto library = DynamicLibrary::open(terminated.c_str());
-    if (!library) return fail(LoaderError::opening(library.error()));
+    auto opened = DynamicLibrary::open(terminated);
+    if (auto* why = std::get_if<LoaderMessage>(&opened)) return fail(LoaderError::opening(std::move(*why)));
 
-    auto api = std::make_shared<GurobiApi>(std::move(library).value());
-    LoaderError error{LoaderError::Kind::DlSymUnknown, {}};
+    auto api = std::make_shared<GurobiApi>(std::get<DynamicLibrary>(std::move(opened)));
+    LoaderMessage why;
     // Stops at the first missing entry; releasing `api` then unloads the library.
 #define ORBEL_RESOLVE_ENTRY(name, result, parameters) \
-    if (!resolve(api->library_, #name, api->name, error)) return fail(std::move(error));
+    if (!api->library_.resolve(#name, api->name, why)) return fail(LoaderError::resolving(std::move(why)));
     ORBEL_SOLVER_ENTRY_POINTS(ORBEL_RESOLVE_ENTRY)
 #undef ORBEL_RESOLVE_ENTRY
-#define ORBEL_RESOLVE_OPTIONAL_ENTRY(name, result, parameters) \
-    if (auto address = api->library_.symbol(#name)) api->name = reinterpret_cast<decltype(api->name)>(address.value());
+    // A missing optional entry stays null.
+#define ORBEL_RESOLVE_OPTIONAL_ENTRY(name, result, parameters) api->library_.resolve(#name, api->name, why);
     ORBEL_SOLVER_OPTIONAL_ENTRY_POINTS(ORBEL_RESOLVE_OPTIONAL_ENTRY)
 #undef ORBEL_RESOLVE_OPTIONAL_ENTRY
     return SharedApi(std::move(api));

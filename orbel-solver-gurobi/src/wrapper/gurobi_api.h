@@ -1,4 +1,4 @@
-// The loaded solver library, its resolved entry points (solver_c_api.h) and the optional ones it has. Immutable once
+// The loaded solver library, its resolved entry points (solver_contract.h) and the optional ones it has. Immutable once
 // built and shared by reference count: the library stays loaded while any
 // environment or model made through it lives.
 #pragma once
@@ -9,7 +9,7 @@
 #include "dynamic_library.h"
 #include "loader_error.h"
 #include "outcome.h"
-#include "solver_c_api.h"
+#include "solver_contract.h"
 
 namespace orbel::gurobi {
 

@@ -9,9 +9,6 @@
 
 namespace orbel::gurobi {
 
-// Gurobi's code for an environment that its license does not let start.
-inline constexpr int no_license_code = 10009;
-
 // Why an environment did not load or start.
 struct EnvFailure {
     std::string text;            // "Failed to start Gurobi environment: error code 10009"

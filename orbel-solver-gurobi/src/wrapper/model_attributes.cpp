@@ -18,10 +18,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     });
 }
 
-constexpr int unknown_attribute = 10004;
-constexpr int data_not_available = 10005;
-constexpr int not_supported = 10024;
-
 Failure<OperationError> missing(const char* entry) { return fail(OperationError(MissingEntryPoint{entry})); }
 
 // The two entry points that read one attribute type in bulk: by range and by list.
@@ -58,7 +54,7 @@ Outcome<AttributeInfo, OperationError> GurobiModel::attribute_info(const std::st
     if (auto nul = refuse_interior_nul(name)) return refuse(Input::AttributeName, std::move(*nul));
     int datatype = -1, attrtype = -1, settable = 0;
     const int code = api_->GRBgetattrinfo(model_, name.c_str(), &datatype, &attrtype, &settable);
-    if (code == unknown_attribute) return refuse(Input::AttributeName, UnknownAttribute{name});
+    if (code == solver_contract::kUnknownAttribute) return refuse(Input::AttributeName, UnknownAttribute{name});
     if (code != 0) return fail(OperationError(solver_code(code)));
 
     AttributeInfo info{AttributeType::Char, AttributeOwner::Other};
@@ -68,8 +64,8 @@ Outcome<AttributeInfo, OperationError> GurobiModel::attribute_info(const std::st
         case 2: info.type = AttributeType::Double; break;
         case 3: info.type = AttributeType::String; break;
         default:
-            return fail(OperationError(
-                SolverCode{not_supported, "attribute '" + name + "' has data type " + std::to_string(datatype)}));
+            return fail(OperationError(SolverCode{
+                solver_contract::kNotSupported, "attribute '" + name + "' has data type " + std::to_string(datatype)}));
     }
     switch (attrtype) {
         case 0: info.owner = AttributeOwner::Model; break;
@@ -112,7 +108,7 @@ Outcome<std::optional<AttributeScalar>, OperationError> GurobiModel::model_attri
         case AttributeType::Char: return missing("GRBgetcharattr");
     }
     // A value the solver does not have now (before a solve, say) is no error.
-    if (code == data_not_available) return std::optional<AttributeScalar>();
+    if (code == solver_contract::kDataNotAvailable) return std::optional<AttributeScalar>();
     if (code != 0) return fail(OperationError(solver_code(code)));
     return value;
 }

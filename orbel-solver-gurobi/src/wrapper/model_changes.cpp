@@ -15,16 +15,15 @@ namespace {
 constexpr std::uint64_t max_request = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
 
 constexpr SettableAttribute settable[] = {
-    {"LB", Element::Variable, ValueKind::Real, nullptr, nullptr},
-    {"UB", Element::Variable, ValueKind::Real, nullptr, nullptr},
-    {"Obj", Element::Variable, ValueKind::Real, nullptr, nullptr},
-    {"Start", Element::Variable, ValueKind::Real, nullptr, nullptr},
-    // Types and senses in either case, as the solver takes them.
-    {"VType", Element::Variable, ValueKind::Character, "CBISN", "CBISN"},
-    {"VarName", Element::Variable, ValueKind::Text, nullptr, nullptr},
-    {"RHS", Element::Constraint, ValueKind::Real, nullptr, nullptr},
-    {"Sense", Element::Constraint, ValueKind::Character, "<>=LGE", "<>=<>="},
-    {"ConstrName", Element::Constraint, ValueKind::Text, nullptr, nullptr},
+    {"LB", Element::Variable, ValueKind::Real, nullptr},
+    {"UB", Element::Variable, ValueKind::Real, nullptr},
+    {"Obj", Element::Variable, ValueKind::Real, nullptr},
+    {"Start", Element::Variable, ValueKind::Real, nullptr},
+    {"VType", Element::Variable, ValueKind::Character, &kTypeLetters},
+    {"VarName", Element::Variable, ValueKind::Text, nullptr},
+    {"RHS", Element::Constraint, ValueKind::Real, nullptr},
+    {"Sense", Element::Constraint, ValueKind::Character, &kSenseLetters},
+    {"ConstrName", Element::Constraint, ValueKind::Text, nullptr},
 };
 
 // Attributes that can be read but not set, named so that the refusal can say so.
@@ -52,12 +51,10 @@ std::optional<Fault> check_reals(const std::vector<double>& values) {
 std::variant<std::vector<char>, Fault> solver_letters(const SettableAttribute& attribute,
                                                       const std::vector<char32_t>& values) {
     std::vector<char> out(values.size());
-    const std::string_view letters = attribute.letters;
     for (std::size_t k = 0; k < values.size(); ++k) {
-        const char32_t upper = values[k] >= U'a' && values[k] <= U'z' ? values[k] - U'a' + U'A' : values[k];
-        const std::size_t at = upper < 0x80 ? letters.find(static_cast<char>(upper)) : std::string_view::npos;
-        if (at == std::string_view::npos) return InvalidCharacter{k, values[k], attribute.letters};
-        out[k] = attribute.solver_letters[at];
+        const auto letter = set_letter(*attribute.letters, values[k]);
+        if (!letter) return InvalidCharacter{k, values[k], attribute.letters->taken};
+        out[k] = *letter;
     }
     return out;
 }
@@ -65,7 +62,8 @@ std::variant<std::vector<char>, Fault> solver_letters(const SettableAttribute& a
 std::optional<Fault> check_names(const std::vector<std::string>& names) {
     for (std::size_t k = 0; k < names.size(); ++k) {
         if (auto nul = refuse_interior_nul(names[k])) return std::move(*nul);
-        if (names[k].size() > max_name_length) return NameTooLong{k, names[k].size(), max_name_length};
+        constexpr std::size_t limit = solver_contract::kMaxNameLength;
+        if (names[k].size() > limit) return NameTooLong{k, names[k].size(), limit};
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "letters.h"
 #include "model_types.h"
 #include "outcome.h"
 
@@ -19,10 +20,9 @@ struct SettableAttribute {
     const char* name;  // as the solver spells it
     Element element;
     ValueKind kind;
-    // Character attributes: the letters taken, and what each becomes for
-    // the solver (a sense letter becomes its sign); null for the others.
-    const char* letters;
-    const char* solver_letters;
+    // Character attributes: the letters taken and what each becomes for the
+    // solver (letters.h); null for the others.
+    const LetterMap* letters;
 };
 
 // The settable attribute of that name on `element`, matched as the solver

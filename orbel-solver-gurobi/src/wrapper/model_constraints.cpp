@@ -15,8 +15,8 @@ Outcome<IndexRange, OperationError> GurobiModel::add_constraints(const RowBatch&
         }
         // Refused here, not by the solver at that row after the rows before it were added.
         for (std::size_t i = 0; i < count; ++i) {
-            if ((*names)[i].size() > max_name_length)
-                return refuse(Input::RowNames, NameTooLong{i, (*names)[i].size(), max_name_length});
+            if ((*names)[i].size() > solver_contract::kMaxNameLength)
+                return refuse(Input::RowNames, NameTooLong{i, (*names)[i].size(), solver_contract::kMaxNameLength});
         }
     }
     if (rows.unknown) return refuse(Input::TermVariables, UnknownVariable{*rows.unknown, rows.column_count});

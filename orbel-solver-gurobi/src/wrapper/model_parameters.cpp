@@ -38,12 +38,11 @@ public:
     }
 
 private:
-    static constexpr int unknown_parameter = 10007;  // also what a value of another type gets
-
     // `shown`: the value as the message quotes it.
     Outcome<Done, OperationError> checked(int code, const std::string& shown) const {
         if (code == 0) return Done{};
-        if (code == unknown_parameter) {
+        // The solver's answer to an unknown name, and to a value of another type.
+        if (code == solver_contract::kUnknownParameter) {
             if (const auto held = type()) return refuse(Input::ParameterValue, WrongParameterType{name_, *held});
             return refuse(Input::ParameterName, UnknownParameter{name_});
         }
@@ -54,7 +53,7 @@ private:
     std::optional<ParameterType> type() const {
         int int_probe = 0;
         double real_probe = 0.0;
-        char text_probe[512];  // the solver's longest string parameter, with its terminator
+        char text_probe[solver_contract::kMaxStringLength];  // the longest string parameter, with its terminator
         if (api_.GRBgetintparam(env_, name_.c_str(), &int_probe) == 0) return ParameterType::Int;
         if (api_.GRBgetdblparam(env_, name_.c_str(), &real_probe) == 0) return ParameterType::Double;
         if (api_.GRBgetstrparam(env_, name_.c_str(), text_probe) == 0) return ParameterType::Text;

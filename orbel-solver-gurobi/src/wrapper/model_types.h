@@ -10,6 +10,7 @@
 
 #include "nul_text.h"
 #include "outcome.h"
+#include "solver_contract.h"
 #include "solver_error.h"
 
 namespace orbel::gurobi {
@@ -82,8 +83,6 @@ struct InvalidCharacter {  // a type or sense letter the attribute does not take
     char32_t character;
     const char* accepted;  // the letters it takes, for the message
 };
-// The longest name, in bytes, that the solver takes for a variable or a constraint.
-inline constexpr std::size_t max_name_length = 255;
 struct NameTooLong {  // a name longer than the solver takes
     std::size_t position;
     std::size_t length;
@@ -242,16 +241,7 @@ struct AffineFunction {
 
 // Each sense is the solver's own character for it.
 enum class ConstraintSense : char { GreaterThan = '>', LessThan = '<', EqualTo = '=' };
-
-// The one reading of a sense character: '<', '=' and '>' and nothing else.
-constexpr std::optional<ConstraintSense> constraint_sense(char32_t character) noexcept {
-    switch (character) {
-        case U'<': return ConstraintSense::LessThan;
-        case U'=': return ConstraintSense::EqualTo;
-        case U'>': return ConstraintSense::GreaterThan;
-        default: return std::nullopt;
-    }
-}
+// Read from a caller's character by constraint_sense (letters.h).
 
 struct ConstraintSet {
     ConstraintSense sense;

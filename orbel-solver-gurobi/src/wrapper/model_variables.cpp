@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "gurobi_model.h"
+#include "letters.h"
 #include "numbered_name.h"
 
 namespace orbel::gurobi {
@@ -94,9 +95,10 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
             if (auto nul = refuse_interior_nul(name)) return refuse(Input::VariableNames, std::move(*nul));
             bytes += name.size() + 1;
         }
+        constexpr std::size_t limit = solver_contract::kMaxNameLength;
         for (std::uint64_t i = 0; i < n; ++i) {
-            if ((*name_list)[i].size() > max_name_length)
-                return refuse(Input::VariableNames, NameTooLong{i, (*name_list)[i].size(), max_name_length});
+            const std::size_t length = (*name_list)[i].size();
+            if (length > limit) return refuse(Input::VariableNames, NameTooLong{i, length, limit});
         }
         table.emplace(name_list->size(), bytes);
         for (const std::string& name : *name_list) table->add(name);
@@ -106,8 +108,7 @@ Outcome<IndexRange, OperationError> GurobiModel::add_variables(
     std::vector<double> upper = bound_array(std::move(ubs), n, std::numeric_limits<double>::infinity());
     std::vector<char> types(n, 'C');
     if (vtypes) {
-        // The solver takes one byte per variable: the low 8 bits of the character.
-        for (std::uint64_t i = 0; i < n; ++i) types[i] = static_cast<char>((*vtypes)[i] & 0xFF);
+        for (std::uint64_t i = 0; i < n; ++i) types[i] = added_type_byte((*vtypes)[i]);
     }
     std::vector<double> costs;
     if (objective) costs = bound_array(std::move(objective), n, 0.0);

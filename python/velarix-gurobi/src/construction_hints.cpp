@@ -21,7 +21,7 @@ std::string library_says(const orbel::gurobi::EnvFailure& failure) {
 
 std::string environment_hint(const orbel::gurobi::EnvFailure& failure, bool engine) {
     std::string hint = library_says(failure);
-    if (failure.code == orbel::gurobi::no_license_code) {
+    if (failure.code == solver_contract::kNoLicense) {
         hint += engine ? std::string("\nhint: the HiGHS engine could not load HiGHS; ") + install_highs
                        : std::string("\nhint: this library's license does not let this program start an "
                                      "environment (the license in the pip gurobipy wheel serves gurobipy alone); ") +

@@ -141,7 +141,7 @@ std::shared_ptr<GurobiEnv> start_on_found() {
     const std::string where(found_where(source.origin));
     const auto fall_back = [&](const EnvFailure& refused) {
         return start_on_engine("the Gurobi library " + where + " has no license for this program (error code " +
-                                   std::to_string(no_license_code) + ")",
+                                   std::to_string(solver_contract::kNoLicense) + ")",
                                step_message(quoted(refused.text)) + library_says(refused));
     };
     if (may_fall_back && !engine) {
@@ -151,7 +151,7 @@ std::shared_ptr<GurobiEnv> start_on_found() {
     if (env) return std::move(env).value();
     // Only a license that does not serve this program is mended; every other fault is the caller's to see.
     const auto* refused = std::get_if<EnvFailure>(&env.error());
-    if (may_fall_back && !engine && refused != nullptr && refused->code == no_license_code) {
+    if (may_fall_back && !engine && refused != nullptr && refused->code == solver_contract::kNoLicense) {
         remember_refusal(path.value(), *refused);
         return fall_back(*refused);
     }

@@ -11,6 +11,7 @@
 #include "model_changes.h"
 #include "overloaded.h"
 #include "quoted_text.h"
+#include "solver_contract.h"
 
 namespace velarix {
 namespace {
@@ -33,23 +34,6 @@ std::string owner_words(AttributeOwner owner) {
         case AttributeOwner::Other: break;
     }
     return "an attribute of elements that this module does not read";
-}
-
-// The solver's meaning of the codes the newer operations meet, for a library
-// that has no words of its own for them.
-const char* code_words(int code) {
-    switch (code) {
-        case 10001: return "out of memory";
-        case 10003: return "invalid argument";
-        case 10004: return "unknown attribute";
-        case 10005: return "the value is not available now";
-        case 10006: return "index out of range";
-        case 10012: return "the file cannot be read";
-        case 10013: return "the file cannot be written";
-        case 10015: return "an IIS cannot be computed for a feasible model";
-        case 10024: return "not supported by this solver library";
-        default: return "";
-    }
 }
 
 // An OSError of the errno's own subclass (FileNotFoundError, PermissionError, ...), naming the path.
@@ -249,34 +233,15 @@ std::string place_text(const Place& place) {
     return out;
 }
 
-// What a solver error code means, in words.
-const char* code_meaning(int code) {
-    switch (code) {
-        case 10001: return "out of memory";
-        case 10002: return "a null argument";
-        case 10003: return "an invalid argument";
-        case 10004: return "an unknown attribute";
-        case 10005: return "data not available";
-        case 10006: return "an index out of range";
-        case 10007: return "an unknown name";
-        case 10008: return "a value out of range";
-        case 10009: return "no license";
-        case 10010: return "a size limit of the license exceeded";
-        case 10012: return "a file that cannot be read";
-        case 10013: return "a file that cannot be written";
-        case 10014: return "numerical trouble";
-        case 10017: return "an optimization in progress";
-        case 10024: return "not supported";
-        default: return "an error";
-    }
-}
-
 std::string refusal_text(const SolverRefusal& refusal) {
     std::string out = "the solver refused " + refusal.request;
     if (refusal.row) {
         out += " (row " + std::to_string(*refusal.row) + " of the batch)";
     }
-    if (refusal.code != 0) out += ": error " + std::to_string(refusal.code) + ", " + code_meaning(refusal.code);
+    if (refusal.code != 0) {
+        const char* meaning = solver_contract::error_meaning(refusal.code);
+        out += ": error " + std::to_string(refusal.code) + ", " + (meaning ? meaning : "an error");
+    }
     if (refusal.row) {
         // What stays behind: the rows before it, with the indices the model's counter says.
         const std::uint64_t added = *refusal.row, first = refusal.first_index;
@@ -327,7 +292,9 @@ bool refuse_character(const char* argument, const Place& place, char32_t charact
 std::string render(const SolverError& error) { return "Msg(" + quoted(error.message) + ")"; }
 
 std::string render(const SolverCode& failure) {
-    std::string words = failure.words.empty() ? code_words(failure.code) : failure.words;
+    // The library's own words; the contract's meaning of the code when it has none.
+    const char* meaning = solver_contract::error_meaning(failure.code);
+    const std::string words = !failure.words.empty() ? failure.words : meaning ? meaning : "";
     std::string message = "solver error " + std::to_string(failure.code);
     if (!words.empty()) message += ": " + words;
     return message;

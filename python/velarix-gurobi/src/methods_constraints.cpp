@@ -7,6 +7,7 @@
 #include "binding/convert.h"
 #include "binding/py_ref.h"
 #include "function_arguments.h"
+#include "letters.h"
 #include "matrix_arguments.h"
 #include "messages.h"
 #include "model_methods.h"

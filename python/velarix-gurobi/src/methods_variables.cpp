@@ -3,6 +3,7 @@
 
 #include "binding/convert.h"
 #include "binding/py_ref.h"
+#include "letters.h"
 #include "matrix_arguments.h"
 #include "messages.h"
 #include "model_methods.h"
@@ -12,18 +13,9 @@ namespace {
 
 using namespace orbel::gurobi;
 
-// The variable types the solver takes, in either case. The solver sees a
-// character's low 8 bits (as the wrapper passes it), so those are what counts.
-bool known_type(char32_t type) {
-    switch (type & 0xFF) {
-        case U'C': case U'B': case U'I': case U'S': case U'N':
-        case U'c': case U'b': case U'i': case U's': case U'n': return true;
-        default: return false;
-    }
-}
-
+// The add path's rule for type letters (letters.h).
 bool check_type(const Converter& converter, const Place& place, char32_t type) {
-    return known_type(type) || refuse_character(converter.argument(), place, type, "'C', 'B', 'I', 'S' and 'N'");
+    return added_type_known(type) || refuse_character(converter.argument(), place, type, "'C', 'B', 'I', 'S' and 'N'");
 }
 
 bool check_bound(const Converter& converter, const Place& place, double bound) {

@@ -17,7 +17,7 @@ namespace velarix {
 // - Every failed construction raises the fatal InternalFailure, a
 //   BaseException, rather than an ordinary exception (model_construction.cpp).
 // - Loading refuses a library that lacks any required entry point, even the
-//   ones never called (solver_c_api.h).
+//   ones never called (solver_contract.h).
 // - The search notice goes to file descriptor 1, not sys.stdout
 //   (model_construction.cpp).
 // - set_objective maximises for sense 1 only; 0, -1, 2 and every other value

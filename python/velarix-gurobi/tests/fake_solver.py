@@ -2,7 +2,7 @@
 
 The fake exports the solver entry points, a ``fake_*`` control API and its list
 of entry points with their C signatures (``FakeSolver.entry_points``), taken
-from their one declaration in solver_c_api.h. Load it
+from their one declaration in solver_contract.h. Load it
 from the same path the extension under test dlopens: both then share one copy of
 the library and so one log, one set of counters and one set of injections.
 Importing this module builds and loads nothing.
@@ -46,7 +46,7 @@ def fake_library(build: bool = True) -> Path:
 
 @dataclass(frozen=True)
 class EntryPoint:
-    """One solver entry point as solver_c_api.h declares it (the fake reports it)."""
+    """One solver entry point as solver_contract.h declares it (the fake reports it)."""
 
     name: str
     required: bool

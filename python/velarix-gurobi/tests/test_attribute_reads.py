@@ -8,6 +8,7 @@ import math
 import numpy as np
 import pytest
 
+from solver_contract import ERROR
 from velarix_helpers import IndexLike
 
 
@@ -62,7 +63,7 @@ def test_get_attr_refusals_name_the_attribute_and_read_nothing(model, fake, name
 
 
 def test_get_attr_reports_other_solver_codes_with_the_library_words(model, fake):
-    fake.set_result("GRBgetattrinfo", 10003)
+    fake.set_result("GRBgetattrinfo", ERROR.INVALID_ARGUMENT)
     with pytest.raises(RuntimeError) as caught:
         model.get_attr("Status")
     assert str(caught.value) == (
@@ -167,7 +168,7 @@ def test_a_value_the_solver_lacks_is_an_error_in_words(model3, fake):
 
 
 def test_a_failed_read_leaves_out_untouched(model3, fake):
-    fake.set_result("GRBgetdblattrarray", 10006)
+    fake.set_result("GRBgetdblattrarray", ERROR.INDEX_OUT_OF_RANGE)
     out = np.full(3, 7.0)
     with pytest.raises(RuntimeError, match="solver error 10006"):
         model3.get_var_attr("X", out=out)

@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import velarix_gurobi
+from solver_contract import ERROR
 
 CHANGES = ("GRBsetdblattrlist", "GRBsetcharattrlist", "GRBsetstrattrlist", "GRBchgcoeffs", "GRBdelvars",
            "GRBdelconstrs")
@@ -201,13 +202,13 @@ def test_removed_ids_are_refused_by_name_everywhere(model4, fake):
     (lambda m: m.remove_constraints([0]), "GRBdelconstrs"),
 ])
 def test_a_solver_refusal_changes_nothing_and_says_why(model4, fake, call, fn):
-    fake.set_result(fn, 10003)
+    fake.set_result(fn, ERROR.INVALID_ARGUMENT)
     with pytest.raises(RuntimeError, match=f"solver error 10003: {fn} failed with code 10003"):
         call(model4)
     fake.set_result(fn, 0)
     # The ids still name what they named: nothing was taken out of the map.
     call(model4)
-    assert [c["result"] for c in changes(fake)] == [10003, 0]
+    assert [c["result"] for c in changes(fake)] == [ERROR.INVALID_ARGUMENT, 0]
 
 
 @pytest.mark.parametrize("fn, call", [
@@ -246,3 +247,59 @@ def test_a_conversion_hook_that_calls_back_meets_the_access_guard(model4, fake):
     with pytest.raises(RuntimeError, match="Already mutably borrowed"):
         model4.remove_variables([Reentrant()])
     assert changes(fake) == []
+
+
+# The two letter rules side by side: adding passes a type character's low 8
+# bits (known in either case) and takes a sense as '<', '=' or '>' only;
+# setting maps a letter, in either case, and refuses anything else.
+# None: refused before any call.
+@pytest.mark.parametrize("character, added, set_as", [
+    ("C", "C", "C"),
+    ("n", "n", "N"),
+    (chr(0x100 + ord("C")), "C", None),  # low 8 bits valid, the character itself not a letter
+    (chr(0x100 + ord("q")), None, None),
+    ("Q", None, None),
+    ("\0", None, None),
+    ("é", None, None),
+])
+def test_type_letters_by_path(model4, fake, character, added, set_as):
+    def made(fn):
+        return [call for call in fake.calls(fn) if call["result"] == 0]
+
+    if added is None:
+        with pytest.raises(ValueError):
+            model4.add_variable(vtype=character)
+    else:
+        model4.add_variable(vtype=character)
+    assert [chr(code) for call in made("GRBaddvars") for code in call["vtype"]] == ([added] if added else [])
+    if set_as is None:
+        with pytest.raises(ValueError, match="not one of C, B, I, S, N"):
+            model4.set_var_attr("VType", [0], [character])
+    else:
+        model4.set_var_attr("VType", [0], [character])
+    assert [value for call in made("GRBsetcharattrlist") for value in call["newvalues"]] == ([set_as] if set_as else [])
+
+
+@pytest.mark.parametrize("character, added, set_as", [
+    ("<", "<", "<"),
+    ("=", "=", "="),
+    ("L", None, "<"),
+    ("g", None, ">"),
+    (chr(0x100 + ord("<")), None, None),
+    ("≤", None, None),
+])
+def test_sense_letters_by_path(model4, fake, character, added, set_as):
+    if added is None:
+        with pytest.raises(ValueError):
+            model4.add_constraint([0], [1.0], 0.0, character, 1.0)
+        assert fake.calls("GRBaddconstr") == []
+    else:
+        model4.add_constraint([0], [1.0], 0.0, character, 1.0)
+        assert [call["sense"] for call in fake.calls("GRBaddconstr")] == [added]
+    if set_as is None:
+        with pytest.raises(ValueError, match="not one of <, >, =, L, G, E"):
+            model4.set_constr_attr("Sense", [0], [character])
+        assert fake.calls("GRBsetcharattrlist") == []
+    else:
+        model4.set_constr_attr("Sense", [0], [character])
+        assert [call["newvalues"] for call in fake.calls("GRBsetcharattrlist")] == [[set_as]]

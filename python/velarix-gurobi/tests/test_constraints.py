@@ -7,6 +7,7 @@ import re
 
 import numpy as np
 import pytest
+from solver_contract import ERROR
 
 
 def rows(fake) -> list[dict]:
@@ -302,14 +303,15 @@ def test_add_constraints_refusals_add_no_row(model2, fake, change, error, messag
 def test_solver_refusal_keeps_the_rows_before(model2, fake):
     model2.add_constraint([0], [1.0], 0.0, "<", 1.0)
     fake.clear_log()
-    fake.set_result("GRBaddconstr", 10003, after=1)
+    fake.set_result("GRBaddconstr", ERROR.INVALID_ARGUMENT, after=1)
 
     with pytest.raises(RuntimeError, match=exactly(
             "the solver refused a row (row 1 of the batch): error 10003, an invalid argument; "
             "row 0 of the batch was added, with index 1")):
         model2.add_constraints([[0], [1], [0, 1]], [[1.0], [2.0], [3.0, 4.0]], [0.0] * 3, ["<"] * 3, [1.0] * 3)
     # The third row is never tried once the second fails.
-    assert [(r["cind"], r["constrname"], r["result"]) for r in rows(fake)] == [([0], "c1", 0), ([1], "c2", 10003)]
+    assert [(r["cind"], r["constrname"], r["result"]) for r in rows(fake)] == [([0], "c1", 0), ([1], "c2",
+                                                                                                ERROR.INVALID_ARGUMENT)]
 
     fake.set_result("GRBaddconstr", 0)
     fake.clear_log()
@@ -318,7 +320,7 @@ def test_solver_refusal_keeps_the_rows_before(model2, fake):
 
 
 def test_solver_refusing_a_single_row_uses_no_index(model2, fake):
-    fake.set_result("GRBaddconstr", 10003)
+    fake.set_result("GRBaddconstr", ERROR.INVALID_ARGUMENT)
     with pytest.raises(RuntimeError, match=exactly("the solver refused the constraint: error 10003, an invalid argument")):
         model2.add_constraint([0], [1.0], 0.0, "<", 1.0)
     fake.set_result("GRBaddconstr", 0)

@@ -16,6 +16,7 @@ from typing import Callable, Optional
 
 import pytest
 
+from solver_contract import ENTRY_POINTS, ERROR
 from velarix_helpers import PREFIX, fatal_notice, mapped
 from fake_solver import FakeSolver
 from velarix_gurobi import Model
@@ -207,7 +208,7 @@ FAILURES = {
            ("GRBstartenv", "Failed to start Gurobi environment", ["GRBloadenv", "GRBstartenv", "GRBfreeenv"]),
            ("GRBnewmodel", "Failed to create Gurobi model", CONSTRUCTION),
        ]
-       for code in (1, 5, 10009, -1, -3, 2**31 - 1, -(2**31))},
+       for code in (1, 5, ERROR.NO_LICENSE, -1, -3, 2**31 - 1, -(2**31))},
     "nul-in-name": Failure("interior NUL character at position 1 in the text of bytes 97, 0, 98", fake="",
                            name="a\0b", steps=["GRBloadenv", "GRBstartenv", "GRBfreeenv"]),
 }
@@ -234,6 +235,18 @@ def test_library_without_an_optional_entry_point_loads(optional_entry: str, fake
     assert model.add_variables(2) == [0, 1]
     assert model.optimize() == 1
     assert solver.fns() == [*CONSTRUCTION, "GRBaddvars", "GRBoptimize", "GRBgetintattr"]
+
+
+def test_the_contract_mirror_reads_the_lists_as_the_compiler_expands_them(fake: FakeSolver) -> None:
+    # The fake's list is the preprocessor's expansion of the header; the mirror parses the same header.
+    def spelled(text: str) -> str:
+        return " ".join(text.split())
+
+    expanded = [(entry.name, entry.required, spelled(entry.result), spelled(entry.parameters))
+                for entry in fake.entry_points]
+    mirrored = [(entry.name, group == "required", spelled(entry.result), spelled(entry.parameters))
+                for group in ("required", "optional") for entry in ENTRY_POINTS[group]]
+    assert mirrored == expanded
 
 
 def check_construction_failure(case: Failure, tmp_path: Path, fake_dir: Path, internal_failure, capfd) -> None:

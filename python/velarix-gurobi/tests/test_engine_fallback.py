@@ -13,6 +13,7 @@ from pathlib import Path
 import pytest
 
 import velarix_gurobi
+from solver_contract import ERROR
 from velarix_gurobi import Model
 from velarix_helpers import FIXED_INSTALL_PATHS, PREFIX, SEARCH_NOTICE
 
@@ -73,7 +74,7 @@ def test_the_search_prefers_a_gurobi_that_starts_and_else_falls_back(bare_search
         (libs / "libgurobi999.so").symlink_to(fake_path)
         monkeypatch.setattr(sys, "path", [str(libs.parents[1])])
     if "10009" in case:
-        fake.set_result("GRBstartenv" if case.startswith("GRBstartenv") else "GRBloadenv", 10009)
+        fake.set_result("GRBstartenv" if case.startswith("GRBstartenv") else "GRBloadenv", ERROR.NO_LICENSE)
 
     model = Model()
     # The specified notice alone on standard output; our line only where the engine stands in.
@@ -104,7 +105,7 @@ def test_a_library_that_refused_is_not_asked_again_until_it_or_gurobi_home_chang
         bare_search, monkeypatch, fake, fake_path, capfd):
     fallback = ("Using the HiGHS engine: the Gurobi library found under GUROBI_HOME has no license for this "
                 "program (error code 10009).\n")
-    fake.set_result("GRBloadenv", 10009)
+    fake.set_result("GRBloadenv", ERROR.NO_LICENSE)
     gurobi_home(bare_search / "first", monkeypatch, fake_path)
     models = [Model() for _ in range(3)]
     # The search runs each time (the notice); the library is loaded and asked once.
@@ -130,7 +131,7 @@ def test_a_library_that_refused_is_not_asked_again_until_it_or_gurobi_home_chang
 
 
 def test_a_refusal_is_remembered_for_its_license_setting_only(bare_search, monkeypatch, fake, fake_path):
-    fake.set_result("GRBloadenv", 10009)
+    fake.set_result("GRBloadenv", ERROR.NO_LICENSE)
     gurobi_home(bare_search / "home", monkeypatch, fake_path)
     monkeypatch.delenv("GRB_LICENSE_FILE", raising=False)
     Model()
@@ -178,13 +179,13 @@ def test_no_fallback_where_a_library_is_pinned_or_broken(bare_search, monkeypatc
         monkeypatch.setenv("VELARIX_GUROBI_NO_FALLBACK", "1")
     elif case == "pinned by VELARIX_GUROBI_LIBRARY":
         monkeypatch.setenv("VELARIX_GUROBI_LIBRARY", fake_path)
-        fake.set_result("GRBloadenv", 10009)
+        fake.set_result("GRBloadenv", ERROR.NO_LICENSE)
     elif case == "pinned by dll_path":
         arguments["dll_path"] = fake_path
-        fake.set_result("GRBstartenv", 10009)
+        fake.set_result("GRBstartenv", ERROR.NO_LICENSE)
     elif case == "a failure that is not the license's":
         gurobi_home(bare_search / "home", monkeypatch, fake_path)
-        fake.set_result("GRBloadenv", 10001)
+        fake.set_result("GRBloadenv", ERROR.OUT_OF_MEMORY)
     else:
         gurobi_home(bare_search / "home", monkeypatch, str(fake_dir / "libfakegurobi_without_GRBaddvar.so"))
 

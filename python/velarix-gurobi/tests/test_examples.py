@@ -16,6 +16,7 @@ from types import ModuleType
 import pytest
 
 from fake_solver import FakeSolver
+from solver_contract import ERROR
 
 EXAMPLES_DIR = Path(__file__).resolve().parents[3] / "examples"
 EXAMPLES = ("transportation", "knapsack", "mps_model")
@@ -320,7 +321,7 @@ def test_afiro_reaches_the_solver_row_by_row(model, fake: FakeSolver) -> None:
 def test_example_exits_3_when_the_library_refuses_an_environment(
     name: str, fake: FakeSolver, fake_path: str, capsys
 ) -> None:
-    fake.set_result("GRBloadenv", 10009)
+    fake.set_result("GRBloadenv", ERROR.NO_LICENSE)
     with pytest.raises(SystemExit) as caught:
         example(name).main(["--dll-path", fake_path])
     assert caught.value.code == 3

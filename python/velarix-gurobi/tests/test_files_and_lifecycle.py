@@ -11,6 +11,7 @@ import pytest
 
 import velarix_gurobi
 from fake_solver import FakeSolver
+from solver_contract import ERROR
 
 
 def files_in(folder: Path) -> list[str]:
@@ -56,13 +57,31 @@ def test_an_unwritable_path_is_an_os_error_that_names_it(model2, fake, tmp_path,
 
 def test_a_failed_write_leaves_no_file_and_an_existing_one_unchanged(model2, fake, tmp_path):
     (tmp_path / "kept.lp").write_text("before")
-    fake.set_result("GRBwrite", 10013)
+    fake.set_result("GRBwrite", ERROR.FILE_WRITE)
     for name in ("new.lp", "kept.lp"):
         with pytest.raises(RuntimeError) as caught:
             model2.write(tmp_path / name)
         assert str(caught.value) == (
             f"cannot write \"{tmp_path / name}\": solver error 10013: GRBwrite failed with code 10013")
     assert files_in(tmp_path) == ["kept.lp"] and (tmp_path / "kept.lp").read_text() == "before"
+
+
+# A library with no words of its own (no GRBgeterrormsg): the message gives the
+# contract's meaning of the code, or the bare code for one it does not know.
+@pytest.mark.parametrize("code, shown", [
+    (ERROR.FILE_WRITE, "solver error 10013: a file that cannot be written"),
+    (ERROR.DATA_NOT_AVAILABLE, "solver error 10005: data not available"),
+    (12345, "solver error 12345"),
+])
+def test_a_library_without_words_gets_the_meaning_of_the_code(fake_dir, tmp_path, code, shown):
+    path = str(fake_dir / "libfakegurobi_without_GRBgeterrormsg.so")
+    solver = FakeSolver(path)
+    solver.reset()
+    model = velarix_gurobi.Model(dll_path=path)
+    solver.set_result("GRBwrite", code)
+    with pytest.raises(RuntimeError) as caught:
+        model.write(tmp_path / "m.lp")
+    assert str(caught.value) == f"cannot write \"{tmp_path / 'm.lp'}\": {shown}"
 
 
 @pytest.mark.parametrize("path, error", [(3, TypeError), ("a\0b.lp", ValueError)])
@@ -133,7 +152,7 @@ def test_a_library_without_an_optional_entry_point_loads_and_the_method_names_it
 
 def test_compute_iis_reports_the_solver_refusal_in_its_words(model2, fake):
     assert model2.compute_iis() is None
-    fake.set_result("GRBcomputeIIS", 10015)
+    fake.set_result("GRBcomputeIIS", ERROR.IIS_FEASIBLE)
     with pytest.raises(RuntimeError) as caught:
         model2.compute_iis()
     assert str(caught.value) == "cannot compute an IIS: solver error 10015: GRBcomputeIIS failed with code 10015"

@@ -34,6 +34,7 @@ from hypothesis import strategies as st
 import reliability_figures
 import velarix_gurobi
 from fake_solver import FakeSolver
+from solver_contract import ERROR
 
 # Deterministic (the same examples on every run) and bounded, so that CI runs
 # the same few thousand calls every time, in well under two minutes.
@@ -447,7 +448,8 @@ def calls(draw: Callable) -> tuple[str, tuple, dict, tuple | None]:
     elif malformation == 2 and args:
         kwargs[parameters[0]] = args[0]  # the same parameter twice
     failure = draw(st.one_of(st.none(), st.tuples(st.sampled_from(ENTRIES[method]),
-                                                  st.sampled_from([1, -1, 10006, 2**31 - 1]), st.integers(0, 3))))
+                                                  st.sampled_from([1, -1, ERROR.INDEX_OUT_OF_RANGE, 2**31 - 1]),
+                                                  st.integers(0, 3))))
     return method, tuple(args), kwargs, failure
 
 

@@ -14,6 +14,7 @@ import pytest
 import scipy.sparse as sp
 
 import velarix_gurobi
+from solver_contract import ERROR
 
 
 def exactly(message: str) -> str:
@@ -115,7 +116,7 @@ def test_repeats_in_compressed_columns_and_coordinates_are_summed_too(model4, fa
 
 
 def test_a_failed_batch_call_adds_nothing_and_uses_no_index(model4, fake):
-    fake.set_result("GRBaddconstrs", 10001)
+    fake.set_result("GRBaddconstrs", ERROR.OUT_OF_MEMORY)
     with pytest.raises(RuntimeError, match=exactly("the solver refused the rows: error 10001, out of memory")):
         model4.add_matrix_constraints(sp.csr_matrix(DENSE), "<", 1.0)
     fake.set_result("GRBaddconstrs", 0)
@@ -236,7 +237,7 @@ def test_variable_batch_limits(model, fake):
         model.add_matrix_variables(-1)
     with pytest.raises(ValueError, match="2147483648 exceeds the largest batch"):
         model.add_matrix_variables(2**31, vtypes="B")
-    fake.set_result("GRBaddvars", 10003)
+    fake.set_result("GRBaddvars", ERROR.INVALID_ARGUMENT)
     with pytest.raises(RuntimeError, match="the solver refused the variables"):
         model.add_matrix_variables(2)
     fake.set_result("GRBaddvars", 0)
@@ -290,12 +291,12 @@ def test_objective_refusals_change_nothing(model4, fake, keywords, kind, message
 @pytest.mark.parametrize(("entry", "part", "calls_before"), [
     ("GRBsetdblattrarray", "Obj", 0), ("GRBsetdblattr", "ObjCon", 1), ("GRBsetintattr", "ModelSense", 2)])
 def test_a_refused_objective_part_is_named(model4, fake, entry, part, calls_before):
-    fake.set_result(entry, 10003)
+    fake.set_result(entry, ERROR.INVALID_ARGUMENT)
     with pytest.raises(RuntimeError, match=exactly(f"the solver refused the objective's {part}: error 10003, "
                                                    "an invalid argument")):
         model4.set_matrix_objective([1.0] * 4, constant=2.0, maximize=True)
     # The parts before it were set; none after it was tried.
-    assert [call["result"] for call in fake.calls()] == [0] * calls_before + [10003]
+    assert [call["result"] for call in fake.calls()] == [0] * calls_before + [ERROR.INVALID_ARGUMENT]
 
 
 def test_objective_list_needs_its_entry_point(fake_dir, fake):

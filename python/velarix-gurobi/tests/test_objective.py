@@ -7,6 +7,7 @@ import re
 
 import pytest
 
+from solver_contract import ERROR
 from velarix_helpers import IndexLike
 
 # What set_objective([0, 1], ...) calls, in order.
@@ -130,13 +131,13 @@ def test_refusals_make_no_call(model2, fake, args, error, message):
     ],
 )
 def test_solver_refusal_names_code_and_attribute(model2, fake, entry, attribute, calls_made):
-    fake.set_result(entry, 10003)
+    fake.set_result(entry, ERROR.INVALID_ARGUMENT)
     message = f"the solver refused the objective's {attribute}: error 10003, an invalid argument"
     with pytest.raises(RuntimeError, match="^" + re.escape(message) + "$"):
         model2.set_objective([0, 1], [3.0, 5.0], 4.0, 1)
     # Nothing after the refused call is tried.
     assert fake.fns() == TWO_TERM_CALLS[:calls_made]
-    assert fake.calls()[-1]["result"] == 10003
+    assert fake.calls()[-1]["result"] == ERROR.INVALID_ARGUMENT
 
 
 # The fake's attribute setters check indices as the real library does, so that a
@@ -145,16 +146,17 @@ def test_solver_refusal_names_code_and_attribute(model2, fake, entry, attribute,
     "entry, attribute, first, length, code",
     [
         ("GRBsetdblattrelement", "Obj", 1, 1, 0),
-        ("GRBsetdblattrelement", "Obj", 2, 1, 10006),
-        ("GRBsetdblattrelement", "Obj", -1, 1, 10006),
-        ("GRBsetdblattrelement", "RHS", 0, 1, 10006),  # row attributes count rows, of which there are none
-        ("GRBsetdblattrelement", None, 0, 1, 10002),
+        ("GRBsetdblattrelement", "Obj", 2, 1, ERROR.INDEX_OUT_OF_RANGE),
+        ("GRBsetdblattrelement", "Obj", -1, 1, ERROR.INDEX_OUT_OF_RANGE),
+        ("GRBsetdblattrelement", "RHS", 0, 1,
+         ERROR.INDEX_OUT_OF_RANGE),  # row attributes count rows, of which there are none
+        ("GRBsetdblattrelement", None, 0, 1, ERROR.NULL_ARGUMENT),
         ("GRBsetdblattrarray", "Obj", 0, 2, 0),
         ("GRBsetdblattrarray", "Obj", 2, 0, 0),
-        ("GRBsetdblattrarray", "Obj", 1, 2, 10006),
-        ("GRBsetdblattrarray", "Obj", -1, 1, 10006),
-        ("GRBsetdblattrarray", "Obj", 0, -1, 10003),
-        ("GRBsetdblattrarray", None, 0, 1, 10002),
+        ("GRBsetdblattrarray", "Obj", 1, 2, ERROR.INDEX_OUT_OF_RANGE),
+        ("GRBsetdblattrarray", "Obj", -1, 1, ERROR.INDEX_OUT_OF_RANGE),
+        ("GRBsetdblattrarray", "Obj", 0, -1, ERROR.INVALID_ARGUMENT),
+        ("GRBsetdblattrarray", None, 0, 1, ERROR.NULL_ARGUMENT),
     ],
 )
 def test_fake_setters_check_indices(fake, entry, attribute, first, length, code):

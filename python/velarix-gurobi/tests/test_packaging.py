@@ -165,7 +165,7 @@ def test_the_sdist_is_the_source_tree_without_ci(built: Built) -> None:
     expected = {name for name in built.files if not name.startswith(".ci/")}
     assert members - {"PKG-INFO"} == expected
     for needed in ("CMakeLists.txt", "pyproject.toml", "LICENSE", "python/velarix-gurobi/velarix_gurobi.pyi",
-                   "orbel-solver-gurobi/src/c_api/solver_c_api.h", "fake-solver/fake_solver.h",
+                   "common/contract/solver_contract.h", "fake-solver/fake_solver.h",
                    # The HiGHS source the engine is built on: an install from the sdist fetches nothing.
                    "highs-engine/source/highspy-1.16.1.tar.gz", "scripts/build-highs.sh", "scripts/build-wheel.sh"):
         assert needed in members

@@ -5,6 +5,7 @@ from __future__ import annotations
 import pytest
 
 from fake_solver import FakeSolver
+from solver_contract import ERROR
 
 SET_CALLS = ("GRBsetintparam", "GRBsetdblparam", "GRBsetstrparam", "GRBsetparam")
 
@@ -126,7 +127,7 @@ def test_solver_refusals_name_the_parameter_and_code(
     model, fake: FakeSolver, attr: str, value, refusing_entry: str | None, message: str
 ) -> None:
     if refusing_entry is not None:
-        fake.set_result(refusing_entry, 10008)
+        fake.set_result(refusing_entry, ERROR.VALUE_OUT_OF_RANGE)
     with pytest.raises(RuntimeError) as caught:
         model.set_optimizer_attr(attr, value)
     assert str(caught.value) == message

@@ -12,6 +12,7 @@ from typing import Any
 import pytest
 
 import velarix_gurobi
+from solver_contract import ERROR
 
 gp = pytest.importorskip("gurobipy")
 
@@ -116,7 +117,7 @@ def test_before_a_solve_results_are_missing_as_in_gurobi(solver_path, grb_env):
         ours.get_var_attr("X")
     with pytest.raises(gp.GurobiError) as caught:
         theirs.getAttr("X", theirs.getVars())
-    assert caught.value.errno == 10005
+    assert caught.value.errno == ERROR.DATA_NOT_AVAILABLE
 
 
 def infeasible_pair(path: str, env: Any):

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import numpy as np
 import pytest
+from solver_contract import ERROR
 
 NAN, INF = float("nan"), float("inf")
 SENSES = "'<', '=' and '>'"
@@ -97,23 +98,23 @@ def test_a_nan_in_the_last_of_ten_thousand_rows_leaves_the_model_unchanged(model
 @pytest.mark.parametrize(
     "entry, code, after, call, message",
     [
-        ("GRBaddvars", 10003, 0, lambda m: m.add_variables(2),
+        ("GRBaddvars", ERROR.INVALID_ARGUMENT, 0, lambda m: m.add_variables(2),
          "the solver refused the variables: error 10003, an invalid argument"),
-        ("GRBaddconstr", 10003, 0, lambda m: m.add_constraint([0], [1.0], 0.0, "<", 1.0),
+        ("GRBaddconstr", ERROR.INVALID_ARGUMENT, 0, lambda m: m.add_constraint([0], [1.0], 0.0, "<", 1.0),
          "the solver refused the constraint: error 10003, an invalid argument"),
-        ("GRBaddconstr", 10006, 0, batch(), "the solver refused a row (row 0 of the batch): "
+        ("GRBaddconstr", ERROR.INDEX_OUT_OF_RANGE, 0, batch(), "the solver refused a row (row 0 of the batch): "
          "error 10006, an index out of range; no row of the batch was added"),
-        ("GRBaddconstr", 10001, 1, batch(), "the solver refused a row (row 1 of the batch): "
+        ("GRBaddconstr", ERROR.OUT_OF_MEMORY, 1, batch(), "the solver refused a row (row 1 of the batch): "
          "error 10001, out of memory; row 0 of the batch was added, with index 0"),
-        ("GRBsetdblattrarray", 10005, 0, lambda m: m.set_objective([0], [1.0], 0.0, 1),
+        ("GRBsetdblattrarray", ERROR.DATA_NOT_AVAILABLE, 0, lambda m: m.set_objective([0], [1.0], 0.0, 1),
          "the solver refused the objective's Obj: error 10005, data not available"),
         ("GRBsetintattr", 12345, 0, lambda m: m.set_objective([0], [1.0], 0.0, 1),
          "the solver refused the objective's ModelSense: error 12345, an error"),
-        ("GRBsetintparam", 10008, 0, lambda m: m.set_optimizer_attr("Threads", 2000),
+        ("GRBsetintparam", ERROR.VALUE_OUT_OF_RANGE, 0, lambda m: m.set_optimizer_attr("Threads", 2000),
          "the solver refused the value 2000 for parameter 'Threads': error 10008, a value out of range"),
-        ("GRBsetdblparam", 10008, 0, lambda m: m.set_optimizer_attr("MIPGap", -0.5),
+        ("GRBsetdblparam", ERROR.VALUE_OUT_OF_RANGE, 0, lambda m: m.set_optimizer_attr("MIPGap", -0.5),
          "the solver refused the value -0.5 for parameter 'MIPGap': error 10008, a value out of range"),
-        ("GRBsetstrparam", 10013, 0, lambda m: m.set_optimizer_attr("LogFile", "/no/such/dir/x.log"),
+        ("GRBsetstrparam", ERROR.FILE_WRITE, 0, lambda m: m.set_optimizer_attr("LogFile", "/no/such/dir/x.log"),
          "the solver refused the value '/no/such/dir/x.log' for parameter 'LogFile': "
          "error 10013, a file that cannot be written"),
         ("GRBgetenv", 1, 0, lambda m: m.set_optimizer_attr("Threads", 1),
@@ -138,7 +139,7 @@ def test_solver_codes_in_words(model2, fake, entry, code, after, call, message) 
 
 def test_a_refused_row_leaves_the_rows_before_it_and_the_counter_agrees(model2, fake) -> None:
     model2.add_constraint([0], [1.0], 0.0, "<", 1.0)
-    fake.set_result("GRBaddconstr", 10003, after=2)  # rows 0 and 1 of the batch pass
+    fake.set_result("GRBaddconstr", ERROR.INVALID_ARGUMENT, after=2)  # rows 0 and 1 of the batch pass
     with pytest.raises(RuntimeError, match=r"row 2 of the batch.*rows 0 to 1 of the batch were added, with indices 1 to 2$"):
         model2.add_constraints([[0]] * 4, [[1.0]] * 4, [0.0] * 4, ["<"] * 4, [1.0] * 4)
     fake.set_result("GRBaddconstr", 0)

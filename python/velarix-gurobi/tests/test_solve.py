@@ -8,6 +8,7 @@ import pytest
 
 import velarix_gurobi
 from fake_solver import FakeSolver
+from solver_contract import ERROR
 
 
 # update ---------------------------------------------------------------------
@@ -76,7 +77,7 @@ def test_optimize_fails_when_the_status_cannot_be_read(model, fake: FakeSolver) 
     with pytest.raises(RuntimeError) as caught:
         model.optimize()
     assert str(caught.value) == 'Optimization error: Msg("Failed to get status")'
-    assert fake.calls("GRBgetintattr")[0]["result"] == 10005
+    assert fake.calls("GRBgetintattr")[0]["result"] == ERROR.DATA_NOT_AVAILABLE
 
 
 # The readers ------------------------------------------------------------------

@@ -8,6 +8,7 @@ import re
 
 import pytest
 
+from solver_contract import ERROR
 from velarix_helpers import IndexLike
 
 
@@ -228,10 +229,10 @@ def test_add_variables_refusals_add_nothing(model, fake, n, kwargs, error, messa
 def test_solver_refusal_hands_out_no_ids(model, fake, add):
     model.add_variable()
     fake.clear_log()
-    fake.set_result("GRBaddvars", 10003)
+    fake.set_result("GRBaddvars", ERROR.INVALID_ARGUMENT)
     with pytest.raises(RuntimeError, match="^the solver refused the variables: error 10003, an invalid argument$"):
         add(model)
-    assert [c["result"] for c in fake.calls("GRBaddvars")] == [10003]
+    assert [c["result"] for c in fake.calls("GRBaddvars")] == [ERROR.INVALID_ARGUMENT]
 
     fake.set_result("GRBaddvars", 0)
     fake.clear_log()

@@ -3,7 +3,7 @@
 // engine's own file. Never through the loader's search and never from a path of
 // the machine the engine was built on: a file planted at either would run its
 // code inside the caller's process.
-#include "highs_library.h"
+#include "highs/highs_library.h"
 
 #include <dlfcn.h>
 
@@ -13,66 +13,23 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <variant>
 
-#include "elf_extent.h"
+#include "dynamic_library.h"
 #include "library_path.h"
 
 namespace velarix::highs {
 namespace {
 
-// Sole owner of one dlopen handle, keeping what the loader said when the file
-// or one of its functions could not be had.
-class SharedLibrary {
-public:
-    explicit SharedLibrary(const std::string& path) {
-        // A file cut short would crash the loader (SIGBUS) rather than fail.
-        if (auto reason = orbel::elf::truncation_reason(path.c_str())) {
-            error_ = std::move(*reason);
-            return;
-        }
-        dlerror();  // a stale message must not be taken for ours
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) error_ = loader_message();
-    }
-    ~SharedLibrary() {
-        if (handle_ != nullptr) dlclose(handle_);
-    }
-    SharedLibrary(const SharedLibrary&) = delete;
-    SharedLibrary& operator=(const SharedLibrary&) = delete;
-
-    bool loaded() const { return handle_ != nullptr; }
-    const std::string& error() const { return error_; }
-
-    // Sets `function` to the library's `name`; false, with error() saying why,
-    // when the library lacks it.
-    template <class Function>
-    bool resolve(const char* name, Function& function) {
-        dlerror();
-        void* address = dlsym(handle_, name);
-        if (address == nullptr) {
-            error_ = loader_message();
-            return false;
-        }
-        // Object-to-function pointer conversion: what dlsym's contract is for.
-        function = reinterpret_cast<Function>(address);
-        return true;
-    }
-
-private:
-    static std::string loader_message() {
-        const char* message = dlerror();
-        return message != nullptr && *message != '\0' ? message : "the system loader gave no reason";
-    }
-
-    void* handle_ = nullptr;
-    std::string error_;
-};
-
 struct LoadedHighs {
-    explicit LoadedHighs(const std::string& path) : library(path) {}
-    SharedLibrary library;
+    explicit LoadedHighs(orbel::DynamicLibrary opened) : library(std::move(opened)) {}
+    orbel::DynamicLibrary library;
     HighsApi api;
 };
+
+std::string said(const orbel::LoaderMessage& message) {
+    return message.value_or("the system loader gave no reason");
+}
 
 std::string version_text(const int (&version)[3]) {
     return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]);
@@ -80,19 +37,22 @@ std::string version_text(const int (&version)[3]) {
 
 // The HiGHS at `path`, or null with `why` saying what was wrong with it.
 std::unique_ptr<LoadedHighs> load(const std::string& path, std::string& why) {
-    auto loaded = std::make_unique<LoadedHighs>(path);
-    SharedLibrary& library = loaded->library;
-    if (!library.loaded()) {
-        why = library.error();
+    auto opened = orbel::DynamicLibrary::open(path);
+    if (const auto* failure = std::get_if<orbel::LoaderMessage>(&opened)) {
+        why = said(*failure);
         return nullptr;
     }
+    auto loaded = std::make_unique<LoadedHighs>(std::get<orbel::DynamicLibrary>(std::move(opened)));
+    const orbel::DynamicLibrary& library = loaded->library;
+    orbel::LoaderMessage missing;
     const std::string needed = "the engine needs HiGHS " + version_text(kOldestHighs) + " or later";
     decltype(&Highs_versionMajor) major = nullptr;
     decltype(&Highs_versionMinor) minor = nullptr;
     decltype(&Highs_versionPatch) patch = nullptr;
-    if (!library.resolve("Highs_versionMajor", major) || !library.resolve("Highs_versionMinor", minor) ||
-        !library.resolve("Highs_versionPatch", patch)) {
-        why = "it reports no HiGHS version (" + library.error() + "); " + needed;
+    if (!library.resolve("Highs_versionMajor", major, missing) ||
+        !library.resolve("Highs_versionMinor", minor, missing) ||
+        !library.resolve("Highs_versionPatch", patch, missing)) {
+        why = "it reports no HiGHS version (" + said(missing) + "); " + needed;
         return nullptr;
     }
     const int found[3] = {static_cast<int>(major()), static_cast<int>(minor()), static_cast<int>(patch())};
@@ -102,8 +62,8 @@ std::unique_ptr<LoadedHighs> load(const std::string& path, std::string& why) {
         return nullptr;
     }
 #define VELARIX_HIGHS_RESOLVE(name)                                                                      \
-    if (!library.resolve(#name, loaded->api.name)) {                                                     \
-        why = "HiGHS " + version_text(found) + " lacks a function the engine calls (" + library.error() + ")"; \
+    if (!library.resolve(#name, loaded->api.name, missing)) {                                            \
+        why = "HiGHS " + version_text(found) + " lacks a function the engine calls (" + said(missing) + ")"; \
         return nullptr;                                                                                  \
     }
     VELARIX_HIGHS_FUNCTIONS(VELARIX_HIGHS_RESOLVE)
