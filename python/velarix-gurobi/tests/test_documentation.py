@@ -123,10 +123,10 @@ DOCUMENTS_ROOT = [ROOT / "README.md", *sorted((ROOT / "docs").glob("*.md")), ROO
 ENTRY_POINT_COUNT = re.compile(r"\b(\d+|all|every)\s+(?:required\s+)?entry points\b", re.IGNORECASE)
 
 
-def test_the_count_of_required_entry_points_is_stated_once_and_is_the_contracts(fake_path: str) -> None:
-    from fake_solver import FakeSolver
+def test_the_count_of_required_entry_points_is_stated_once_and_is_the_contracts() -> None:
+    from solver_contract import ENTRY_POINTS
 
-    required = sum(entry.required for entry in FakeSolver(fake_path).entry_points)
+    required = len(ENTRY_POINTS["required"])
     stated = [(document.name, match.group(0)) for document in DOCUMENTS_ROOT
               for match in ENTRY_POINT_COUNT.finditer(document.read_text(encoding="utf-8"))
               if match.group(1).isdigit()]
