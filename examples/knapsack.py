@@ -15,7 +15,7 @@ import argparse
 import math
 import sys
 
-import velarix_gurobi
+from model_opening import EXIT_WRONG_ANSWER, open_model
 
 ITEMS = [  # (name, value, weight)
     ("tent", 60, 10), ("stove", 100, 20), ("camera", 120, 30), ("books", 75, 18),
@@ -28,25 +28,12 @@ CAPACITY = 100
 # reaches it: tent, stove, lamp, map, blanket, radio and rope, weighing 100.
 KNOWN_OPTIMUM = 480.0
 
-EXIT_WRONG_ANSWER = 1
-EXIT_NO_LICENSE = 3
 
 
-def open_model(name: str, dll_path: str | None) -> velarix_gurobi.Model:
-    """A new model, or exit 3 when the library refuses to start an environment."""
-    try:
-        return velarix_gurobi.Model(name=name, dll_path=dll_path)
-    except BaseException as error:
-        # The module's construction failure derives from BaseException.
-        if type(error).__name__ == "InternalFailure" and "environment" in str(error):
-            print(f"{name}: the solver library would not start an environment: {error}",
-                  file=sys.stderr)
-            raise SystemExit(EXIT_NO_LICENSE) from None
-        raise
 
 
 def solve(dll_path: str | None) -> tuple[int, float | None, list[float | None]]:
-    model = open_model("knapsack", dll_path)
+    model = open_model("knapsack", dll_path, "knapsack")
     model.set_optimizer_attr("Silent", True)
     # Keep searching until optimality is proven, not just within the default 0.01% gap.
     model.set_optimizer_attr("MIPGap", 0)

@@ -30,6 +30,7 @@ from pathlib import Path
 from typing import IO, Callable, Iterator, Literal
 
 import velarix_gurobi
+from model_opening import EXIT_BAD_FILE, EXIT_WRONG_ANSWER, open_model
 
 DATA = Path(__file__).resolve().parent / "data"
 AFIRO = DATA / "afiro.mps"
@@ -64,9 +65,6 @@ KNOWN_OPTIMA = {
 }
 AFIRO_OPTIMUM = KNOWN_OPTIMA["afiro"].value
 
-EXIT_WRONG_ANSWER = 1
-EXIT_BAD_FILE = 2
-EXIT_NO_LICENSE = 3
 
 OPTIMAL = 1
 
@@ -373,17 +371,6 @@ def build_model(model: velarix_gurobi.Model, problem: MpsProblem) -> list[int]:
     return ids
 
 
-def open_model(name: str, dll_path: str | None) -> velarix_gurobi.Model:
-    """A new model, or exit 3 when the library refuses to start an environment."""
-    try:
-        return velarix_gurobi.Model(name=name, dll_path=dll_path)
-    except BaseException as error:
-        # The module's construction failure derives from BaseException.
-        if type(error).__name__ == "InternalFailure" and "environment" in str(error):
-            print(f"mps_model: the solver library would not start an environment: {error}",
-                  file=sys.stderr)
-            raise SystemExit(EXIT_NO_LICENSE) from None
-        raise
 
 
 def known_optimum(path: Path) -> tuple[str, KnownOptimum] | None:
@@ -412,7 +399,7 @@ def main(argv: list[str] | None = None) -> int:
     print(f"{problem.name or path.name}: {len(problem.rows)} rows, {len(problem.columns)} columns, "
           f"{integers} integer")
 
-    model = open_model(problem.name or "mps", args.dll_path)
+    model = open_model(problem.name or "mps", args.dll_path, "mps_model")
     model.set_optimizer_attr("Silent", True)
     if integers:
         # Prove optimality instead of stopping within the default relative gap of 1e-4.

@@ -18,7 +18,7 @@ import argparse
 import math
 import sys
 
-import velarix_gurobi
+from model_opening import EXIT_WRONG_ANSWER, open_model
 
 PLANTS = {"north": 45.0, "south": 50.0}  # capacity
 MARKETS = {"A": 30.0, "B": 35.0, "C": 25.0}  # demand
@@ -34,25 +34,12 @@ COST = {  # per unit shipped
 KNOWN_OPTIMUM = 420.0
 KNOWN_SHIPMENTS = {("north", "A"): 30.0, ("north", "C"): 10.0, ("south", "B"): 35.0, ("south", "C"): 15.0}
 
-EXIT_WRONG_ANSWER = 1
-EXIT_NO_LICENSE = 3
 
 
-def open_model(name: str, dll_path: str | None) -> velarix_gurobi.Model:
-    """A new model, or exit 3 when the library refuses to start an environment."""
-    try:
-        return velarix_gurobi.Model(name=name, dll_path=dll_path)
-    except BaseException as error:
-        # The module's construction failure derives from BaseException.
-        if type(error).__name__ == "InternalFailure" and "environment" in str(error):
-            print(f"{name}: the solver library would not start an environment: {error}",
-                  file=sys.stderr)
-            raise SystemExit(EXIT_NO_LICENSE) from None
-        raise
 
 
 def solve(dll_path: str | None) -> tuple[int, float | None, dict[tuple[str, str], float | None]]:
-    model = open_model("transportation", dll_path)
+    model = open_model("transportation", dll_path, "transportation")
     model.set_optimizer_attr("Silent", True)
 
     routes = list(COST)

@@ -5,6 +5,7 @@ the same calls must give the same codes and values."""
 from __future__ import annotations
 
 import ctypes as C
+import dataclasses
 import math
 import os
 from collections.abc import Callable
@@ -12,7 +13,7 @@ from pathlib import Path
 from typing import Any
 
 import pytest
-from engine_driver import INF, Env, Model, SolverError, ok, read_model
+from engine_driver import INF, Env, Model, SolverError, hard_knapsack, ok, read_model
 
 gp = pytest.importorskip("gurobipy")
 
@@ -191,6 +192,36 @@ def test_a_mip_start_reaches_the_solve(engine_model: Model) -> None:
     assert engine_model.optimize() in (2, 10)
     assert engine_model.values("dbl", "Start") == best
     assert same(engine_model.dbl_attr("ObjVal"), sum(c * x for (_, _, _, c), x in zip(case.vars, best)))
+
+
+def test_a_mip_start_is_the_incumbent_of_a_solve_out_of_time(engine_model: Model) -> None:
+    # TimeLimit 0 ends the solve before any search: the start, which is no optimum, is all it has.
+    hard_knapsack(engine_model)
+    start = [1.0 if j % 3 == 0 else 0.0 for j in range(40)]
+    ok(engine_model.set_values("dbl", "Start", None, start))
+    ok(engine_model.env.set("TimeLimit", 0.0))
+    assert (engine_model.optimize(), engine_model.int_attr("SolCount")) == (9, 1)
+    assert engine_model.values("dbl", "X") == start
+    assert same(engine_model.dbl_attr("ObjVal"), sum(c * x for c, x in zip(engine_model.values("dbl", "Obj"), start)))
+
+
+def test_a_starting_basis_reaches_the_lp_solve(lib: C.CDLL, env: Env) -> None:
+    # From its optimum's basis (VBasis, CBasis) a copy of an LP is optimal without an iteration.
+    case = dataclasses.replace(CASES["LP knapsack"], params={"Presolve": 0})
+    first = Model(lib, env)
+    build_engine(first, case)
+    first.optimize()
+    assert first.dbl_attr("IterCount") > 0
+    vbasis, cbasis = first.values("int", "VBasis"), first.values("int", "CBasis")
+    again = Model(lib, env)
+    build_engine(again, case)
+    again.update()
+    ok(again.set_values("int", "VBasis", None, vbasis))
+    ok(again.set_values("int", "CBasis", None, cbasis))
+    assert (again.optimize(), again.dbl_attr("IterCount")) == (2, 0)
+    assert same(again.dbl_attr("ObjVal"), first.dbl_attr("ObjVal"))
+    first.free()
+    again.free()
 
 
 # Infeasible subsystems: models whose subsystem is unique.

@@ -170,6 +170,17 @@ CASES = {
                                                                 status_only=True),
     # HiGHS's MIP stops at x = 3 once the cap is raised to 1e9.
     "semi, infinite ub, cost 1e20, held by a row": Case([(3, INF, "S", 1e20)], [([0], [1], "<", 1e10)], -1),
+    # HiGHS takes the switch of x at 5e-7 for 0 (within its integrality
+    # tolerance), which lets x stop at 0.5: solved again at the least IntFeasTol.
+    "semi, its switch left within IntFeasTol of 0": Case([(10, 1e6, "S", 1)], [([0], [1], ">", 0.5)],
+                                                         params={"Presolve": 0}),
+    "semi beside a costly column, its switch left within IntFeasTol of 0": Case(
+        [(10, 1e6, "S", 1), (0, INF, "C", 100)], [([0, 1], [1, 1], ">", 0.5)]),
+    # HiGHS fails on these models rather than finding them infeasible.
+    "infeasible LP, infinite objective coefficient": Case([(0, 1, "C", INF), (0, 1, "C", 1)],
+                                                          [([0, 1], [1, 1], ">", 3)]),
+    "infeasible MIP, infinite objective coefficient": Case([(0, 1, "I", INF), (0, 1, "C", 1)],
+                                                           [([0, 1], [1, 1], ">", 3)]),
     "LP, cutoff not met": Case([(0, 10, "C", 1), (0, 10, "C", 2)], [([0, 1], [1, 1], "<", 7.5)], -1,
                                params={"Cutoff": 20.0}),
     "LP, cutoff met exactly": Case([(0, 10, "C", 1), (0, 10, "C", 2)], [([0, 1], [1, 1], "<", 7.5)], -1,

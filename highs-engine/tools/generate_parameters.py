@@ -1,4 +1,4 @@
-"""Writes highs-engine/src/parameter_table.h: every parameter Gurobi knows, with
+"""Writes highs-engine/src/model/parameter_table.h: every parameter Gurobi knows, with
 its type, range and default, as gurobipy's Model.getParamInfo reports them, and
 whether Gurobi refuses a change to it once the environment has started.
 
@@ -14,7 +14,7 @@ from pathlib import Path
 import gurobipy as gp
 from gurobipy import GRB
 
-OUTPUT = Path(__file__).resolve().parents[1] / "src" / "parameter_table.h"
+OUTPUT = Path(__file__).resolve().parents[1] / "src" / "model" / "parameter_table.h"
 # Paths: a probe would create files.
 NOT_PROBED = {"LogFile", "ResultFile", "SolFiles", "NodefileDir"}
 

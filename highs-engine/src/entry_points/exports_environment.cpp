@@ -1,7 +1,7 @@
 // Environments and their parameters.
 #include "entry_points/exports.h"
 #include "entry_points/handles.h"
-#include "parameters.h"
+#include "model/parameters.h"
 
 using namespace velarix::highs;
 

@@ -5,9 +5,9 @@
 
 #include "entry_points/exports.h"
 #include "entry_points/handles.h"
-#include "erase_marked.h"
-#include "input_rules.h"
-#include "read_files.h"
+#include "model/erase_marked.h"
+#include "model/input_rules.h"
+#include "files/read_files.h"
 
 using namespace velarix::highs;
 

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "entry_points/guarded.h"
-#include "environment.h"
+#include "model/environment.h"
 #include "error_codes.h"
-#include "model.h"
+#include "model/model.h"
 
 namespace velarix::highs {
 
