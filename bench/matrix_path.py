@@ -20,8 +20,10 @@ Figures:
 - Peak memory of build plus solve at 1,000,000 rows: memory_peak.py's sides
   "engine-matrix" and "highspy" (one run each).
 
---readme writes the table into README.md and bench/README.md between the
-lines `<!-- matrix-path table -->` and `<!-- /matrix-path table -->`.
+--readme makes the run's figures the published ones: they are stored in
+bench/results/matrix-path.json and the table written from them into README.md
+and bench/README.md, between the lines `<!-- matrix-path table -->` and
+`<!-- /matrix-path table -->` (readme_tables.py).
 """
 
 from __future__ import annotations
@@ -43,6 +45,7 @@ ROOT = HERE.parent
 sys.path.insert(0, str(HERE))
 
 from model_data import ModelArrays  # noqa: E402
+from readme_tables import publish  # noqa: E402
 
 OFFSETS = [0, 1, 7, 13, 29, 61, 127, 251, 509, 1021]
 COEFFICIENTS = [1.0, -2.0, 0.5, 3.0, -1.0, 2.0, -0.5, 1.5, -3.0, 4.0]
@@ -51,7 +54,6 @@ NOOP_SIZE = 1_000_000
 MEMORY_SIZE = 1_000_000
 NOOP_LIBRARY = ROOT / "build" / "bench" / "fake-solver" / "libfakegurobi.so"
 BASELINE = ROOT / "build" / "bench" / "baseline"
-MARKERS = ("<!-- matrix-path table -->", "<!-- /matrix-path table -->")
 
 
 def sparse_model(rows: int, terms: int) -> dict[str, np.ndarray]:
@@ -150,17 +152,20 @@ def run_case(case: str, rows: int, terms: int) -> float | None:
     return json.loads(lines[-1][len(prefix):])["seconds"]
 
 
-def alternating(pairs: list[tuple[str, str, int, int]], rounds: int) -> dict[str, list[float]]:
-    """Every case of every pair once per round, in turn; every time kept."""
+def alternating(pairs: list[tuple[str, str, int, int]], rounds: int) -> tuple[dict[str, list[float]], list[float]]:
+    """Every case of every pair once per round, in turn; every time kept, and the
+    one-minute load average before each process."""
     times: dict[str, list[float]] = {}
+    loads: list[float] = []
     for round_number in range(rounds):
         for ours, theirs, rows, terms in pairs:
             for case in (ours, theirs):
+                loads.append(os.getloadavg()[0])
                 seconds = run_case(case, rows, terms)
                 if seconds is not None:
                     times.setdefault(f"{case} {rows}x{terms}", []).append(seconds)
         print(f"round {round_number + 1} of {rounds} done", flush=True)
-    return times
+    return times, loads
 
 
 def memory(n: int) -> dict[str, Any]:
@@ -172,7 +177,10 @@ def memory(n: int) -> dict[str, Any]:
         return json.loads(figures.read_text()) if done.returncode == 0 and figures.exists() else {}
 
 
-def table(times: dict[str, list[float]], peaks: dict[str, Any], rounds: int) -> str:
+def table(figures: dict[str, Any]) -> str:
+    """The table of a run's figures: {"rounds", "times", "memory", "load": {"low", "high", "end"}, "cores"}."""
+    times, peaks = figures["times"], figures["memory"]
+
     def best(key: str) -> float | None:
         return min(times[key]) if times.get(key) else None
 
@@ -187,27 +195,21 @@ def table(times: dict[str, list[float]], peaks: dict[str, Any], rounds: int) -> 
         verdict = "met" if ratio <= target else "NOT MET"
         lines.append(f"| {label} | {shown(ours)} | {shown(theirs)} ({peer}) | {ratio:.2f}x | at most {target}x: {verdict} |")
 
-    for rows, terms in ENGINE_SIZES:
+    for rows, terms in figures["engine_sizes"]:
         row(f"engine: {rows:,} rows x {terms} terms, build + update", best(f"engine-matrix {rows}x{terms}"),
             best(f"highspy {rows}x{terms}"), "highspy addCols + addRows", 1.0)
-    row(f"no-op library: {NOOP_SIZE:,} rows x 3 terms, build + update", best(f"noop-matrix {NOOP_SIZE}x3"),
-        best(f"noop-floor {NOOP_SIZE}x3"), "C++ floor, same 3 calls", 1.1)
+    noop, memory_size = figures["noop_size"], figures["memory_size"]
+    row(f"no-op library: {noop:,} rows x 3 terms, build + update", best(f"noop-matrix {noop}x3"),
+        best(f"noop-floor {noop}x3"), "C++ floor, same 3 calls", 1.1)
     ours, theirs = peaks.get("engine-matrix", {}), peaks.get("highspy", {})
-    row(f"peak memory, build + solve, {MEMORY_SIZE:,} rows", ours.get("peak_kib"), theirs.get("peak_kib"),
+    row(f"peak memory, build + solve, {memory_size:,} rows", ours.get("peak_kib"), theirs.get("peak_kib"),
         "highspy", 1.0, unit="KiB")
-    load = os.getloadavg()
+    load = figures["load"]
     lines.append("")
-    lines.append(f"Best of {rounds} alternating processes per time; memory one run each. Load average at the end: "
-                 f"{load[0]:.1f}, {load[1]:.1f}, {load[2]:.1f} on {os.cpu_count()} cores.")
+    lines.append(f"Best of {figures['rounds']} alternating processes per time; memory one run each. Load average "
+                 f"(one minute) {load['low']:.1f} to {load['high']:.1f} over the run and "
+                 f"{', '.join(f'{v:.1f}' for v in load['end'])} at its end, on {figures['cores']} cores.")
     return "\n".join(lines)
-
-
-def write_readme(path: Path, text: str) -> None:
-    content = path.read_text()
-    begin, end = content.find(MARKERS[0]), content.find(MARKERS[1])
-    if begin < 0 or end < begin:
-        raise SystemExit(f"matrix_path.py: {path} has no {MARKERS[0]} ... {MARKERS[1]} block")
-    path.write_text(content[:begin + len(MARKERS[0])] + "\n" + text + "\n" + content[end:])
 
 
 def main() -> None:
@@ -231,15 +233,18 @@ def main() -> None:
                          "cmake -S bench -B build/bench && cmake --build build/bench")
     pairs = [("engine-matrix", "highspy", rows, terms) for rows, terms in ENGINE_SIZES]
     pairs.append(("noop-matrix", "noop-floor", NOOP_SIZE, 3))
-    times = alternating(pairs, options.rounds)
+    times, loads = alternating(pairs, options.rounds)
     peaks = memory(MEMORY_SIZE)
-    text = table(times, peaks, options.rounds)
+    figures = {"rounds": options.rounds, "engine_sizes": ENGINE_SIZES, "noop_size": NOOP_SIZE,
+               "memory_size": MEMORY_SIZE, "times": times, "memory": peaks,
+               "load": {"low": min(loads), "high": max(loads), "end": list(os.getloadavg())},
+               "cores": os.cpu_count()}
+    text = table(figures)
     print(text)
     if options.json:
-        options.json.write_text(json.dumps({"times": times, "memory": peaks}, indent=1))
+        options.json.write_text(json.dumps(figures, indent=1))
     if options.readme:
-        for path in (ROOT / "README.md", HERE / "README.md"):
-            write_readme(path, text)
+        publish("matrix-path", figures, {"bench": text, "root": text})
 
 
 if __name__ == "__main__":

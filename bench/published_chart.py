@@ -4,9 +4,10 @@ the same figures as a Markdown table (for the READMEs).
     python3 bench/published_chart.py CHART.png RESULTS.json [RESULTS.json ...] [--readme]
 
 Several files are merged, contender by contender, later ones winning. With
---readme the tables are also written between the lines
-`<!-- published table -->` and `<!-- /published table -->`: every size into
-bench/README.md, the largest sizes into README.md.
+--readme the merged figures become the published ones: they are stored in
+bench/results/published.json and the tables written from them between the
+lines `<!-- published table -->` and `<!-- /published table -->`, every size
+into bench/README.md and the largest sizes into README.md (readme_tables.py).
 """
 
 from __future__ import annotations
@@ -17,6 +18,7 @@ from pathlib import Path
 from typing import Any
 
 from published import CONTENDERS
+from readme_tables import publish
 
 TITLES = {"lp": "pyoptinterface's LP (N)", "pmedian": "p-median (N)", "queens": "n-queens (n)"}
 AFTER = {"lp": "solve", "pmedian": "hand-over", "queens": ""}
@@ -89,15 +91,9 @@ def draw(table: dict[str, Any], path: Path) -> None:
     figure.savefig(path, dpi=100)
 
 
-MARKERS = ("<!-- published table -->", "<!-- /published table -->")
-
-
-def write_readme(path: Path, text: str) -> None:
-    content = path.read_text()
-    begin, end = content.find(MARKERS[0]), content.find(MARKERS[1])
-    if begin < 0 or end < begin:
-        raise SystemExit(f"published_chart.py: {path} has no {MARKERS[0]} ... {MARKERS[1]} block")
-    path.write_text(content[:begin + len(MARKERS[0])] + "\n" + text.strip("\n") + "\n" + content[end:])
+def tables(table: dict[str, Any]) -> dict[str, str]:
+    """Each README's table of these figures: every size in bench/README.md, the largest in README.md."""
+    return {"bench": markdown(table), "root": largest(table)}
 
 
 def main() -> None:
@@ -112,9 +108,7 @@ def main() -> None:
     text = markdown(table)
     print(text)
     if "--readme" in sys.argv:
-        here = Path(__file__).resolve().parent
-        write_readme(here / "README.md", text)
-        write_readme(here.parent / "README.md", largest(table))
+        publish("published", table, tables(table))
     try:
         draw(table, Path(arguments[0]))
         print(f"\nchart: {arguments[0]}")

@@ -3,7 +3,7 @@ on the engine against the same HiGHS library (the libhighs.so the engine
 ships with and loads) called directly through its C API, on the same model
 file with the options the engine passes at Gurobi's defaults.
 
-    python3 bench/solve_overhead.py [--models all|quick|NAME,...] [--lp-sizes 100,200] [--pairs K]
+    python3 bench/solve_overhead.py [--models all|quick|NAME,...] [--lp-sizes 100,200] [--pairs K] [--readme]
 
 Models: the Netlib and MIPLIB files of examples/data, the regression models
 of bench/data, and pyoptinterface's LP benchmark (published_models.py),
@@ -13,6 +13,9 @@ turns until HiGHS's side has spent --budget seconds); each side keeps its best
 time.
 The clock covers `optimize()` on the engine and `Highs_run` directly; the
 file is read before it on both sides (compressed files are unpacked first). The objective values must agree.
+--readme makes the run's figures the published ones: stored in
+bench/results/solve-overhead.json, their table written into bench/README.md
+between `<!-- solve-overhead table -->` and `<!-- /solve-overhead table -->`.
 """
 
 from __future__ import annotations
@@ -31,6 +34,8 @@ from typing import Any
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
+
+from readme_tables import publish  # noqa: E402
 
 FILES = sorted((HERE.parent / "examples" / "data").glob("*.mps*")) + sorted((HERE / "data").glob("*.mps*"))
 QUICK = ["afiro.mps", "flugpl.mps"]
@@ -165,6 +170,19 @@ def write_lp(size: int, folder: Path) -> Path:
     return path
 
 
+def table(results: dict[str, Any]) -> str:
+    """The README's table of a run: each model, then the sums over the models measured."""
+    lines = ["| model | engine `optimize()` s | HiGHS `Highs_run` s | ratio |", "| --- | ---: | ---: | ---: |"]
+    for name, r in results.items():
+        lines.append(f"| {name} | {r['engine']:.4f} | {r['highs']:.4f} | {r['ratio']:.2f}x |" if "engine" in r else
+                     f"| {name} | n/a | n/a | {r['unavailable']} |")
+    measured = [r for r in results.values() if "engine" in r]
+    if measured:
+        engine, highs = sum(r["engine"] for r in measured), sum(r["highs"] for r in measured)
+        lines.append(f"| all, summed | {engine:.2f} | {highs:.2f} | {engine / highs:.2f}x |")
+    return "\n".join(lines)
+
+
 def main() -> None:
     if len(sys.argv) > 1 and sys.argv[1] == "one":
         result = measure(Path(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))
@@ -177,6 +195,7 @@ def main() -> None:
     parser.add_argument("--budget", type=float, default=2.0,
                         help="more turns (up to 50) until HiGHS's side has spent this many seconds")
     parser.add_argument("--json", type=Path, help="write every figure here")
+    parser.add_argument("--readme", action="store_true", help="store the figures and write bench/README.md's table")
     options = parser.parse_args()
     wanted = {"all": None, "quick": set(QUICK)}.get(options.models, set(options.models.split(",")))
     files = [f for f in FILES if wanted is None or f.name in wanted]
@@ -205,6 +224,8 @@ def main() -> None:
           f"target at most {TARGET}x on each: {'met' if worst <= TARGET else 'NOT MET'}")
     if options.json:
         options.json.write_text(json.dumps(results, indent=1))
+    if options.readme:
+        publish("solve-overhead", results, {"bench": table(results)})
 
 
 if __name__ == "__main__":

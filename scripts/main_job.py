@@ -6,11 +6,10 @@ Says which engine solved, then runs examples/transportation.py on it and
 exits with its code: 0 when it printed the known optimum. Exits 1 when no
 engine is there to solve.
 
-Gurobi is tried as Model() finds it by itself: the library named by
-VELARIX_GUROBI_LIBRARY, else the usual search (GUROBI_HOME, the fixed install
-paths, a pip-installed gurobipy). When that construction fails (no library,
-or one whose license refuses this module's environment, error 10009), the
-engine from the package velarix_gurobi_highs solves instead.
+Gurobi is tried as Model() finds it by itself (the search of "Finding the
+solver library" in docs/reference.md). When that construction fails (no
+library, or one whose license refuses this module's environment, error
+10009), the engine from the package velarix_gurobi_highs solves instead.
 """
 
 from __future__ import annotations

@@ -32,14 +32,3 @@ def test_each_engine_side_builds_and_reports_its_time(case: str) -> None:
                           capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stderr
     assert json.loads(done.stdout.splitlines()[-1].removeprefix("RESULT "))["seconds"] > 0
-
-
-def test_the_table_replaces_what_stood_between_the_markers(tmp_path: Path) -> None:
-    readme = tmp_path / "README.md"
-    begin, end = matrix_path.MARKERS
-    readme.write_text(f"before\n{begin}\nold table\n{end}\nafter\n")
-    matrix_path.write_readme(readme, "| new |")
-    assert readme.read_text() == f"before\n{begin}\n| new |\n{end}\nafter\n"
-    readme.write_text("no markers\n")
-    with pytest.raises(SystemExit, match="has no"):
-        matrix_path.write_readme(readme, "| new |")

@@ -111,7 +111,7 @@ def test_presolve_ends_on_a_row_whose_bounds_overflow() -> None:
 
 @pytest.mark.parametrize("value", ["1e15", "1e20"])
 def test_small_mips_with_one_large_coefficient_run_without_a_crash(value: str) -> None:
-    # A short seeded slice of the documented long run (highs-engine/README.md): HiGHS's MIP solver
+    # A short seeded slice of the documented long run (docs/engine.md): HiGHS's MIP solver
     # crashed on several of these (cases 3, 6, 15 and 38 of seed 0 at 1e20 without presolve).
     done = subprocess.run([sys.executable, str(TOOLS / "large_values.py"), "--values", value, "--presolve", "on",
                            "off", "--count", "60", "--batch", "60", "--timeout", "60", "--time-limit", "5", "--json"],

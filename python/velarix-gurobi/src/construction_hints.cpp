@@ -3,7 +3,7 @@
 namespace velarix {
 namespace {
 
-// The fix for an engine that cannot load HiGHS, as the engine's own README gives it.
+// The fix for an engine that cannot load HiGHS, as docs/engine.md gives it.
 constexpr char install_highs[] =
     "reinstall velarix-gurobi (pip install . builds HiGHS 1.16.1 and installs its libhighs.so beside the "
     "engine), or name a libhighs.so of HiGHS 1.16.1 or later in VELARIX_HIGHS_LIBRARY";

@@ -13,10 +13,10 @@ parameters' names where the stub has no annotation). A method added later is
 fuzzed without a change here.
 
 After every refused call the model must be as it was: the next variable id
-and the next constraint index are the ones expected, and after an update the
-solver counts the variables and constraints expected. A sequence ends with an
-update that must succeed: no accepted call may leave a model that refuses
-every later call. Whatever fails is shrunk to a minimal sequence of calls and
+and the next constraint index are the ones expected, after an update the
+solver counts the variables and constraints expected, and the model still
+writes itself to an LP file and solves. A sequence ends with the same check:
+no accepted call may leave a model that refuses every later call. Whatever fails is shrunk to a minimal sequence of calls and
 printed as a program.
 
     python model_fuzzer.py --seeds 0-999 --calls 100 [--timeout 60] [--json]
@@ -146,6 +146,8 @@ def parameter_kind(method: str, name: str, annotation: str) -> str:
         return "none"
     if "_Matrix" in annotation:
         return "matrix"
+    if annotation.startswith("bool"):
+        return "flag"
     if annotation.count("_List[") >= 2 or (not annotation and name in ("fs_vars", "fs_coeffs")):
         inner = "ids" if ("SupportsIndex" in annotation or "vars" in name) else "reals"
         return "rows of " + inner
@@ -365,6 +367,8 @@ class Draw:
         if kind == "path":
             name = rng.choice(FILE_NAMES)
             return os.path.join(scratch, name) if name and self.chance(0.8) else name
+        if kind == "flag":
+            return rng.choice([True, False, None]) if self.chance(0.9) else rng.choice([0, 1, 2, -1, 1.5, "yes", [True]])
         if kind == "none":
             return None
         return self.rng.choice([None, 0, 1.5, "x", [0], [[0]], INF])
@@ -401,6 +405,24 @@ def show(value: Any) -> str:
     return repr(value)
 
 
+def draw_call(draw: Draw, method: str, parameters: list[Parameter], scratch: str) -> Call:
+    """One call of `method`: each optional parameter given now and then, by
+    position until one goes by keyword; the engine's path as `"<engine>"`."""
+    draw.start_call()
+    args, kwargs = [], {}
+    by_keyword = False
+    for parameter in parameters:
+        if not parameter.required and parameter.kind != "engine" and draw.chance(0.35):
+            continue  # left to its default
+        value = "<engine>" if parameter.kind == "engine" else draw.value(parameter.kind, scratch)
+        by_keyword = by_keyword or draw.chance(0.3) or parameter.kind == "engine"
+        if by_keyword:
+            kwargs[parameter.name] = value
+        else:
+            args.append(value)
+    return Call(method, tuple(args), kwargs)
+
+
 def sequence(seed: int, count: int, scratch: str, methods: dict[str, list[Parameter]]) -> list[Call]:
     """The `count` calls of seed `seed`: the same on every run and in every process."""
     rng = random.Random(seed)
@@ -410,21 +432,7 @@ def sequence(seed: int, count: int, scratch: str, methods: dict[str, list[Parame
     calls = []
     for _ in range(count):
         method = rng.choices(names, weights)[0]
-        draw.start_call()
-        args, kwargs = [], {}
-        by_keyword = False
-        for parameter in methods[method]:
-            if not parameter.required and parameter.kind != "engine" and draw.chance(0.35):
-                continue  # left to its default
-            value = draw.value(parameter.kind, scratch) if parameter.kind != "engine" else None
-            if parameter.kind == "engine":
-                value = "<engine>"
-            by_keyword = by_keyword or draw.chance(0.3) or parameter.kind == "engine"
-            if by_keyword:
-                kwargs[parameter.name] = value
-            else:
-                args.append(value)
-        calls.append(Call(method, tuple(args), kwargs))
+        calls.append(draw_call(draw, method, methods[method], scratch))
     return calls
 
 
@@ -494,9 +502,10 @@ def expect(condition: bool, position: int, detail: str) -> None:
         raise Finding("inconsistent", position, detail)
 
 
-def check_consistent(model: Any, shadow: Shadow, position: int) -> None:
-    """After a refused call: the next ids are the expected ones, and the
-    solver holds the expected counts."""
+def check_consistent(model: Any, shadow: Shadow, position: int, scratch: str) -> None:
+    """After a refused call: the next ids are the expected ones, the solver
+    holds the expected counts, and the model still writes itself to a file
+    and solves."""
     variable = model.add_variable()
     expect(variable == shadow.next_variable, position,
            f"the next variable id is {variable}, expected {shadow.next_variable}")
@@ -514,9 +523,18 @@ def check_consistent(model: Any, shadow: Shadow, position: int) -> None:
     expect(counts == (shadow.variables, shadow.constraints), position,
            f"the solver holds {counts[0]} variables and {counts[1]} constraints, "
            f"expected {shadow.variables} and {shadow.constraints}")
+    try:
+        model.write(os.path.join(scratch, CHECK_FILE))
+    except RuntimeError as error:
+        raise Finding("write refused", position, f"write() after a refused call: {error}") from None
+    try:
+        status = model.optimize()
+    except RuntimeError as error:
+        raise Finding("solve refused", position, f"optimize() after a refused call: {error}") from None
+    expect(type(status) is int, position, f"optimize() returned {status!r}")
 
 
-def refused(call: Call, error: BaseException, model: Any, shadow: Shadow, position: int) -> None:
+def refused(call: Call, error: BaseException, model: Any, shadow: Shadow, position: int, scratch: str) -> None:
     if type(error).__name__ == "InternalFailure":
         raise Finding("fatal", position, f"InternalFailure: {error}")
     if not isinstance(error, ORDINARY):
@@ -533,7 +551,7 @@ def refused(call: Call, error: BaseException, model: Any, shadow: Shadow, positi
             rows = int(added.group(1)) + 1 if added.group(1) else 1
             shadow.next_constraint += rows
             shadow.constraints += rows
-    check_consistent(model, shadow, position)
+    check_consistent(model, shadow, position, scratch)
 
 
 # Called with the position of each call as it starts, and of each refused
@@ -558,7 +576,7 @@ def run(engine: str, calls: list[Call], scratch: str) -> int:
             if isinstance(error, (KeyboardInterrupt, SystemExit)):
                 raise
             on_refused(position)
-            refused(call, error, model, shadow, position)
+            refused(call, error, model, shadow, position, scratch)
             continue
         if shadow.closed and call.method not in ("close", "__exit__", "read"):
             raise Finding("inconsistent", position, f"{call.method} succeeded on a closed model")
@@ -568,7 +586,7 @@ def run(engine: str, calls: list[Call], scratch: str) -> int:
             model.update()
         except RuntimeError as error:
             raise Finding("update refused", len(calls), f"update() at the end: {error}") from None
-        check_consistent(model, shadow, len(calls))
+        check_consistent(model, shadow, len(calls), scratch)
     return len(calls)
 
 
@@ -689,8 +707,10 @@ def shrink(judge: Callable[[list[Call]], Outcome], calls: list[Call], failed: Ou
     return calls
 
 
-# What the fuzzer does after a refused call (check_consistent), as a program does it.
-CHECK = "m.add_variable(); m.add_constraint([], [], 0.0, '<', 0.0); m.update()  # the check after a refusal"
+# The file check_consistent writes, in the sequence's scratch folder; and the check as a program does it.
+CHECK_FILE = "check.lp"
+CHECK = ("m.add_variable(); m.add_constraint([], [], 0.0, '<', 0.0); m.update(); "
+         f"m.write({CHECK_FILE!r}); m.optimize()  # the check after a refusal")
 
 
 def program(calls: list[Call], refused: list[int]) -> str:

@@ -115,3 +115,80 @@ def test_every_text_gives_the_library_search_in_its_order(where: str) -> None:
         "reference, the search": reference_search_list,
     }[where]()
     assert search_steps(text) == list(SEARCH_ORDER), text
+
+
+# Facts the documents state once, checked against the source they come from --------------------------------------
+
+DOCUMENTS_ROOT = [ROOT / "README.md", *sorted((ROOT / "docs").glob("*.md")), ROOT / "bench" / "README.md"]
+ENTRY_POINT_COUNT = re.compile(r"\b(\d+|all|every)\s+(?:required\s+)?entry points\b", re.IGNORECASE)
+
+
+def test_the_count_of_required_entry_points_is_stated_once_and_is_the_contracts() -> None:
+    from solver_contract import ENTRY_POINTS
+
+    required = len(ENTRY_POINTS["required"])
+    stated = [(document.name, match.group(0)) for document in DOCUMENTS_ROOT
+              for match in ENTRY_POINT_COUNT.finditer(document.read_text(encoding="utf-8"))
+              if match.group(1).isdigit()]
+    assert stated == [("reference.md", f"{required} entry points")], \
+        f"the count of required entry points belongs in docs/reference.md alone, as {required}: {stated}"
+
+
+def parameter_table() -> dict[str, tuple[str, float | str, tuple[float, float] | None]]:
+    """Each parameter of the engine's generated table: its type, default and range."""
+    header = next((ROOT / "highs-engine" / "src").rglob("parameter_table.h"))
+    entry = re.compile(r'\{"(\w+)", ParamType::(\w+), ([^,]+), ([^,]+), ([^,]+), "([^"]*)", (?:true|false)\}')
+
+    def number(text: str) -> float:
+        text = text.strip()
+        return float(text.replace("kParamInf", "inf"))
+
+    kinds = {"Int": "int", "Dbl": "double", "Str": "string"}
+    return {name: (kinds[kind], f'"{text}"', None) if kind == "Str" else
+            (kinds[kind], number(default), (number(low), number(high)))
+            for name, kind, low, high, default, text in entry.findall(header.read_text(encoding="utf-8"))}
+
+
+def test_the_engines_parameter_rows_agree_with_the_generated_table() -> None:
+    text = (ROOT / "docs" / "engine.md").read_text(encoding="utf-8")
+    section = text[text.index("| Gurobi name | type | default | range |"):]
+    section = section[:section.index("\n\n")]
+    rows = [[cell.strip() for cell in line.strip("|").split("|")] for line in section.splitlines()[2:]]
+    table = parameter_table()
+    assert len(rows) > 20
+    for name, kind, default, value_range, _ in rows:
+        assert name in table, f"docs/engine.md names {name}, which the engine's parameter table lacks"
+        expected_kind, expected_default, expected_range = table[name]
+        assert kind == expected_kind, name
+        if kind == "string":
+            assert default == expected_default, name
+            continue
+        low, high = value_range.strip("[]").split(", ")
+        assert (float(default), (float(low), float(high))) == (expected_default, expected_range), name
+
+
+# A path the documents name that no longer exists sends the reader nowhere; the folders move with the code.
+REPOSITORY_PATH = re.compile(r"`((?:bench|common|docs|examples|fake-solver|highs-engine|orbel-solver-gurobi|python|"
+                             r"scripts)/[\w./-]*[\w/])`")
+
+
+@pytest.mark.parametrize("document", DOCUMENTS_ROOT, ids=lambda d: str(d.relative_to(ROOT)))
+def test_every_path_a_document_names_exists(document: Path) -> None:
+    text = document.read_text(encoding="utf-8")
+    missing = sorted({path for path in REPOSITORY_PATH.findall(text)
+                      if "*" not in path and "<" not in path and not (ROOT / path).exists()})
+    assert not missing, f"{document.relative_to(ROOT)} names paths that do not exist: {missing}"
+
+
+SECTION_REFERENCE = re.compile(r'"([^"\n]+)" in `((?:docs/)?[\w-]+\.md)`')
+
+
+@pytest.mark.parametrize("document", DOCUMENTS_ROOT, ids=lambda d: str(d.relative_to(ROOT)))
+def test_every_section_a_document_sends_the_reader_to_exists(document: Path) -> None:
+    broken = []
+    for title, target in SECTION_REFERENCE.findall(document.read_text(encoding="utf-8")):
+        path = ROOT / target if target.startswith("docs/") else ROOT / "docs" / target
+        headings = re.findall(r"^#+ (.+?)\s*$", path.read_text(encoding="utf-8"), re.MULTILINE) if path.exists() else []
+        if title not in headings:
+            broken.append(f'"{title}" in {target}')
+    assert not broken, f"{document.relative_to(ROOT)} sends the reader to sections that do not exist: {broken}"

@@ -1,5 +1,9 @@
 """Property-based fuzzing of the whole Python surface against the fake solver and the HiGHS engine.
 
+Every method of Model is read from the module itself (model_fuzzer.model_methods): a method added later is
+fuzzed with no change here, on the engine with hostile hooks in its arguments and in seeded sequences, and on the
+fake with failures injected into the solver's entry points.
+
 Every call either succeeds or raises an ordinary, expected exception; a refused
 call changes nothing (no identifier used, no solver call that changes the
 model); a hook's own exception comes back unchanged; and nothing crashes or
@@ -8,6 +12,7 @@ raises the fatal exception outside construction.
 
 from __future__ import annotations
 
+import functools
 import gc
 import inspect
 import json
@@ -709,6 +714,192 @@ def test_every_method_refuses_cleanly_or_succeeds_on_the_engine(engine_path: str
                      check_engine_call(method, args, kwargs, model, shadow))
 
 
+# Every method of the module, with hostile hooks, on the engine ----------------------
+# The methods and the kinds of their values are read from the module (model_fuzzer.model_methods), so a method
+# added later is called here with no change to this file. Now and then one argument, or one element of a list
+# argument, is a hostile object: a hook that raises, lies about its length or calls back into the model. After
+# every refused call the model must be as it was, still write itself to a file and still solve
+# (model_fuzzer.check_consistent); a hook's own exception must come back unchanged.
+
+
+@functools.cache
+def module_methods() -> dict:
+    return fuzzer().model_methods()
+
+
+def reads_only(method: str) -> bool:
+    """Reads (get_*, and __enter__, which hands back the model) share the model; every other method holds it alone."""
+    return method.startswith("get_") or method == "__enter__"
+
+
+@st.composite
+def hostile_in(draw: Callable, value: Any) -> Any:
+    """`value` with a hostile object in its place, or in the place of one of its elements."""
+    mode, which = draw(st.sampled_from(MODES)), draw(st.integers(0, 20))
+    if isinstance(value, list) and value:
+        at = draw(st.integers(0, len(value) - 1))
+        element = value[at]
+        number = element if isinstance(element, (int, float)) else 0
+        return [*value[:at], Hostile(mode, number, list(element) if isinstance(element, list) else [], which),
+                *value[at + 1:]]
+    number = value if isinstance(value, (int, float)) else 0
+    items = list(value) if isinstance(value, (list, tuple)) else []
+    return Hostile(mode, number, items, which)
+
+
+@st.composite
+def module_calls(draw: Callable, scratch: str) -> Any:
+    module = fuzzer()
+    methods = module_methods()
+    method = draw(st.sampled_from(sorted(methods)))
+    call = module.draw_call(module.Draw(draw(st.randoms(use_true_random=False))), method, methods[method], scratch)
+    # Model.read makes another model: a hook calling back into this one would not meet a call in progress.
+    engine = [name for name, value in call.kwargs.items() if isinstance(value, str) and value == "<engine>"]
+    places = [] if method == "read" else [*range(len(call.args)), *(k for k in call.kwargs if k not in engine)]
+    if places and draw(st.integers(0, 2)) == 0:
+        place = draw(st.sampled_from(places))
+        value = call.args[place] if isinstance(place, int) else call.kwargs[place]
+        # Mostly the drawn value with a hook in it; now and then any odd value (generators, lying sequences, ...).
+        value = draw(st.one_of(hostile_in(value), hostile_in(value), anything))
+        if isinstance(place, int):
+            call.args = (*call.args[:place], value, *call.args[place + 1:])
+        else:
+            call.kwargs = {**call.kwargs, place: value}
+    return call
+
+
+def test_reads_are_the_methods_named_get() -> None:
+    # The rule check_module_call's judgement of calls back into the model rests on: a read called back into a
+    # read succeeds; anything called back into a method that changes the model is refused.
+    assert {name for name in module_methods() if reads_only(name)} == \
+        {name for name in dir(velarix_gurobi.Model) if name.startswith("get_")} | {"__enter__"}
+
+
+def check_module_call(module: Any, call: Any, model: Any, shadow: Any, position: int, engine: str,
+                      scratch: str) -> None:
+    kwargs = {k: (engine if isinstance(v, str) and v == "<engine>" else v) for k, v in call.kwargs.items()}
+    target = velarix_gurobi.Model if call.method == "read" else model
+    SCENE.start()
+    try:
+        result = getattr(target, call.method)(*call.args, **kwargs)
+    except BaseException as error:
+        if isinstance(error, (KeyboardInterrupt, SystemExit)):
+            raise
+        error = error.with_traceback(None)  # its traceback would keep this frame, and so the model, alive
+        check_module_inner_calls(call.method)
+        if any(error is raised for raised in SCENE.raised):
+            if not shadow.closed:
+                module.check_consistent(model, shadow, position, scratch)
+            return
+        assert str(error) not in ACCESS_CONFLICTS, f"{call.program()} conflicted with no hook re-entering: {error!r}"
+        module.refused(call, error, model, shadow, position, scratch)
+        return
+    check_module_inner_calls(call.method)
+    assert not shadow.closed or call.method in ("close", "__exit__", "read"), f"{call.program()} on a closed model"
+    module.account(call, result, model, shadow, position)
+
+
+def check_module_inner_calls(outer: str) -> None:
+    for name, inner_shared, outcome in SCENE.inner:
+        if reads_only(outer) and inner_shared:
+            assert not isinstance(outcome, BaseException), (outer, name, outcome)
+        else:
+            expected = "Already mutably borrowed" if inner_shared else "Already borrowed"
+            assert isinstance(outcome, RuntimeError) and str(outcome) == expected, (outer, name, outcome)
+
+
+@settings(FUZZ, max_examples=200)
+@given(data=st.data())
+def test_every_method_of_the_module_takes_hostile_arguments_on_the_engine(engine_path: str, tmp_path: Path,
+                                                                           monkeypatch, data: st.DataObject) -> None:
+    module = fuzzer()
+    monkeypatch.chdir(tmp_path)  # files the calls name land in a scratch folder, shared by every example
+    scratch = str(tmp_path)
+    model = velarix_gurobi.Model(dll_path=engine_path)
+    model.set_optimizer_attr("Silent", True)
+    model.set_optimizer_attr("TimeLimit", 1.0)
+    shadow = module.Shadow()
+    calls = data.draw(st.lists(module_calls(scratch), min_size=1, max_size=10), label="calls")
+    SCENE.model = model
+    try:
+        for position, call in enumerate(calls):
+            try:
+                check_module_call(module, call, model, shadow, position, engine_path, scratch)
+            except module.Finding as finding:
+                pytest.fail(f"{finding.kind} at call {position}: {finding.detail}\n"
+                            + "\n".join(c.program() for c in calls[:position + 1]))
+            reliability_figures.add("calls fuzzed", 1)
+    finally:
+        SCENE.model = None
+        SCENE.start()
+        model.close()
+
+
+# Every method of the module on the fake, with failures injected: a call refused for its arguments (or by a
+# hook) leaves no trace in the solver; a call the solver refuses leaves no more than the documented rows.
+
+# Calls that change the model or its parameters; a call refused for its arguments makes none of them.
+CHANGES = re.compile(r"^GRB(add|set|del|chg|update|optimize|computeIIS|reset|converttofixed|read|terminate)")
+
+
+@settings(FUZZ, max_examples=120)
+@given(data=st.data())
+def test_every_method_of_the_module_refuses_without_a_trace_on_the_fake(fuzz_fake: FakeSolver, fake_path: str,
+                                                                         tmp_path: Path, monkeypatch,
+                                                                         data: st.DataObject) -> None:
+    module, fake = fuzzer(), fuzz_fake
+    monkeypatch.chdir(tmp_path)
+    fake.reset()
+    fake.set_int_attr("Status", 2)
+    gc.collect()  # models of earlier examples held in cycles, collected before counting live ones
+    live_before = fake.live_models()
+    model = velarix_gurobi.Model(dll_path=fake_path)
+    shadow = module.Shadow()
+    # Model.read makes a model of its own, on its own environment: not this model's business.
+    calls = data.draw(st.lists(module_calls(str(tmp_path)).filter(lambda c: c.method != "read"), min_size=1,
+                               max_size=8), label="calls")
+    entries = [entry.name for entry in fake.entry_points]
+    SCENE.model = model
+    try:
+        for position, call in enumerate(calls):
+            failure = data.draw(st.one_of(st.none(), st.tuples(st.sampled_from(entries),
+                                                               st.sampled_from([1, 10003, 10006, 20003]),
+                                                               st.integers(0, 2))), label=f"failure {position}")
+            fake.clear_log()
+            if failure is not None:
+                fake.set_result(*failure)
+            try:
+                result, error = call_method(model, call.method, call.args, call.kwargs)
+            finally:
+                if failure is not None:
+                    fake.set_result(failure[0], 0)
+            log = fake.calls()
+            if error is None:
+                assert not shadow.closed or call.method in ("close", "__exit__"), f"{call.program()} on a closed model"
+                module.account(call, result, model, shadow, position)
+                result = None  # __enter__ returns the model itself
+                continue
+            assert not is_internal_failure(error), f"{call.program()}: fatal {error}"
+            hooks = any(error is raised for raised in SCENE.raised)
+            assert hooks or isinstance(error, module.ORDINARY), f"{call.program()}: {type(error).__name__}: {error}"
+            if hooks or type(error) is not RuntimeError:
+                changed = [c["fn"] for c in log if CHANGES.match(c["fn"])]
+                assert not changed, f"refused {call.program()} ({error!r}) still called {changed}"
+            elif call.method == "add_constraints":
+                # The rows the solver took before the one it refused stay, with their indices.
+                shadow.next_constraint += sum(1 for c in log if c["fn"] == "GRBaddconstr" and c["result"] == 0)
+            reliability_figures.add("calls fuzzed", 1)
+        if not shadow.closed:
+            assert model.add_variable() == shadow.next_variable
+            assert model.add_constraint([], [], 0.0, "<", 0.0) == shadow.next_constraint
+    finally:
+        SCENE.model = None
+        SCENE.start()
+    del model
+    gc.collect()
+    assert fake.live_models() == live_before and fake.live_envs() == 0 and fake.bad_handles() == 0
+
+
 # Sequences on the engine, each in a process of its own (model_fuzzer.py) --------
 # The hypothesis tests above call the first methods in this process, with
 # hostile hooks; the fuzzer calls every method in sequences whose crashes and
@@ -756,6 +947,54 @@ def test_the_fuzzer_reads_every_method_and_its_parameters_from_the_module() -> N
     assert kinds[("set_coefficients", "constr_ids")] == "constraint ids"
     assert kinds[("set_objective", "sense")] == "int32"
     assert kinds[("read", "dll_path")] == "engine"
+    assert kinds[("set_matrix_objective", "maximize")] == "flag"
+    # A parameter of no known kind would be fuzzed with junk alone: give it a type in the stub (or a kind here).
+    assert [key for key, kind in kinds.items() if kind == "anything"] == []
+
+
+class StubModel:
+    """Just what check_consistent calls, with one of them broken."""
+
+    def __init__(self, fault: str) -> None:
+        self.fault, self.variables, self.rows = fault, 0, 0
+
+    def add_variable(self) -> int:
+        self.variables += 1
+        return self.variables - 1
+
+    def add_constraint(self, *_: Any) -> int:
+        self.rows += 1
+        return self.rows - 1
+
+    def update(self) -> None:
+        if self.fault == "update":
+            raise RuntimeError('Msg("Failed to update model: 10003")')
+
+    def get_attr(self, name: str) -> int:
+        return {"NumVars": self.variables, "NumConstrs": self.rows}[name] + (self.fault == "count")
+
+    def write(self, path: str) -> None:
+        if self.fault == "write":
+            raise RuntimeError("the solver refused to write")
+
+    def optimize(self) -> int:
+        if self.fault == "optimize":
+            raise RuntimeError('Optimization error: Msg("Gurobi optimization failed: 10001")')
+        return 2
+
+
+@pytest.mark.parametrize("fault, kind", [("update", "update refused"), ("count", "inconsistent"),
+                                         ("write", "write refused"), ("optimize", "solve refused"), ("", None)])
+def test_the_check_after_a_refusal_counts_writes_and_solves(fault: str, kind: str | None, tmp_path: Path) -> None:
+    module = fuzzer()
+    shadow = module.Shadow()
+    if kind is None:
+        module.check_consistent(StubModel(fault), shadow, 0, str(tmp_path))
+        assert (shadow.next_variable, shadow.next_constraint) == (1, 1)
+        return
+    with pytest.raises(module.Finding) as found:
+        module.check_consistent(StubModel(fault), shadow, 3, str(tmp_path))
+    assert (found.value.kind, found.value.call) == (kind, 3)
 
 
 @pytest.mark.parametrize("job, kind, detail", [
