@@ -24,7 +24,9 @@ def test_each_readme_table_is_what_its_script_writes_from_the_stored_figures(nam
 
 def test_the_matrix_table_judges_each_figure_against_its_target() -> None:
     figures = stored("matrix-path")
-    figures["times"] = {**figures["times"], "engine-matrix 100000x10": [0.1, 0.05], "highspy 1000000x3": []}
+    # Both sides of the first row set here, so that the check holds whatever run is stored.
+    figures["times"] = {**figures["times"], "engine-matrix 100000x10": [0.1, 0.05], "highspy 100000x10": [0.195, 0.2],
+                        "highspy 1000000x3": []}
     lines = matrix_path.table(figures).splitlines()
     assert lines[2] == ("| engine: 100,000 rows x 10 terms, build + update | 0.050 s | 0.195 s "
                         "(highspy addCols + addRows) | 0.26x | at most 1.0x: met |")
